@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tarn {
+
+// Kind codes of blocks; any code not listed is a block backed by a user library.
+enum ComponentType : std::int32_t {
+  kTypeClock = 100,
+  kTypeSine = 101,
+  kTypeCosine = 102,
+  kTypeConstant = 103,
+  kTypeStep = 104,
+  kTypeSum = 201,
+  kTypeProduct = 202,
+  kTypeReciprocal = 203,
+  kTypeFileOutput = 301,
+  kTypeMonitor = 302,
+};
+
+// Variable type codes: only "double" is computed with.
+enum VariableType : std::int32_t {
+  kVariableDouble = 1001,
+  kVariableOther = 1010,
+};
+
+}  // namespace tarn

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace tarn {
+
+// A loaded shared library; unloaded when closed or destroyed.
+class DynamicLibrary {
+ public:
+  DynamicLibrary() = default;
+  ~DynamicLibrary();
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+  DynamicLibrary(DynamicLibrary&& other) noexcept;
+  DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
+
+  // Closes what was open, then loads `path`. An empty path loads nothing.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return handle_ != nullptr; }
+  void* Symbol(const std::string& name) const;
+  // Loader's text for the last failed Open, for diagnostics.
+  const std::string& LastError() const { return last_error_; }
+
+ private:
+  void* handle_ = nullptr;
+  std::string last_error_;
+};
+
+}  // namespace tarn

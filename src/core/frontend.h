@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarn {
+
+class TarnComponent;
+class Tarn_output_monitor;
+
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct SimSettings {
+  double start_time = 0.0;
+  double end_time = 3.0;
+  double step_time = 0.01;
+  friend bool operator==(const SimSettings&, const SimSettings&) = default;
+};
+
+struct SinCosSettings {
+  std::int32_t type = 0;  // 101 sine, 102 cosine: picks the dialog's captions
+  double A = 1.0;
+  double B = 1.0;
+  double C = 0.0;
+};
+
+struct StepSettings {
+  double T = 0.0;
+  double A = 0.0;
+  double B = 1.0;
+};
+
+struct FilerSettings {
+  std::string file_name;
+  bool with_time = true;
+  bool with_title = true;
+};
+
+struct ComponentDefinition {
+  std::string name;
+  std::string dll_path;
+  std::string function_name;
+  std::string comment;
+};
+
+struct FileDialogRequest {
+  std::string filter;       // "文本文件(*.txt)|*.txt||" form
+  std::string default_ext;  // without the dot
+  std::string initial_name;
+  bool overwrite_prompt = false;
+};
+
+// Everything the system shows or asks goes through here: Qt in the GUI, standard error in the
+// batch runner, a recording fake in the tests.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+
+  // Modal message with an OK button.
+  virtual void ShowMessage(const std::string& text) = 0;
+  virtual bool AskOkCancel(const std::string& text) = 0;
+  virtual Answer AskYesNoCancel(const std::string& text) = 0;
+  virtual std::optional<std::string> AskOpenPath(const FileDialogRequest& request) = 0;
+  virtual std::optional<std::string> AskSavePath(const FileDialogRequest& request) = 0;
+
+  virtual void SetStatusText(const std::string& text) = 0;
+  // Advisory: nothing fails when no application opens the file.
+  virtual void OpenInAssociatedApp(const std::string& path) = 0;
+  virtual void ShowMonitorWindow(Tarn_output_monitor& monitor) = 0;
+
+  // Settings dialogs: the new values on OK, nothing on Cancel.
+  virtual std::optional<double> EditConst(double value) = 0;
+  virtual std::optional<SinCosSettings> EditSinCos(const SinCosSettings& settings) = 0;
+  virtual std::optional<StepSettings> EditStep(const StepSettings& settings) = 0;
+  virtual std::optional<FilerSettings> EditFiler(const FilerSettings& settings) = 0;
+  virtual std::optional<SimSettings> EditSimSettings(const SimSettings& settings) = 0;
+  virtual std::optional<ComponentDefinition> EditComponentDefinition(
+      const ComponentDefinition& definition) = 0;
+
+  // Run progress. OnRunStep is called once per step, before the blocks are stepped, so it must
+  // stay cheap; returning false asks the engine to stop after this step.
+  virtual void OnRunStart(const SimSettings& /*settings*/) {}
+  virtual bool OnRunStep(double /*time*/) { return true; }
+  virtual void OnRunEnd() {}
+};
+
+}  // namespace tarn

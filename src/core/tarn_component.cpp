@@ -1,0 +1,301 @@
+#include "tarn_component.h"
+
+#include <filesystem>
+
+#include "frontend.h"
+#include "sim_model.h"
+#include "text_format.h"
+
+namespace tarn {
+
+namespace {
+
+// A library named by a block of the component library must stay inside its folder.
+bool EscapesFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (path[0] == '/' || path[0] == '\\') return true;
+  if (path.size() >= 2 && path[1] == ':') return true;  // drive letter
+  if (std::filesystem::path(path).is_absolute()) return true;
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(begin, end - begin, "..") == 0) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TarnComponent::LibraryPath(const std::string& app_dir) const {
+  if (type == 0) return dll_path;
+  return app_dir + "/components/" + dll_path;
+}
+
+int TarnComponent::Init(const RunContext& context) {
+  library_handle.Close();
+  step_function = nullptr;
+  const bool refused = type != 0 && EscapesFolder(dll_path);
+  if (refused || !library_handle.Open(LibraryPath(context.app_dir))) {
+    context.frontend.ShowMessage(
+        StrPrintf("加载模块%s对应的动态链接库%s出错，请检查路径设置是否正确", name.c_str(),
+                  dll_path.c_str()));
+    return 0;
+  }
+  step_function = reinterpret_cast<StepFunction>(library_handle.Symbol(function_name));
+  if (step_function == nullptr) {
+    context.frontend.ShowMessage(
+        StrPrintf("加载模块%s对应的动态链接库%s的%s函数出错，请确认dll文件是否符合要求",
+                  name.c_str(), dll_path.c_str(), function_name.c_str()));
+    library_handle.Close();
+    return 0;
+  }
+  return 1;
+}
+
+int TarnComponent::Step(double time, double step, double* inputs, double* outputs) {
+  if (step_function == nullptr) return 0;
+  step_function(time, step, inputs, outputs);
+  return 1;
+}
+
+int TarnComponent::Finish(const RunContext& /*context*/) {
+  return 1;
+}
+
+int TarnComponent::Release() {
+  step_function = nullptr;
+  library_handle.Close();
+  return 1;
+}
+
+int TarnComponent::EditProperties(Frontend& frontend) {
+  const auto result = frontend.EditComponentDefinition({name, dll_path, function_name, comment});
+  if (result) {
+    Rename(frontend, result->name);
+    dll_path = result->dll_path;
+    function_name = result->function_name;
+    comment = result->comment;
+  }
+  return 1;
+}
+
+void TarnComponent::EndRun() {
+  step_function = nullptr;
+  library_handle.Close();
+}
+
+std::string TarnComponent::InputReference(std::size_t index) const {
+  return PortReference(name, inputs[index].name);
+}
+
+std::string TarnComponent::OutputReference(std::size_t index) const {
+  return PortReference(name, outputs[index].name);
+}
+
+int TarnComponent::HasVariable(const std::string& variable_name) const {
+  for (const auto& v : inputs) {
+    if (v.name == variable_name) return 1;
+  }
+  for (const auto& v : outputs) {
+    if (v.name == variable_name) return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// Spreads the variables evenly down one edge of the block.
+void Respace(std::vector<ComVariable>& variables, const Rect& rect) {
+  const auto n = static_cast<std::int32_t>(variables.size());
+  if (n == 0) return;
+  const std::int32_t h = (rect.bottom - rect.top) / n;
+  for (std::int32_t i = 0; i < n; ++i) {
+    variables[static_cast<std::size_t>(i)].position.y =
+        static_cast<std::int32_t>(rect.top + (i + 0.5) * h);
+  }
+}
+
+}  // namespace
+
+void TarnComponent::RespaceInputs() {
+  Respace(inputs, rect);
+  if (model == nullptr || inputs.empty()) return;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string reference = InputReference(i);
+    for (auto& line : model->connections) {
+      if (line.inport == reference) line.end_point = inputs[i].position;
+    }
+  }
+}
+
+void TarnComponent::RespaceOutputs() {
+  Respace(outputs, rect);
+  if (model == nullptr || outputs.empty()) return;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string reference = OutputReference(i);
+    for (auto& line : model->connections) {
+      if (line.outport == reference) {
+        line.start_point = {outputs[i].position.x + 5, outputs[i].position.y};
+      }
+    }
+  }
+}
+
+bool TarnComponent::CanAdd(Frontend& frontend, std::size_t count, std::int32_t maximum,
+                           const char* format, const std::string& variable_name) const {
+  if (static_cast<std::int64_t>(count) >= maximum) {
+    frontend.ShowMessage(StrPrintf(format, maximum));
+    return false;
+  }
+  if (HasVariable(variable_name)) {
+    frontend.ShowMessage("已存在同名变量，请重新命名");
+    return false;
+  }
+  return true;
+}
+
+bool TarnComponent::CanDelete(Frontend& frontend, std::size_t count, std::int32_t minimum,
+                              const char* format) const {
+  if (static_cast<std::int64_t>(count) <= minimum) {
+    frontend.ShowMessage(StrPrintf(format, minimum));
+    return false;
+  }
+  return true;
+}
+
+bool TarnComponent::RenameVariable(Frontend& frontend, ComVariable& variable,
+                                   const std::string& new_name, bool is_input) {
+  if (new_name == variable.name) return true;
+  if (HasVariable(new_name)) {
+    frontend.ShowMessage("已存在同名变量，请重新命名");
+    return false;
+  }
+  if (model != nullptr) {
+    const std::string old_reference = PortReference(name, variable.name);
+    const std::string new_reference = PortReference(name, new_name);
+    if (is_input) {
+      model->RenameInport(old_reference, new_reference);
+    } else {
+      model->RenameOutport(old_reference, new_reference);
+    }
+  }
+  variable.name = new_name;
+  return true;
+}
+
+void TarnComponent::AddInput(Frontend& frontend, const std::string& variable_name,
+                             std::int32_t variable_type, double default_value) {
+  if (!CanAdd(frontend, inputs.size(), max_inputs, "添加失败。本模块最多允许%d个输入接口",
+              variable_name)) {
+    return;
+  }
+  ComVariable variable;
+  variable.name = variable_name;
+  variable.type = variable_type;
+  variable.default_value = default_value;
+  variable.position.x = rect.left;
+  inputs.push_back(std::move(variable));
+  RespaceInputs();
+}
+
+void TarnComponent::AddOutput(Frontend& frontend, const std::string& variable_name,
+                              std::int32_t variable_type) {
+  if (!CanAdd(frontend, outputs.size(), max_outputs, "添加失败。本模块最多允许%d个输出接口",
+              variable_name)) {
+    return;
+  }
+  ComVariable variable;
+  variable.name = variable_name;
+  variable.type = variable_type;
+  variable.position.x = rect.right;
+  outputs.push_back(std::move(variable));
+  RespaceOutputs();
+}
+
+void TarnComponent::DeleteInput(Frontend& frontend, std::size_t index) {
+  if (!CanDelete(frontend, inputs.size(), min_inputs, "删除失败。本模块至少需要%d个输入接口")) {
+    return;
+  }
+  if (index >= inputs.size()) return;
+  if (model != nullptr) model->RemoveInportLines(InputReference(index));
+  inputs.erase(inputs.begin() + static_cast<std::ptrdiff_t>(index));
+  RespaceInputs();
+}
+
+void TarnComponent::DeleteOutput(Frontend& frontend, std::size_t index) {
+  if (!CanDelete(frontend, outputs.size(), min_outputs, "删除失败。本模块至少需要%d个输出接口")) {
+    return;
+  }
+  if (index >= outputs.size()) return;
+  if (model != nullptr) model->RemoveOutportLines(OutputReference(index));
+  outputs.erase(outputs.begin() + static_cast<std::ptrdiff_t>(index));
+  RespaceOutputs();
+}
+
+void TarnComponent::ModifyInput(Frontend& frontend, std::size_t index,
+                                const std::string& variable_name, std::int32_t variable_type,
+                                double default_value) {
+  if (index >= inputs.size()) return;
+  if (!RenameVariable(frontend, inputs[index], variable_name, true)) return;
+  inputs[index].type = variable_type;
+  inputs[index].default_value = default_value;
+}
+
+void TarnComponent::ModifyOutput(Frontend& frontend, std::size_t index,
+                                 const std::string& variable_name, std::int32_t variable_type) {
+  if (index >= outputs.size()) return;
+  if (!RenameVariable(frontend, outputs[index], variable_name, false)) return;
+  outputs[index].type = variable_type;
+}
+
+void TarnComponent::Rename(Frontend& frontend, const std::string& new_name) {
+  if (new_name == name) return;
+  if (model != nullptr) {
+    if (model->FindComponent(new_name) != nullptr) {
+      frontend.ShowMessage("存在同名组件，请重新命名");
+      return;
+    }
+    for (const auto& v : inputs) {
+      model->RenameInport(PortReference(name, v.name), PortReference(new_name, v.name));
+    }
+    for (const auto& v : outputs) {
+      model->RenameOutport(PortReference(name, v.name), PortReference(new_name, v.name));
+    }
+  }
+  name = new_name;
+}
+
+void TarnComponent::MoveBy(std::int32_t dx, std::int32_t dy) {
+  rect.left += dx;
+  rect.right += dx;
+  rect.top += dy;
+  rect.bottom += dy;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    inputs[i].position.x += dx;
+    inputs[i].position.y += dy;
+    if (model == nullptr) continue;
+    const std::string reference = InputReference(i);
+    for (auto& line : model->connections) {
+      if (line.inport == reference) {
+        line.end_point = inputs[i].position;
+        line.ResetRoute();
+      }
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    outputs[i].position.x += dx;
+    outputs[i].position.y += dy;
+    if (model == nullptr) continue;
+    const std::string reference = OutputReference(i);
+    for (auto& line : model->connections) {
+      if (line.outport == reference) {
+        line.start_point = {outputs[i].position.x + 5, outputs[i].position.y};
+        line.ResetRoute();
+      }
+    }
+  }
+}
+
+}  // namespace tarn

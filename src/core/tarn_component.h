@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "com_variable.h"
+#include "dynamic_library.h"
+#include "geometry.h"
+
+namespace tarn {
+
+class Frontend;
+class SimModel;
+
+// Signature a user library exports for a block.
+extern "C" {
+typedef void (*StepFunction)(double time, double step, double* inputs, double* outputs);
+}
+
+// What a block may use during a run.
+struct RunContext {
+  Frontend& frontend;
+  // Folder of the executables; libraries of blocks with a type code other than 0 live in its
+  // "components" folder.
+  std::string app_dir;
+};
+
+// One block. The base class is the block backed by a function of a user library; the built-in
+// kinds derive from it.
+class TarnComponent {
+ public:
+  static constexpr std::int32_t kDefaultWidth = 100;
+  static constexpr std::int32_t kDefaultHeight = 120;
+
+  TarnComponent() = default;
+  virtual ~TarnComponent() = default;
+  TarnComponent(const TarnComponent&) = delete;
+  TarnComponent& operator=(const TarnComponent&) = delete;
+
+  // Prepares the block for a run; 0 stops the run before it starts.
+  virtual int Init(const RunContext& context);
+  // One time step; the arrays have room for 100 values each. 0 stops the run.
+  virtual int Step(double time, double step, double* inputs, double* outputs);
+  // After the last step of a complete run.
+  virtual int Finish(const RunContext& context);
+  virtual int Release();
+  virtual int EditProperties(Frontend& frontend);
+  // Called whenever a run ends, in whatever phase: gives up what the run held (libraries, files).
+  virtual void EndRun();
+
+  // Variable operations: a refusal shows its message and changes nothing.
+  int HasVariable(const std::string& variable_name) const;
+  void AddInput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type,
+                double default_value);
+  void AddOutput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type);
+  void DeleteInput(Frontend& frontend, std::size_t index);
+  void DeleteOutput(Frontend& frontend, std::size_t index);
+  void ModifyInput(Frontend& frontend, std::size_t index, const std::string& variable_name,
+                   std::int32_t variable_type, double default_value);
+  void ModifyOutput(Frontend& frontend, std::size_t index, const std::string& variable_name,
+                    std::int32_t variable_type);
+  void Rename(Frontend& frontend, const std::string& new_name);
+
+  // Shifts the block; the ends of its lines follow and their routes are reset.
+  void MoveBy(std::int32_t dx, std::int32_t dy);
+
+  std::string InputReference(std::size_t index) const;
+  std::string OutputReference(std::size_t index) const;
+
+  SimModel* model = nullptr;
+  std::string name;
+  std::int32_t type = 0;
+  Rect rect{0, 0, kDefaultWidth, kDefaultHeight};
+  std::int32_t selected = 0;
+  std::vector<ComVariable> inputs;
+  std::vector<ComVariable> outputs;
+  std::string dll_path;
+  std::string function_name;
+  std::string comment;
+  std::int32_t min_inputs = 0;
+  std::int32_t max_inputs = 100;
+  std::int32_t min_outputs = 0;
+  std::int32_t max_outputs = 100;
+  DynamicLibrary library_handle;
+  StepFunction step_function = nullptr;
+
+ private:
+  bool CanAdd(Frontend& frontend, std::size_t count, std::int32_t maximum, const char* format,
+              const std::string& variable_name) const;
+  bool CanDelete(Frontend& frontend, std::size_t count, std::int32_t minimum,
+                 const char* format) const;
+  // Checks the new name against the block's variables and rewrites the lines using the old one.
+  bool RenameVariable(Frontend& frontend, ComVariable& variable, const std::string& new_name,
+                      bool is_input);
+  void RespaceInputs();
+  void RespaceOutputs();
+  std::string LibraryPath(const std::string& app_dir) const;
+};
+
+}  // namespace tarn

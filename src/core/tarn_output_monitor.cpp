@@ -1,0 +1,87 @@
+#include "tarn_output_monitor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "frontend.h"
+
+namespace tarn {
+
+namespace {
+
+// The first multiple of the leading power of ten of `magnitude` that lies strictly above it;
+// nothing when that power or the bound cannot be represented (a value that is not finite, an
+// underflow to 0 or an overflow): the search would never end or the scale would be unusable.
+std::optional<double> BoundAbove(double magnitude) {
+  if (!std::isfinite(magnitude) || magnitude <= 0) return std::nullopt;
+  const double c = std::pow(10.0, std::floor(std::log10(magnitude)));
+  if (!(c > 0) || !std::isfinite(c)) return std::nullopt;
+  double bound = c;
+  while (bound <= magnitude) {
+    const double next = bound + c;
+    if (next == bound) return std::nullopt;
+    bound = next;
+  }
+  if (!std::isfinite(bound)) return std::nullopt;
+  return bound;
+}
+
+}  // namespace
+
+Tarn_output_monitor::Tarn_output_monitor() : BuiltinComponent(1, 100, 0, 0) {}
+
+int Tarn_output_monitor::Init(const RunContext& context) {
+  Release();
+  max_value = 0;
+  min_value = 0;
+  axis_top = 0;
+  axis_bottom = 0;
+  if (inputs.size() > kMaxCurves) {
+    context.frontend.ShowMessage("曲线观察器的输入过多");
+    return 0;
+  }
+  curves.assign(inputs.size(), {});
+  return 1;
+}
+
+int Tarn_output_monitor::Step(double time, double, double* inputs_array, double*) {
+  if (inputs.empty()) return 1;
+  times.push_back(time);
+  const std::size_t count = std::min(inputs.size(), curves.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = inputs_array[i];
+    curves[i].push_back(v);
+    if (v > max_value) {
+      if (const auto top = BoundAbove(v)) {
+        max_value = v;
+        axis_top = *top;
+      }
+    }
+    if (v < min_value) {
+      if (const auto bottom = BoundAbove(-v)) {
+        min_value = v;
+        axis_bottom = -*bottom;
+      }
+    }
+  }
+  return 1;
+}
+
+int Tarn_output_monitor::Finish(const RunContext& context) {
+  context.frontend.ShowMonitorWindow(*this);
+  return 1;
+}
+
+int Tarn_output_monitor::Release() {
+  times.clear();
+  curves.clear();
+  return 1;
+}
+
+int Tarn_output_monitor::EditProperties(Frontend& frontend) {
+  frontend.ShowMonitorWindow(*this);
+  return 1;
+}
+
+}  // namespace tarn

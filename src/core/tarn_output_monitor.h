@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "builtin_component.h"
+
+namespace tarn {
+
+// The curve window of a monitor, made by the GUI; the block owns it, so it goes with the block.
+class MonitorWindow {
+ public:
+  virtual ~MonitorWindow() = default;
+};
+
+// Records up to five inputs at every step and shows them as curves after the run. The vertical
+// scale grows with the data: each bound is the first multiple of the leading power of ten of the
+// extreme value that lies beyond it.
+class Tarn_output_monitor : public BuiltinComponent {
+ public:
+  static constexpr std::size_t kMaxCurves = 5;
+
+  Tarn_output_monitor();
+
+  int Init(const RunContext& context) override;
+  int Step(double time, double step, double* inputs, double* outputs) override;
+  // Shows the curve window.
+  int Finish(const RunContext& context) override;
+  // Discards the recorded data.
+  int Release() override;
+  int EditProperties(Frontend& frontend) override;
+
+  std::unique_ptr<MonitorWindow> curve_window;
+  std::vector<double> times;
+  std::vector<std::vector<double>> curves;
+  double max_value = 0.0;
+  double min_value = 0.0;
+  double axis_top = 0.0;
+  double axis_bottom = 0.0;
+};
+
+}  // namespace tarn

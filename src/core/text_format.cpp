@@ -1,0 +1,64 @@
+#include "text_format.h"
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+namespace tarn {
+
+std::string StrPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (size > 0) {
+    out.resize(static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(size));
+  }
+  va_end(args);
+  return out;
+}
+
+void AppendFixed(std::string& out, double value, int decimals) {
+  // Large enough for DBL_MAX in fixed notation with its decimals.
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  out.append(buffer, result.ptr);
+}
+
+std::string FormatFixed(double value, int decimals) {
+  std::string out;
+  AppendFixed(out, value, decimals);
+  return out;
+}
+
+std::string FormatG15(double value) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  return std::string(buffer, result.ptr);
+}
+
+std::string FormatShortest(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string PortReference(const std::string& block_name, const std::string& variable_name) {
+  std::string out;
+  out.reserve(block_name.size() + 1 + variable_name.size());
+  out += block_name;
+  out += '.';
+  out += variable_name;
+  return out;
+}
+
+}  // namespace tarn

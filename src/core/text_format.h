@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#if defined(__GNUC__)
+#define TARN_PRINTF_FORMAT(a, b) __attribute__((format(printf, a, b)))
+#else
+#define TARN_PRINTF_FORMAT(a, b)
+#endif
+
+namespace tarn {
+
+// printf-style formatting for messages (%s, %d). Not for reals: see FormatFixed.
+std::string StrPrintf(const char* format, ...) TARN_PRINTF_FORMAT(1, 2);
+
+// "%f" in the C locale: six decimals, a point as separator, whatever the process locale is.
+std::string FormatFixed(double value, int decimals = 6);
+void AppendFixed(std::string& out, double value, int decimals = 6);
+
+// "%.*g" with precision 15 in the C locale.
+std::string FormatG15(double value);
+
+// Shortest text that reads back to the same double, with a point as separator.
+std::string FormatShortest(double value);
+
+// "%s.%s" of a block and a variable name.
+std::string PortReference(const std::string& block_name, const std::string& variable_name);
+
+}  // namespace tarn

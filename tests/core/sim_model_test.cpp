@@ -1,0 +1,90 @@
+#include "core/component_type.h"
+#include "core/tarn_output_monitor.h"
+#include "support/sim_fixture.h"
+
+namespace tarn::testing {
+namespace {
+
+std::vector<std::string> Names(const SimModel& model) {
+  std::vector<std::string> names;
+  for (const auto& block : model.components) names.push_back(block->name);
+  return names;
+}
+
+class ModelTest : public SimFixture {};
+
+TEST_F(ModelTest, AddComponentMakesNamesUnique) {
+  for (const char* name : {"Sum", "Sum", "Sum", "Sine2", "Sine2"}) {
+    AddBlock(model, frontend, kTypeSum, name, {}, {});
+  }
+  EXPECT_EQ(Names(model), (std::vector<std::string>{"Sum", "Sum0", "Sum1", "Sine2", "Sine20"}));
+  for (const auto& block : model.components) EXPECT_EQ(block->model, &model);
+
+  model.components[1]->Rename(frontend, "Other");
+  AddBlock(model, frontend, kTypeSum, "Sum", {}, {});
+  EXPECT_EQ(model.components.back()->name, "Sum0");  // a freed number is used again
+}
+
+TEST_F(ModelTest, RemoveComponentTakesItsLinesAlong) {
+  AddBlock(model, frontend, 7, "A", {{"in"}}, {"out"});
+  AddBlock(model, frontend, 7, "B", {{"in"}}, {"out"});
+  AddBlock(model, frontend, 7, "C", {{"in"}}, {"out"});
+  Connect(model, "A.out", "B.in");
+  Connect(model, "B.out", "B.in");  // a loop on itself: removed once
+  Connect(model, "B.out", "C.in");
+  Connect(model, "C.out", "A.in");
+  model.RemoveComponent(1);
+  EXPECT_EQ(Names(model), (std::vector<std::string>{"A", "C"}));
+  ASSERT_EQ(model.connections.size(), 1u);
+  EXPECT_EQ(model.connections[0].outport, "C.out");
+}
+
+TEST_F(ModelTest, RemoveSelectedConnectionsKeepsTheOrderOfTheRest) {
+  for (const char* in : {"X.a", "X.b", "X.c", "X.d"}) {
+    ConnLine line;
+    line.inport = in;
+    model.AddConnection(line);
+  }
+  model.connections[0].selected = 1;
+  model.connections[2].selected = 1;
+  model.RemoveSelectedConnections();
+  ASSERT_EQ(model.connections.size(), 2u);
+  EXPECT_EQ(model.connections[0].inport, "X.b");
+  EXPECT_EQ(model.connections[1].inport, "X.d");
+}
+
+class CountingWindow : public MonitorWindow {
+ public:
+  explicit CountingWindow(int& destroyed) : destroyed_(destroyed) {}
+  ~CountingWindow() override { ++destroyed_; }
+
+ private:
+  int& destroyed_;
+};
+
+TEST_F(ModelTest, DestroyingAMonitorDestroysItsWindow) {
+  int destroyed = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}}, {});
+    m.curve_window = std::make_unique<CountingWindow>(destroyed);
+  }
+  model.RemoveComponent(0);
+  EXPECT_EQ(destroyed, 1);
+  model.Clear();
+  EXPECT_EQ(destroyed, 3);
+  EXPECT_TRUE(model.components.empty() && model.connections.empty());
+}
+
+TEST_F(ModelTest, MovingAModelRepointsItsBlocks) {
+  SimModel other;
+  AddBlock(other, frontend, 7, "A", {{"in"}}, {});
+  Connect(other, "A.in", "A.in");
+  model = std::move(other);
+  ASSERT_EQ(model.components.size(), 1u);
+  EXPECT_EQ(model.components[0]->model, &model);
+  model.components[0]->Rename(frontend, "B");
+  EXPECT_EQ(model.connections[0].inport, "B.in");
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/frontend.h"
+
+namespace tarn::testing {
+
+// Records what the system shows and answers its questions from scripted queues. An empty queue
+// answers Cancel.
+class RecordingFrontend : public Frontend {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskOkCancel(const std::string& text) override {
+    questions.push_back(text);
+    return Pop(ok_cancel_answers).value_or(false);
+  }
+  Answer AskYesNoCancel(const std::string& text) override {
+    questions.push_back(text);
+    return Pop(yes_no_cancel_answers).value_or(Answer::Cancel);
+  }
+  std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override {
+    file_requests.push_back(request);
+    return Pop(path_answers).value_or(std::nullopt);
+  }
+  std::optional<std::string> AskSavePath(const FileDialogRequest& request) override {
+    file_requests.push_back(request);
+    return Pop(path_answers).value_or(std::nullopt);
+  }
+  void SetStatusText(const std::string& text) override { status_texts.push_back(text); }
+  void OpenInAssociatedApp(const std::string& path) override { opened_files.push_back(path); }
+  void ShowMonitorWindow(Tarn_output_monitor& monitor) override {
+    shown_monitors.push_back(&monitor);
+  }
+  std::optional<double> EditConst(double) override {
+    return Pop(const_answers).value_or(std::nullopt);
+  }
+  std::optional<SinCosSettings> EditSinCos(const SinCosSettings& settings) override {
+    sincos_requests.push_back(settings);
+    return Pop(sincos_answers).value_or(std::nullopt);
+  }
+  std::optional<StepSettings> EditStep(const StepSettings&) override {
+    return Pop(step_answers).value_or(std::nullopt);
+  }
+  std::optional<FilerSettings> EditFiler(const FilerSettings&) override {
+    return Pop(filer_answers).value_or(std::nullopt);
+  }
+  std::optional<SimSettings> EditSimSettings(const SimSettings&) override {
+    return Pop(sim_settings_answers).value_or(std::nullopt);
+  }
+  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition&) override {
+    return Pop(definition_answers).value_or(std::nullopt);
+  }
+
+  void OnRunStart(const SimSettings& settings) override { run_starts.push_back(settings); }
+  bool OnRunStep(double time) override {
+    step_times.push_back(time);
+    return stop_after_steps < 0 || static_cast<long>(step_times.size()) < stop_after_steps;
+  }
+  void OnRunEnd() override { ++run_ends; }
+
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;
+  std::vector<FileDialogRequest> file_requests;
+  std::vector<std::string> status_texts;
+  std::vector<std::string> opened_files;
+  std::vector<Tarn_output_monitor*> shown_monitors;
+  std::vector<SinCosSettings> sincos_requests;
+  std::vector<SimSettings> run_starts;
+  std::vector<double> step_times;
+  int run_ends = 0;
+  long stop_after_steps = -1;  // asks to stop once this many steps have been reported
+
+  std::deque<bool> ok_cancel_answers;
+  std::deque<Answer> yes_no_cancel_answers;
+  std::deque<std::optional<std::string>> path_answers;
+  std::deque<std::optional<double>> const_answers;
+  std::deque<std::optional<SinCosSettings>> sincos_answers;
+  std::deque<std::optional<StepSettings>> step_answers;
+  std::deque<std::optional<FilerSettings>> filer_answers;
+  std::deque<std::optional<SimSettings>> sim_settings_answers;
+  std::deque<std::optional<ComponentDefinition>> definition_answers;
+
+ private:
+  template <typename T>
+  static std::optional<T> Pop(std::deque<T>& queue) {
+    if (queue.empty()) return std::nullopt;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+  }
+};
+
+}  // namespace tarn::testing
