@@ -1,5 +1,5 @@
 // Engine stepping against a hand-written loop doing the same arithmetic with one virtual call
-// per block per step. Run: build/tarn_bench
+// per block per step.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,8 @@
 #include "core/sim_model.h"
 #include "core/sim_run.h"
 #include "core/tarn_sources.h"
+#include "ratio.h"
+#include "support/recording_frontend.h"
 
 namespace {
 
@@ -27,26 +29,6 @@ constexpr int kBlocks = 100;
 constexpr int kSteps = 100000;
 constexpr double kDefault = 0.25;
 constexpr double kBlockSteps = static_cast<double>(kBlocks) * kSteps;
-
-class QuietFrontend : public Frontend {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  bool AskOkCancel(const std::string&) override { return false; }
-  Answer AskYesNoCancel(const std::string&) override { return Answer::Cancel; }
-  std::optional<std::string> AskOpenPath(const FileDialogRequest&) override { return {}; }
-  std::optional<std::string> AskSavePath(const FileDialogRequest&) override { return {}; }
-  void SetStatusText(const std::string&) override {}
-  void OpenInAssociatedApp(const std::string&) override {}
-  void ShowMonitorWindow(Tarn_output_monitor&) override {}
-  std::optional<double> EditConst(double) override { return {}; }
-  std::optional<SinCosSettings> EditSinCos(const SinCosSettings&) override { return {}; }
-  std::optional<StepSettings> EditStep(const StepSettings&) override { return {}; }
-  std::optional<FilerSettings> EditFiler(const FilerSettings&) override { return {}; }
-  std::optional<SimSettings> EditSimSettings(const SimSettings&) override { return {}; }
-  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition&) override {
-    return {};
-  }
-};
 
 // Sine, 98 sums each adding its predecessor and a default-valued input, a product at the end.
 void BuildChain(SimModel& model, Frontend& frontend) {
@@ -72,7 +54,8 @@ void BuildChain(SimModel& model, Frontend& frontend) {
 }
 
 void BM_Engine(benchmark::State& state) {
-  QuietFrontend frontend;
+  testing::RecordingFrontend frontend;
+  frontend.record_steps = false;
   SimModel model;
   SimDatabase database;
   SimEngine engine(model, database);
@@ -143,37 +126,6 @@ void BM_Reference(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference)->Unit(benchmark::kMillisecond);
 
-// Prints the engine's time as a ratio to the reference, both measured in this run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio() const {
-    const auto engine = times_.find("BM_Engine");
-    const auto reference = times_.find("BM_Reference");
-    if (engine == times_.end() || reference == times_.end() || reference->second <= 0) return;
-    std::printf("engine / reference loop = %.2f (target at most 2.0)\n",
-                engine->second / reference->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
-  benchmark::Shutdown();
-  return 0;
-}
+TARN_BENCH_RATIO("engine / reference loop (target at most 2.0)", "BM_Engine", "BM_Reference");

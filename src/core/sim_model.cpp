@@ -1,6 +1,8 @@
 #include "sim_model.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tarn {
@@ -70,6 +72,29 @@ void SimModel::AddComponent(std::unique_ptr<TarnComponent> block) {
   }
   block->model = this;
   components.push_back(std::move(block));
+}
+
+void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks) {
+  std::unordered_set<std::string> taken;
+  for (const auto& block : components) taken.insert(block->name);
+  // Numbers below the last one given to a name stay taken: names only get added here.
+  std::unordered_map<std::string, int> next_number;
+  components.reserve(components.size() + blocks.size());
+  for (auto& block : blocks) {
+    if (!block) continue;
+    if (taken.count(block->name) != 0) {
+      int& n = next_number[block->name];
+      std::string candidate;
+      for (;; ++n) {
+        candidate = block->name + std::to_string(n);
+        if (taken.count(candidate) == 0) break;
+      }
+      block->name = std::move(candidate);
+    }
+    taken.insert(block->name);
+    block->model = this;
+    components.push_back(std::move(block));
+  }
 }
 
 TarnComponent* SimModel::FindComponent(const std::string& block_name) const {

@@ -28,6 +28,8 @@ class SimModel {
   void Clear();
   // Takes the block, makes its name unique ("%s%d" from 0 on) and appends it.
   void AddComponent(std::unique_ptr<TarnComponent> block);
+  // Adds the blocks in order, as AddComponent one by one would, in time linear in their number.
+  void AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks);
 
   TarnComponent* FindComponent(const std::string& block_name) const;
   bool HasInport(const std::string& reference) const;

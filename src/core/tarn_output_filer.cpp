@@ -12,16 +12,11 @@ namespace {
 constexpr const char* kNewline = "\r\n";
 
 std::string LocalDateText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  if (localtime_s(&local, &now) != 0) return {};
-#else
-  if (localtime_r(&now, &local) == nullptr) return {};
-#endif
+  const auto local = LocalTimeNow();
+  if (!local) return {};
   char buffer[128];
   const std::size_t length =
-      std::strftime(buffer, sizeof buffer, "%Y, %m, %d, %H : %M :%S", &local);
+      std::strftime(buffer, sizeof buffer, "%Y, %m, %d, %H : %M :%S", &*local);
   return std::string(buffer, length);
 }
 

@@ -52,6 +52,17 @@ std::string FormatShortest(double value) {
   return std::string(buffer, result.ptr);
 }
 
+std::optional<std::tm> LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  if (localtime_s(&local, &now) != 0) return std::nullopt;
+#else
+  if (localtime_r(&now, &local) == nullptr) return std::nullopt;
+#endif
+  return local;
+}
+
 std::string PortReference(const std::string& block_name, const std::string& variable_name) {
   std::string out;
   out.reserve(block_name.size() + 1 + variable_name.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 
 #if defined(__GNUC__)
@@ -22,6 +24,9 @@ std::string FormatG15(double value);
 
 // Shortest text that reads back to the same double, with a point as separator.
 std::string FormatShortest(double value);
+
+// The local date and time now, or nothing when it cannot be computed.
+std::optional<std::tm> LocalTimeNow();
 
 // "%s.%s" of a block and a variable name.
 std::string PortReference(const std::string& block_name, const std::string& variable_name);

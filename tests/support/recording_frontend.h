@@ -57,8 +57,9 @@ class RecordingFrontend : public Frontend {
 
   void OnRunStart(const SimSettings& settings) override { run_starts.push_back(settings); }
   bool OnRunStep(double time) override {
-    step_times.push_back(time);
-    return stop_after_steps < 0 || static_cast<long>(step_times.size()) < stop_after_steps;
+    ++steps_reported;
+    if (record_steps) step_times.push_back(time);
+    return stop_after_steps < 0 || steps_reported < stop_after_steps;
   }
   void OnRunEnd() override { ++run_ends; }
 
@@ -72,6 +73,8 @@ class RecordingFrontend : public Frontend {
   std::vector<SimSettings> run_starts;
   std::vector<double> step_times;
   int run_ends = 0;
+  long steps_reported = 0;
+  bool record_steps = true;
   long stop_after_steps = -1;  // asks to stop once this many steps have been reported
 
   std::deque<bool> ok_cancel_answers;

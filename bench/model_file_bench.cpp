@@ -1,0 +1,84 @@
+// Saving and loading model files of 1,000 and 10,000 blocks and lines: the cost per block should
+// not grow with the size of the file.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/block_factory.h"
+#include "core/component_type.h"
+#include "core/sim_model.h"
+#include "model_file/model_reader.h"
+#include "model_file/model_writer.h"
+#include "ratio.h"
+#include "support/recording_frontend.h"
+
+namespace {
+
+using namespace tarn;
+
+// n sum blocks in a grid, each fed by its predecessor: n blocks and n - 1 lines plus one loop.
+void BuildModel(SimModel& model, int n) {
+  testing::RecordingFrontend frontend;
+  for (int i = 0; i < n; ++i) {
+    auto block = CreateBlock(kTypeSum);
+    block->name = "Sum" + std::to_string(i);
+    block->comment = "block " + std::to_string(i);
+    block->AddInput(frontend, "a", kVariableDouble, 0);
+    block->AddInput(frontend, "b", kVariableDouble, 0.5);
+    block->AddOutput(frontend, "y", kVariableDouble);
+    block->MoveBy((i % 50) * 150, (i / 50) * 150);
+    model.AddComponent(std::move(block));
+  }
+  for (int i = 0; i < n; ++i) {
+    ConnLine line;
+    line.outport = "Sum" + std::to_string(i) + ".y";
+    line.inport = "Sum" + std::to_string((i + 1) % n) + ".a";
+    const auto& from = *model.components[static_cast<std::size_t>(i)];
+    const auto& to = *model.components[static_cast<std::size_t>((i + 1) % n)];
+    line.start_point = {from.outputs[0].position.x + 5, from.outputs[0].position.y};
+    line.end_point = to.inputs[0].position;
+    line.ResetRoute();
+    model.AddConnection(line);
+  }
+}
+
+void BM_Save(benchmark::State& state) {
+  SimModel model;
+  BuildModel(model, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const std::string text = ModelFileText(model, {});
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["per_block"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state) {
+  SimModel model;
+  BuildModel(model, static_cast<int>(state.range(0)));
+  const std::string text = ModelFileText(model, {});
+  testing::RecordingFrontend frontend;
+  for (auto _ : state) {
+    SimModel loaded;
+    SimSettings settings;
+    if (LoadModelText(frontend, text, loaded, settings) != 1) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(loaded.components.data());
+  }
+  state.counters["per_block"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+TARN_BENCH_RATIO("save per block, 10,000 / 1,000 blocks (target below 1.5)", "BM_Save/10000",
+                 "BM_Save/1000", 10000, 1000);
+TARN_BENCH_RATIO("load per block, 10,000 / 1,000 blocks (target below 1.5)", "BM_Load/10000",
+                 "BM_Load/1000", 10000, 1000);

@@ -1,0 +1,189 @@
+// tarn-run: loads a model file, runs it as the desktop application's run command does, and
+// exits with 0 (run complete), 1 (a phase failed) or 2 (usage, unreadable model, or an output
+// that cannot be written).
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "cli/monitor_export.h"
+#include "cli/stderr_frontend.h"
+#include "core/sim_database.h"
+#include "core/sim_engine.h"
+#include "core/sim_model.h"
+#include "core/sim_run.h"
+#include "model_file/model_reader.h"
+#include "model_file/model_writer.h"
+#include "model_file/xml_access.h"
+
+namespace {
+
+using namespace tarn;
+
+constexpr int kExitRunFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "用法：tarn-run [选项] MODEL.msm\n"
+    "载入模型文件，按桌面程序“开始运行”的方式运行仿真，然后退出。\n"
+    "\n"
+    "  --app-dir DIR      组件库所在的程序目录（默认：tarn-run 所在目录）\n"
+    "  --start S          仿真开始时间（秒），替换模型中的设定\n"
+    "  --end E            仿真结束时间（秒）\n"
+    "  --step T           仿真步长（秒）\n"
+    "  --monitor-dir DIR  运行后把每个曲线观察器的数据写到 DIR/<组件名>.csv\n"
+    "  --save-as OUT.msm  把（已替换时间设定的）模型另存为 OUT.msm\n"
+    "  --no-run           不运行，只载入（以及 --save-as）\n"
+    "  --open             运行结束后用关联程序打开输出文件\n"
+    "  --help             显示本说明\n"
+    "  --version          显示版本\n"
+    "\n"
+    "退出码：0 运行成功；1 仿真初始化、运行或后处理失败；\n"
+    "        2 命令行错误、模型文件无法读取或输出无法写入。\n";
+
+struct Options {
+  std::string model_path;
+  std::optional<std::string> app_dir;
+  std::optional<double> start, end, step;
+  std::optional<std::string> monitor_dir;
+  std::optional<std::string> save_as;
+  bool run = true;
+  bool open = false;
+};
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "tarn-run: %s\n请用 tarn-run --help 查看用法。\n", text.c_str());
+  return kExitUsage;
+}
+
+std::string ExecutableDir(const char* argv0) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.parent_path().string();
+  const auto path = std::filesystem::absolute(argv0, ec);
+  return ec ? std::string() : path.parent_path().string();
+}
+
+// Parses the command line; a result is an exit code for --help, --version or a usage error.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+  bool model_given = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::optional<std::string> inline_value;
+    if (arg.rfind("--", 0) == 0) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        inline_value = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+    }
+    auto value = [&]() -> std::optional<std::string> {
+      if (inline_value) return inline_value;
+      if (i + 1 < argc) return std::string(argv[++i]);
+      return std::nullopt;
+    };
+    auto real = [&](std::optional<double>& target) -> std::optional<int> {
+      const auto text = value();
+      if (!text) return UsageError(arg + " 需要一个数值");
+      const auto number = ParseReal(*text);
+      if (!number) return UsageError(arg + " 的值不是数值：" + *text);
+      target = number;
+      return std::nullopt;
+    };
+    auto text = [&](std::optional<std::string>& target) -> std::optional<int> {
+      const auto v = value();
+      if (!v || v->empty()) return UsageError(arg + " 需要一个路径");
+      target = v;
+      return std::nullopt;
+    };
+    std::optional<int> error;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::puts("tarn-run 1.0");
+      return 0;
+    } else if (arg == "--app-dir") {
+      error = text(options.app_dir);
+    } else if (arg == "--start") {
+      error = real(options.start);
+    } else if (arg == "--end") {
+      error = real(options.end);
+    } else if (arg == "--step") {
+      error = real(options.step);
+    } else if (arg == "--monitor-dir") {
+      error = text(options.monitor_dir);
+    } else if (arg == "--save-as") {
+      error = text(options.save_as);
+    } else if (arg == "--no-run" || arg == "--open") {
+      if (inline_value) return UsageError(arg + " 不带值");
+      if (arg == "--no-run") options.run = false;
+      if (arg == "--open") options.open = true;
+    } else if (arg == "--") {
+      if (i + 1 < argc && !model_given) {
+        options.model_path = argv[++i];
+        model_given = true;
+      }
+      if (i + 1 < argc) return UsageError("多余的参数：" + std::string(argv[i + 1]));
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("未知选项：" + arg);
+    } else if (model_given) {
+      return UsageError("只能给出一个模型文件，多余的参数：" + arg);
+    } else {
+      options.model_path = arg;
+      model_given = true;
+    }
+    if (error) return error;
+  }
+  if (!model_given) return UsageError("缺少模型文件");
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const auto exit_code = ParseOptions(argc, argv, options)) return *exit_code;
+
+#if defined(_WIN32)
+  const bool terminal = false;
+#else
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+#endif
+  StderrFrontend frontend(options.open, terminal);
+  SimModel model;
+  SimDatabase database;
+  SimEngine engine(model, database);
+  SimSettings settings;
+  if (LoadModelFile(frontend, options.model_path, model, settings) == 0) return kExitUsage;
+  if (options.start) settings.start_time = *options.start;
+  if (options.end) settings.end_time = *options.end;
+  if (options.step) settings.step_time = *options.step;
+
+  int exit_code = 0;
+  if (options.run) {
+    const std::string app_dir = options.app_dir ? *options.app_dir : ExecutableDir(argv[0]);
+    if (RunSimulation(engine, settings, RunContext{frontend, app_dir}) != RunOutcome::Complete) {
+      exit_code = kExitRunFailed;
+    }
+    std::string error;
+    if (options.monitor_dir && !ExportMonitors(model, *options.monitor_dir, error)) {
+      frontend.ShowMessage(error);
+      exit_code = kExitUsage;
+    }
+  }
+  if (options.save_as) {
+    std::string error;
+    if (SaveModelFile(model, settings, *options.save_as, &error) == 0) {
+      frontend.ShowMessage("保存模型文件失败\n" + error);
+      exit_code = kExitUsage;
+    }
+  }
+  return exit_code;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "core/sim_model.h"
+
+namespace tarn {
+
+class Tarn_output_monitor;
+
+// A monitor's recorded data as CSV: a header "time" and each input's source, then one row per
+// step; RFC 4180 quoting, CR LF line ends, numbers in their shortest exact form.
+std::string MonitorCsv(const Tarn_output_monitor& monitor);
+
+// A file name for a block: the block name with path separators and other characters that
+// cannot stand in a file name replaced, so it stays inside its folder.
+std::string SafeFileName(const std::string& block_name);
+
+// Writes <dir>/<block name>.csv for every monitor of the model; false with `error` on failure.
+bool ExportMonitors(const SimModel& model, const std::string& dir, std::string& error);
+
+}  // namespace tarn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "core/frontend.h"
+
+namespace tarn {
+
+// The batch runner's frontend: every message goes to standard error as one line; questions
+// and dialogs are answered with Cancel, since nobody is there to answer them. On a terminal a
+// long run shows its time on a progress line.
+class StderrFrontend : public Frontend {
+ public:
+  StderrFrontend(bool open_files, bool progress);
+
+  void ShowMessage(const std::string& text) override;
+  bool AskOkCancel(const std::string& text) override;
+  Answer AskYesNoCancel(const std::string& text) override;
+  std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;
+  std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
+  void SetStatusText(const std::string& text) override;
+  void OpenInAssociatedApp(const std::string& path) override;
+  void ShowMonitorWindow(Tarn_output_monitor& monitor) override;
+  std::optional<double> EditConst(double value) override;
+  std::optional<SinCosSettings> EditSinCos(const SinCosSettings& settings) override;
+  std::optional<StepSettings> EditStep(const StepSettings& settings) override;
+  std::optional<FilerSettings> EditFiler(const FilerSettings& settings) override;
+  std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
+  std::optional<ComponentDefinition> EditComponentDefinition(
+      const ComponentDefinition& definition) override;
+
+  void OnRunStart(const SimSettings& settings) override;
+  bool OnRunStep(double time) override;
+  void OnRunEnd() override;
+
+ private:
+  void ClearProgress();
+
+  bool open_files_;
+  bool progress_;
+  bool progress_shown_ = false;
+  unsigned steps_since_check_ = 0;
+  std::chrono::steady_clock::time_point run_start_;
+  std::chrono::steady_clock::time_point last_progress_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,248 @@
+#include "model_reader.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "core/block_factory.h"
+#include "core/component_type.h"
+#include "core/tarn_output_filer.h"
+#include "core/tarn_sources.h"
+#include "core/text_format.h"
+#include "xml_access.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr const char* kLoadFailed = "加载模型文件失败\n";
+
+// Thrown inside the reader only, to abandon a file that lacks what it needs.
+struct Refusal {
+  std::string description;
+};
+
+// Reads required parts of one element, naming `where` (the block or line) when one is missing.
+class ElementReader {
+ public:
+  ElementReader(pugi::xml_node node, std::string where) : node_(node), where_(std::move(where)) {}
+
+  ElementReader Child(const char* name) const {
+    pugi::xml_node child = node_.child(name);
+    if (!child) throw Refusal{Prefix() + "缺少元素 " + name};
+    return ElementReader(child, where_);
+  }
+  std::string Text(const char* name) const { return Attribute(name).value(); }
+  std::int32_t Int(const char* name) const { return Convert(name, ParseInt32, "整数"); }
+  double Real(const char* name) const { return Convert(name, ParseReal, "实数"); }
+  bool Flag(const char* name) const { return Convert(name, ParseFlag, "逻辑值"); }
+  Point ReadPoint() const { return {Int("x"), Int("y")}; }
+  pugi::xml_node node() const { return node_; }
+
+ private:
+  std::string Prefix() const { return where_.empty() ? std::string() : where_ + "："; }
+  std::string ElementName() const { return std::string("元素 ") + node_.name(); }
+  pugi::xml_attribute Attribute(const char* name) const {
+    pugi::xml_attribute attribute = node_.attribute(name);
+    if (!attribute) throw Refusal{Prefix() + ElementName() + " 缺少属性 " + name};
+    return attribute;
+  }
+  template <typename T>
+  T Convert(const char* name, std::optional<T> (*parse)(std::string_view), const char* kind) const {
+    const char* text = Attribute(name).value();
+    const auto value = parse(text);
+    if (!value) {
+      throw Refusal{Prefix() + ElementName() + " 的属性 " + name + " 不是" + kind + "：“" + text +
+                    "”"};
+    }
+    return *value;
+  }
+
+  pugi::xml_node node_;
+  std::string where_;
+};
+
+void ReadSettings(TarnComponent& block, const ElementReader& element) {
+  switch (block.type) {
+    case kTypeSine:
+    case kTypeCosine: {
+      const ElementReader special = element.Child("special");
+      const double a = special.Real("A"), b = special.Real("B"), c = special.Real("C");
+      if (auto* sine = dynamic_cast<Tarn_source_sin*>(&block)) {
+        sine->A = a, sine->B = b, sine->C = c;
+      } else if (auto* cosine = dynamic_cast<Tarn_source_cos*>(&block)) {
+        cosine->A = a, cosine->B = b, cosine->C = c;
+      }
+      return;
+    }
+    case kTypeConstant:
+      dynamic_cast<Tarn_source_const&>(block).value = element.Child("special").Real("value");
+      return;
+    case kTypeStep: {
+      const ElementReader special = element.Child("special");
+      auto& step = dynamic_cast<Tarn_source_step&>(block);
+      step.A = special.Real("A");
+      step.B = special.Real("B");
+      step.T = special.Real("T");
+      return;
+    }
+    case kTypeFileOutput: {
+      const ElementReader special = element.Child("special");
+      auto& filer = dynamic_cast<Tarn_output_filer&>(block);
+      filer.file_name = special.Text("file_name");
+      filer.with_time = special.Flag("with_time") ? 1 : 0;
+      filer.with_title = special.Flag("with_title") ? 1 : 0;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+std::unique_ptr<TarnComponent> ReadComponent(Frontend& frontend, pugi::xml_node node,
+                                             std::size_t number) {
+  std::string where = "第 " + std::to_string(number) + " 个组件";
+  if (const pugi::xml_attribute name = node.attribute("name")) {
+    where += std::string("（") + name.value() + "）";
+  }
+  const ElementReader element(node, where);
+  const std::int32_t type = element.Int("type");
+  auto block = CreateBlock(type);
+  ReadSettings(*block, element);
+  block->name = element.Text("name");
+  block->type = type;
+  block->dll_path = element.Text("dll_path");
+  block->function_name = element.Text("function_name");
+  block->comment = TextContent(element.Child("comment").node());
+  const ElementReader rect = element.Child("rect");
+  block->rect.left = rect.Int("left");
+  block->rect.right = rect.Int("right");
+  block->rect.top = rect.Int("top");
+  block->rect.bottom = rect.Int("bottom");
+
+  auto type_code = [](pugi::xml_node variable) {
+    const pugi::xml_attribute type_text = variable.attribute("type");
+    return type_text && std::string_view(type_text.value()) == "double" ? kVariableDouble
+                                                                        : kVariableOther;
+  };
+  std::size_t index = 0;
+  for (pugi::xml_node input : element.Child("inputs").node().children("input")) {
+    const ElementReader variable(input, where + "的第 " + std::to_string(++index) + " 个输入");
+    const std::string name = variable.Text("name");
+    const double default_value = variable.Real("default_value");
+    variable.Child("position").ReadPoint();  // required, though placing follows the rectangle
+    block->AddInput(frontend, name, type_code(input), default_value);
+  }
+  index = 0;
+  for (pugi::xml_node output : element.Child("outputs").node().children("output")) {
+    const ElementReader variable(output, where + "的第 " + std::to_string(++index) + " 个输出");
+    const std::string name = variable.Text("name");
+    variable.Child("position").ReadPoint();
+    block->AddOutput(frontend, name, type_code(output));
+  }
+  return block;
+}
+
+// Where a line without stored end points attaches: at its variables, if they exist.
+class PortPositions {
+ public:
+  explicit PortPositions(const SimModel& model) {
+    for (const auto& block : model.components) {
+      for (std::size_t i = 0; i < block->inputs.size(); ++i) {
+        inputs_.try_emplace(block->InputReference(i), block->inputs[i].position);
+      }
+      for (std::size_t j = 0; j < block->outputs.size(); ++j) {
+        const Point p = block->outputs[j].position;
+        outputs_.try_emplace(block->OutputReference(j), Point{p.x + 5, p.y});
+      }
+    }
+  }
+  Point Start(const std::string& outport) const { return Find(outputs_, outport); }
+  Point End(const std::string& inport) const { return Find(inputs_, inport); }
+
+ private:
+  static Point Find(const std::unordered_map<std::string, Point>& map, const std::string& key) {
+    const auto it = map.find(key);
+    return it == map.end() ? Point{} : it->second;
+  }
+  std::unordered_map<std::string, Point> inputs_;
+  std::unordered_map<std::string, Point> outputs_;
+};
+
+void ReadDocument(Frontend& frontend, const pugi::xml_document& document, SimModel& model,
+                  SimSettings& settings) {
+  const pugi::xml_node parameters_node = FindFirstElement(document, "sim_parameters");
+  if (!parameters_node) throw Refusal{"缺少元素 sim_parameters"};
+  const ElementReader parameters(parameters_node, "");
+  settings.start_time = parameters.Real("start_time");
+  settings.end_time = parameters.Real("end_time");
+  settings.step_time = parameters.Real("step_time");
+
+  std::vector<std::unique_ptr<TarnComponent>> blocks;
+  if (const pugi::xml_node components = FindFirstElement(document, "components")) {
+    for (pugi::xml_node node : components.children("component")) {
+      blocks.push_back(ReadComponent(frontend, node, blocks.size() + 1));
+    }
+  }
+  model.AddComponents(std::move(blocks));
+
+  const pugi::xml_node lines = FindFirstElement(document, "connLines");
+  if (!lines) return;
+  std::unique_ptr<PortPositions> positions;
+  std::size_t number = 0;
+  for (pugi::xml_node node : lines.children("connLine")) {
+    const std::string where = "第 " + std::to_string(++number) + " 条连接线";
+    const ElementReader element(node, where);
+    ConnLine line;
+    line.break1x = element.Int("break1x");
+    line.break2y = element.Int("break2y");
+    line.break3x = element.Int("break3x");
+    line.inport = element.Text("inport");
+    line.outport = element.Text("outport");
+    const pugi::xml_node start = node.child("start_point");
+    const pugi::xml_node end = node.child("end_point");
+    if ((!start || !end) && !positions) positions = std::make_unique<PortPositions>(model);
+    line.start_point =
+        start ? ElementReader(start, where).ReadPoint() : positions->Start(line.outport);
+    line.end_point = end ? ElementReader(end, where).ReadPoint() : positions->End(line.inport);
+    model.AddConnection(line);
+  }
+}
+
+}  // namespace
+
+int LoadModelText(Frontend& frontend, std::string_view text, SimModel& model,
+                  SimSettings& settings) {
+  pugi::xml_document document;
+  std::string error;
+  if (!ParseXml(document, text, error)) {
+    frontend.ShowMessage(kLoadFailed + error);
+    return 0;
+  }
+  SimModel loaded;
+  SimSettings loaded_settings;
+  try {
+    ReadDocument(frontend, document, loaded, loaded_settings);
+  } catch (const Refusal& refusal) {
+    frontend.ShowMessage(kLoadFailed + refusal.description);
+    return 0;
+  }
+  model = std::move(loaded);
+  settings = loaded_settings;
+  return 1;
+}
+
+int LoadModelFile(Frontend& frontend, const std::string& path, SimModel& model,
+                  SimSettings& settings) {
+  std::string contents;
+  std::string error;
+  if (!ReadWholeFile(path, contents, error)) {
+    frontend.ShowMessage(kLoadFailed + error);
+    return 0;
+  }
+  return LoadModelText(frontend, contents, model, settings);
+}
+
+}  // namespace tarn

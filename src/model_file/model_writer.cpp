@@ -1,0 +1,164 @@
+#include "model_writer.h"
+
+#include <ctime>
+
+#include <pugixml.hpp>
+
+#include "core/component_type.h"
+#include "core/tarn_output_filer.h"
+#include "core/tarn_sources.h"
+#include "core/text_format.h"
+#include "xml_access.h"
+
+namespace tarn {
+
+namespace {
+
+// "%Y, %B %d, %H:%M:%S" in the C locale, whatever the process locale is.
+std::string CreateTimeText() {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  const auto local = LocalTimeNow();
+  if (!local) return {};
+  const std::tm& t = *local;
+  if (t.tm_mon < 0 || t.tm_mon > 11) return {};
+  return StrPrintf("%04d, %s %02d, %02d:%02d:%02d", t.tm_year + 1900, kMonths[t.tm_mon], t.tm_mday,
+                   t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+void SetReal(pugi::xml_node node, const char* name, double value) {
+  node.append_attribute(name).set_value(FormatShortest(value).c_str());
+}
+void SetInt(pugi::xml_node node, const char* name, std::int32_t value) {
+  node.append_attribute(name).set_value(std::to_string(value).c_str());
+}
+void SetText(pugi::xml_node node, const char* name, const std::string& value) {
+  node.append_attribute(name).set_value(value.c_str());
+}
+void SetFlag(pugi::xml_node node, const char* name, bool value) {
+  node.append_attribute(name).set_value(value ? "true" : "false");
+}
+void AppendPoint(pugi::xml_node parent, const char* name, Point p) {
+  pugi::xml_node node = parent.append_child(name);
+  SetInt(node, "x", p.x);
+  SetInt(node, "y", p.y);
+}
+
+void AppendVariable(pugi::xml_node parent, const char* name, const ComVariable& variable,
+                    bool is_input) {
+  pugi::xml_node node = parent.append_child(name);
+  SetText(node, "name", variable.name);
+  if (variable.type == kVariableDouble) SetText(node, "type", "double");
+  if (is_input) SetReal(node, "default_value", variable.default_value);
+  AppendPoint(node, "position", variable.position);
+}
+
+void AppendSettings(pugi::xml_node special, const TarnComponent& block) {
+  switch (block.type) {
+    case kTypeSine:
+    case kTypeCosine: {
+      double a = 0, b = 0, c = 0;
+      if (const auto* sine = dynamic_cast<const Tarn_source_sin*>(&block)) {
+        a = sine->A, b = sine->B, c = sine->C;
+      } else if (const auto* cosine = dynamic_cast<const Tarn_source_cos*>(&block)) {
+        a = cosine->A, b = cosine->B, c = cosine->C;
+      } else {
+        return;
+      }
+      SetReal(special, "A", a);
+      SetReal(special, "B", b);
+      SetReal(special, "C", c);
+      return;
+    }
+    case kTypeConstant:
+      if (const auto* constant = dynamic_cast<const Tarn_source_const*>(&block)) {
+        SetReal(special, "value", constant->value);
+      }
+      return;
+    case kTypeStep:
+      if (const auto* step = dynamic_cast<const Tarn_source_step*>(&block)) {
+        SetReal(special, "A", step->A);
+        SetReal(special, "B", step->B);
+        SetReal(special, "T", step->T);
+      }
+      return;
+    case kTypeFileOutput:
+      if (const auto* filer = dynamic_cast<const Tarn_output_filer*>(&block)) {
+        SetText(special, "file_name", filer->file_name);
+        SetFlag(special, "with_title", filer->with_title != 0);
+        SetFlag(special, "with_time", filer->with_time != 0);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void AppendComponent(pugi::xml_node components, const TarnComponent& block) {
+  pugi::xml_node node = components.append_child("component");
+  SetText(node, "name", block.name);
+  SetInt(node, "type", block.type);
+  SetText(node, "dll_path", block.dll_path);
+  SetText(node, "function_name", block.function_name);
+  pugi::xml_node comment = node.append_child("comment");
+  if (!block.comment.empty()) comment.text().set(block.comment.c_str());
+  pugi::xml_node rect = node.append_child("rect");
+  SetInt(rect, "left", block.rect.left);
+  SetInt(rect, "right", block.rect.right);
+  SetInt(rect, "top", block.rect.top);
+  SetInt(rect, "bottom", block.rect.bottom);
+  pugi::xml_node inputs = node.append_child("inputs");
+  for (const auto& input : block.inputs) AppendVariable(inputs, "input", input, true);
+  pugi::xml_node outputs = node.append_child("outputs");
+  for (const auto& output : block.outputs) AppendVariable(outputs, "output", output, false);
+  AppendSettings(node.append_child("special"), block);
+}
+
+void AppendLine(pugi::xml_node lines, const ConnLine& line) {
+  pugi::xml_node node = lines.append_child("connLine");
+  SetInt(node, "break1x", line.break1x);
+  SetInt(node, "break2y", line.break2y);
+  SetInt(node, "break3x", line.break3x);
+  SetText(node, "inport", line.inport);
+  SetText(node, "outport", line.outport);
+  AppendPoint(node, "start_point", line.start_point);
+  AppendPoint(node, "end_point", line.end_point);
+}
+
+}  // namespace
+
+std::string ModelFileText(const SimModel& model, const SimSettings& settings) {
+  pugi::xml_document document;
+  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value("1.0");
+  pugi::xml_node stylesheet = document.append_child(pugi::node_pi);
+  stylesheet.set_name("xml-stylesheet");
+  stylesheet.set_value("type='text/xml' href='dom.xsl'");
+  document.append_child(pugi::node_comment)
+      .set_value("Multidisciplinary simulation model, version='1.0'");
+
+  pugi::xml_node root = document.append_child("root");
+  SetText(root, "CreateTime", CreateTimeText());
+  pugi::xml_node parameters = root.append_child("sim_parameters");
+  SetReal(parameters, "start_time", settings.start_time);
+  SetReal(parameters, "end_time", settings.end_time);
+  SetReal(parameters, "step_time", settings.step_time);
+  pugi::xml_node components = root.append_child("components");
+  for (const auto& block : model.components) AppendComponent(components, *block);
+  pugi::xml_node lines = root.append_child("connLines");
+  for (const auto& line : model.connections) AppendLine(lines, line);
+  return SaveXmlToString(document);
+}
+
+int SaveModelFile(const SimModel& model, const SimSettings& settings, const std::string& path,
+                  std::string* error) {
+  std::string reason;
+  if (!WriteFileAtomically(path, ModelFileText(model, settings), reason)) {
+    if (error != nullptr) *error = reason;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace tarn

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "core/frontend.h"
+#include "core/sim_model.h"
+
+namespace tarn {
+
+// The model file for the model and its time settings, as UTF-8 text.
+std::string ModelFileText(const SimModel& model, const SimSettings& settings);
+
+// Writes the model file; 1 on success, 0 otherwise with the reason in `error` when given. An
+// existing file is replaced whole or not at all.
+int SaveModelFile(const SimModel& model, const SimSettings& settings, const std::string& path,
+                  std::string* error = nullptr);
+
+}  // namespace tarn

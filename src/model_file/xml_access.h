@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace tarn {
+
+// Conversions of attribute texts, accepting what the files may hold: decimal integers, reals in
+// decimal or exponent notation with a point, flags as true/false in any letter case or as
+// numbers (non-zero is true). Surrounding white space is ignored.
+std::optional<std::int32_t> ParseInt32(std::string_view text);
+std::optional<double> ParseReal(std::string_view text);
+std::optional<bool> ParseFlag(std::string_view text);
+
+// Parses a document from memory. On failure `error` says why, with the line and column.
+bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error);
+// Reads a whole file; on failure `error` says why.
+bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error);
+
+// The first element named `name` in document order, or an empty node.
+pugi::xml_node FindFirstElement(const pugi::xml_node& root, const char* name);
+// The concatenated text of every text node below `node`.
+std::string TextContent(const pugi::xml_node& node);
+
+// The document as UTF-8 text, indented with two spaces.
+std::string SaveXmlToString(const pugi::xml_document& document);
+
+// Writes `data` to a temporary file in the folder of `path` and renames it over `path`, so an
+// existing file is either replaced whole or left as it was.
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
+
+}  // namespace tarn
