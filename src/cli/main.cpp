@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   if (options.save_as) {
     std::string error;
     if (SaveModelFile(model, settings, *options.save_as, &error) == 0) {
-      frontend.ShowMessage("保存模型文件失败\n" + error);
+      frontend.ShowMessage("保存模型文件失败\n" + *options.save_as);
       exit_code = kExitUsage;
     }
   }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -44,6 +45,32 @@ std::string FormatG15(double value) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   return std::string(buffer, result.ptr);
+}
+
+std::optional<double> ParseNumberPrefix(std::string_view text, std::size_t* length) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                             text[i] == '\r' || text[i] == '\v' || text[i] == '\f')) {
+    ++i;
+  }
+  if (i < text.size() && text[i] == '+') {
+    ++i;
+    if (i < text.size() && text[i] == '-') return std::nullopt;
+  }
+  double value = 0;
+  const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+  if (result.ptr == text.data() + i) return std::nullopt;
+  if (length != nullptr) *length = static_cast<std::size_t>(result.ptr - text.data());
+  if (result.ec == std::errc::result_out_of_range) {
+    // Like "%lf": the nearest double, an infinity or a zero.
+    const std::string_view number(text.data() + i,
+                                  static_cast<std::size_t>(result.ptr - text.data() - i));
+    const auto e = number.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    return number.front() == '-' ? -magnitude : magnitude;
+  }
+  return value;
 }
 
 std::string FormatShortest(double value) {

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #if defined(__GNUC__)
 #define TARN_PRINTF_FORMAT(a, b) __attribute__((format(printf, a, b)))
@@ -21,6 +22,11 @@ void AppendFixed(std::string& out, double value, int decimals = 6);
 
 // "%.*g" with precision 15 in the C locale.
 std::string FormatG15(double value);
+
+// The number a text begins with, as "%lf" reads it: leading white space skipped, anything after
+// the number ignored; nothing when the text does not begin with a number.
+// `length`, when given, receives how many characters were read.
+std::optional<double> ParseNumberPrefix(std::string_view text, std::size_t* length = nullptr);
 
 // Shortest text that reads back to the same double, with a point as separator.
 std::string FormatShortest(double value);

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/text_format.h"
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,19 +52,9 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 
 std::optional<double> ParseReal(std::string_view text) {
   text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || result.ptr != text.data() + text.size()) return std::nullopt;
-  // Out of range: the nearest double is an infinity, or a zero for a tiny magnitude.
-  if (result.ec == std::errc::result_out_of_range) {
-    const bool negative = text.front() == '-';
-    const auto e = text.find_first_of("eE");
-    const bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    return negative ? -magnitude : magnitude;
-  }
-  if (result.ec != std::errc()) return std::nullopt;
+  std::size_t length = 0;
+  const auto value = ParseNumberPrefix(text, &length);
+  if (!value || length != text.size()) return std::nullopt;
   return value;
 }
 

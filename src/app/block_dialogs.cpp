@@ -1,0 +1,204 @@
+#include "app/block_dialogs.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/component_type.h"
+#include "core/text_format.h"
+
+namespace tarn {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+NumberDialog::NumberDialog(Frontend& frontend, const QString& caption, QWidget* parent)
+    : QDialog(parent), frontend_(frontend) {
+  setWindowTitle(caption);
+}
+
+QLineEdit* NumberDialog::AddNumber(const char* id, double value) {
+  auto* edit = new QLineEdit(Q(FormatG15(value)), this);
+  edit->setObjectName(id);
+  numbers_.emplace_back(edit, value);
+  return edit;
+}
+
+double NumberDialog::Number(const char* id) const {
+  for (const auto& [edit, value] : numbers_) {
+    if (edit->objectName() == id) return value;
+  }
+  return 0;
+}
+
+QGridLayout* NumberDialog::NumberGrid(std::initializer_list<NumberRow> rows, QWidget* owner,
+                                      const QString& unit) {
+  auto* grid = new QGridLayout;
+  int row = 0;
+  for (const NumberRow& r : rows) {
+    grid->addWidget(new QLabel(r.label, owner), row, 0);
+    grid->addWidget(AddNumber(r.id, r.value), row, 1);
+    if (!unit.isEmpty()) grid->addWidget(new QLabel(unit, owner), row, 2);
+    ++row;
+  }
+  return grid;
+}
+
+QWidget* NumberDialog::Buttons(const QString& ok_text, const QString& cancel_text) {
+  auto* box = new QWidget(this);
+  auto* ok = new QPushButton(ok_text, box);
+  ok->setObjectName("1");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(cancel_text, box);
+  cancel->setObjectName("2");
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch();
+  layout->addWidget(ok);
+  layout->addWidget(cancel);
+  layout->addStretch();
+  return box;
+}
+
+void NumberDialog::accept() {
+  std::vector<double> read;
+  for (const auto& [edit, value] : numbers_) {
+    const auto number = ParseNumberPrefix(edit->text().toStdString());
+    if (!number) {
+      frontend_.ShowMessage("请输入一个数字。");
+      edit->setFocus();
+      edit->selectAll();
+      return;
+    }
+    read.push_back(*number);
+  }
+  for (std::size_t i = 0; i < read.size(); ++i) numbers_[i].second = read[i];
+  QDialog::accept();
+}
+
+CSimSettingDialog::CSimSettingDialog(Frontend& frontend, const SimSettings& settings,
+                                     QWidget* parent)
+    : NumberDialog(frontend, "仿真设定", parent) {
+  auto* group = new QGroupBox("参数设定", this);
+  group->setLayout(NumberGrid({{"开始时间", "1004", settings.start_time},
+                               {"结束时间", "1006", settings.end_time},
+                               {"仿真步长", "1012", settings.step_time}},
+                              group, "（秒）"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addWidget(Buttons("确定", "取消"));
+}
+
+SimSettings CSimSettingDialog::settings() const {
+  return {Number("1004"), Number("1006"), Number("1012")};
+}
+
+CConstDefDialog::CConstDefDialog(Frontend& frontend, double value, QWidget* parent)
+    : NumberDialog(frontend, "Dialog", parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("常数输出源。输出在任何时刻为固定常数。", this));
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("输出值", this));
+  row->addWidget(AddNumber("1004", value));
+  layout->addLayout(row);
+  layout->addWidget(Buttons("OK", "Cancel"));
+}
+
+double CConstDefDialog::value() const {
+  return Number("1004");
+}
+
+CStepDefDialog::CStepDefDialog(Frontend& frontend, const StepSettings& settings, QWidget* parent)
+    : NumberDialog(frontend, "Dialog", parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("阶跃函数。在T时刻输出由A变为B。", this));
+  layout->addLayout(
+      NumberGrid({{"T", "1004", settings.T}, {"A", "1006", settings.A}, {"B", "1012", settings.B}},
+                 this));
+  layout->addWidget(Buttons("OK", "Cancel"));
+}
+
+StepSettings CStepDefDialog::settings() const {
+  return {Number("1004"), Number("1006"), Number("1012")};
+}
+
+CSinCosDefDialog::CSinCosDefDialog(Frontend& frontend, const SinCosSettings& settings,
+                                   QWidget* parent)
+    : NumberDialog(frontend, "Dialog", parent), type_(settings.type) {
+  const bool known = settings.type == kTypeSine || settings.type == kTypeCosine;
+  const double a = known ? settings.A : 0, b = known ? settings.B : 0, c = known ? settings.C : 0;
+  auto* kind = new QLineEdit(this);
+  kind->setObjectName("1013");
+  kind->setReadOnly(true);
+  auto* formula = new QLineEdit(this);
+  formula->setObjectName("1020");
+  formula->setReadOnly(true);
+  if (settings.type == kTypeSine) {
+    kind->setText("正弦信号源");
+    formula->setText("用法：output = A * sin( B * time + C )");
+  } else if (settings.type == kTypeCosine) {
+    kind->setText("余弦信号源");
+    formula->setText("用法：output = A * cos( B * time + C )");
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(kind);
+  layout->addWidget(formula);
+  layout->addLayout(NumberGrid({{"A", "1004", a}, {"B", "1006", b}, {"C", "1012", c}}, this));
+  layout->addWidget(Buttons("OK", "Cancel"));
+  setMinimumWidth(320);
+}
+
+SinCosSettings CSinCosDefDialog::settings() const {
+  return {type_, Number("1004"), Number("1006"), Number("1012")};
+}
+
+CFilerDefDialog::CFilerDefDialog(Frontend& frontend, const FilerSettings& settings, QWidget* parent)
+    : NumberDialog(frontend, "Filer", parent) {
+  auto* layout = new QVBoxLayout(this);
+  auto* note = new QLabel("说明：本模块用于把仿真结果数据输出到某个磁盘文件中。", this);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  layout->addWidget(new QLabel("输出文件路径", this));
+  auto* row = new QHBoxLayout;
+  file_name_ = new QLineEdit(Q(settings.file_name), this);
+  file_name_->setObjectName("1004");
+  auto* browse = new QPushButton("...", this);
+  browse->setObjectName("1010");
+  browse->setAutoDefault(false);
+  connect(browse, &QPushButton::clicked, this, &CFilerDefDialog::Browse);
+  row->addWidget(file_name_, 1);
+  row->addWidget(browse);
+  layout->addLayout(row);
+  with_time_ = new QCheckBox("包括仿真时间", this);
+  with_time_->setObjectName("1015");
+  with_time_->setChecked(settings.with_time);
+  with_title_ = new QCheckBox("包括数据标题", this);
+  with_title_->setObjectName("1017");
+  with_title_->setChecked(settings.with_title);
+  layout->addWidget(with_time_);
+  layout->addWidget(with_title_);
+  layout->addWidget(Buttons("OK", "Cancel"));
+  setMinimumWidth(360);
+}
+
+void CFilerDefDialog::Browse() {
+  const auto chosen = frontend_.AskSavePath({"文本文件(*.txt)|*.txt||", "txt", "*.txt", true});
+  if (chosen) file_name_->setText(Q(*chosen));
+}
+
+FilerSettings CFilerDefDialog::settings() const {
+  return {file_name_->text().toStdString(), with_time_->isChecked(), with_title_->isChecked()};
+}
+
+}  // namespace tarn

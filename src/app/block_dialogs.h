@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <vector>
+
+#include "core/frontend.h"
+
+class QCheckBox;
+class QGridLayout;
+
+namespace tarn {
+
+// Base of the settings dialogs: numeric fields shown with 15 significant digits and read as
+// the number their text begins with. OK keeps the dialog open on the first field that does not
+// begin with a number, with that field focused.
+class NumberDialog : public QDialog {
+ public:
+  void accept() override;
+
+ protected:
+  NumberDialog(Frontend& frontend, const QString& caption, QWidget* parent);
+  // A numeric edit box with object name `id`, showing `value`.
+  QLineEdit* AddNumber(const char* id, double value);
+  double Number(const char* id) const;
+  struct NumberRow {
+    const char* label;
+    const char* id;
+    double value;
+  };
+  // A grid of labelled numeric fields, each followed by `unit` when one is given.
+  QGridLayout* NumberGrid(std::initializer_list<NumberRow> rows, QWidget* owner,
+                          const QString& unit = {});
+  // The OK and Cancel buttons with object names "1" and "2".
+  QWidget* Buttons(const QString& ok_text, const QString& cancel_text);
+
+  Frontend& frontend_;
+
+ private:
+  std::vector<std::pair<QLineEdit*, double>> numbers_;
+};
+
+class CSimSettingDialog : public NumberDialog {
+ public:
+  CSimSettingDialog(Frontend& frontend, const SimSettings& settings, QWidget* parent = nullptr);
+  SimSettings settings() const;
+};
+
+class CConstDefDialog : public NumberDialog {
+ public:
+  CConstDefDialog(Frontend& frontend, double value, QWidget* parent = nullptr);
+  double value() const;
+};
+
+class CStepDefDialog : public NumberDialog {
+ public:
+  CStepDefDialog(Frontend& frontend, const StepSettings& settings, QWidget* parent = nullptr);
+  StepSettings settings() const;
+};
+
+// Shared by the sine and the cosine source; the kind's name and formula follow its type code.
+class CSinCosDefDialog : public NumberDialog {
+ public:
+  CSinCosDefDialog(Frontend& frontend, const SinCosSettings& settings, QWidget* parent = nullptr);
+  SinCosSettings settings() const;
+
+ private:
+  std::int32_t type_;
+};
+
+class CFilerDefDialog : public NumberDialog {
+ public:
+  CFilerDefDialog(Frontend& frontend, const FilerSettings& settings, QWidget* parent = nullptr);
+  FilerSettings settings() const;
+
+ private:
+  void Browse();
+
+  QLineEdit* file_name_;
+  QCheckBox* with_time_;
+  QCheckBox* with_title_;
+};
+
+}  // namespace tarn

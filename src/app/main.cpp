@@ -1,0 +1,24 @@
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/ctarn_app.h"
+#include "app/icons.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("tarn");
+  QApplication::setOrganizationName("应用程序向导生成的本地应用程序");
+  QApplication::setWindowIcon(tarn::AppIcon());
+  // Qt's own dialogs and buttons in Chinese: 确定, 取消, 是, 否.
+  QTranslator translator;
+  if (translator.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&translator);
+  }
+  const QStringList args = QApplication::arguments();
+  tarn::CtarnApp app(QApplication::applicationDirPath().toStdString());
+  app.Start(args.size() > 1 ? args.at(1).toStdString() : std::string());
+  return QApplication::exec();
+}

@@ -1,0 +1,330 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/ctarn_app.h"
+#include "app/icons.h"
+#include "editor/mdl_panel.h"
+#include "palette/com_tree.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr const char* kOrganisation = "应用程序向导生成的本地应用程序";
+constexpr const char* kApplication = "tarn";
+
+QSettings RecentSettings() {
+  return QSettings(kOrganisation, kApplication);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CtarnApp& app) : app_(app) {
+  setObjectName("CMainFrame");
+  setWindowIcon(AppIcon());
+  BuildActions();
+  BuildMenus();
+  BuildToolBar();
+  BuildStatusBar();
+  BuildPanes();
+  QSettings settings = RecentSettings();
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const QString file = settings.value(QString("Recent File List/File%1").arg(i)).toString();
+    if (!file.isEmpty()) recent_files_ << file;
+  }
+  RefreshRecentMenu();
+  qApp->installEventFilter(this);
+  resize(1000, 700);
+}
+
+CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
+}
+
+QAction* CMainFrame::MakeAction(const char* id, const QString& text, const QString& prompt) {
+  auto* a = new QAction(text, this);
+  a->setObjectName(id);
+  const qsizetype line_break = prompt.indexOf('\n');
+  a->setStatusTip(line_break < 0 ? prompt : prompt.left(line_break));
+  if (line_break >= 0) a->setToolTip(prompt.mid(line_break + 1));
+  return a;
+}
+
+QAction* CMainFrame::action(const char* id) const {
+  return findChild<QAction*>(id);
+}
+
+void CMainFrame::BuildActions() {
+  using K = QKeySequence;
+  auto* file_new = MakeAction("57600", "新建(&N)", "创建新文档\n新建");
+  file_new->setShortcut(K(Qt::CTRL | Qt::Key_N));
+  file_new->setIcon(MakeToolIcon(ToolIcon::New));
+  connect(file_new, &QAction::triggered, this, [this] { app_.doc.OnFileNew(); });
+  auto* file_open = MakeAction("57601", "打开...(&O)", "打开现有文档\n打开");
+  file_open->setShortcut(K(Qt::CTRL | Qt::Key_O));
+  file_open->setIcon(MakeToolIcon(ToolIcon::Open));
+  connect(file_open, &QAction::triggered, this, [this] { app_.doc.OnFileOpen(); });
+  auto* file_save = MakeAction("57603", "保存(&S)", "保存活动文档\n保存");
+  file_save->setShortcut(K(Qt::CTRL | Qt::Key_S));
+  file_save->setIcon(MakeToolIcon(ToolIcon::Save));
+  connect(file_save, &QAction::triggered, this, [this] { app_.doc.OnFileSave(); });
+  auto* save_as = MakeAction("57604", "另存为(&A)...", "用新名称保存活动文档\n另存为");
+  connect(save_as, &QAction::triggered, this, [this] { app_.doc.OnFileSaveAs(); });
+
+  // Nothing here prints; the items stay, shown disabled.
+  auto* print = MakeAction("57607", "打印...(&P)", "打印活动文档\n打印");
+  print->setShortcut(K(Qt::CTRL | Qt::Key_P));
+  print->setIcon(MakeToolIcon(ToolIcon::Print));
+  print->setEnabled(false);
+  auto* preview = MakeAction("57609", "打印预览(&V)", "显示整页\n打印预览");
+  preview->setEnabled(false);
+  auto* print_setup = MakeAction("57606", "打印设置(&R)...", "更改打印机选项和打印选项\n打印设置");
+  connect(print_setup, &QAction::triggered, this, &CMainFrame::PrintSetup);
+  recent_placeholder_ = MakeAction("recent-placeholder", "最近的文件", "打开此文档");
+  recent_placeholder_->setEnabled(false);
+  for (int i = 0; i < kRecentFiles; ++i) {
+    recent_actions_[static_cast<std::size_t>(i)] =
+        MakeAction(std::to_string(57616 + i).c_str(), QString(), "打开此文档");
+    connect(recent_actions_[static_cast<std::size_t>(i)], &QAction::triggered, this,
+            [this, i] { OpenRecent(i); });
+  }
+  auto* exit = MakeAction("57665", "退出(&X)", "退出应用程序；提示保存文档\n退出");
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  auto* undo = MakeAction("57643", "撤消(&U)", "撤消上一操作\n撤消");
+  undo->setShortcuts({K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
+  auto* cut = MakeAction("57635", "剪切(&T)", "剪切选定内容并将其放到剪贴板上\n剪切");
+  cut->setShortcuts({K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
+  cut->setIcon(MakeToolIcon(ToolIcon::Cut));
+  auto* copy = MakeAction("57634", "复制(&C)", "复制选定内容并将其放到剪贴板上\n复制");
+  copy->setShortcuts({K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
+  copy->setIcon(MakeToolIcon(ToolIcon::Copy));
+  auto* paste = MakeAction("57637", "粘贴(&P)", "插入剪贴板内容\n粘贴");
+  paste->setShortcuts({K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
+  paste->setIcon(MakeToolIcon(ToolIcon::Paste));
+  for (QAction* a : {undo, cut, copy, paste}) a->setEnabled(false);
+
+  auto* toolbar = MakeAction("59392", "工具栏(&T)", "显示或隐藏工具栏\n切换工具栏");
+  auto* statusbar = MakeAction("59393", "状态栏(&S)", "显示或隐藏状态栏\n切换状态栏");
+  for (QAction* a : {toolbar, statusbar}) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  connect(toolbar, &QAction::toggled, this, [this](bool on) { tool_bar_->setVisible(on); });
+  connect(statusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+  auto* about = MakeAction("57664", "关于 tarn(&A)...", "显示程序信息、版本号和版权\n关于");
+  about->setIcon(MakeToolIcon(ToolIcon::About));
+  connect(about, &QAction::triggered, this, [this] { app_.OnAppAbout(); });
+  auto* run = MakeAction("32782", "开始运行(&R)", "开始运行仿真\n开始运行");
+  run->setIcon(MakeToolIcon(ToolIcon::Run));
+  connect(run, &QAction::triggered, this, [this] { app_.OnSimRun(); });
+  auto* settings =
+      MakeAction("32781", "设定仿真参数(&P)", "设定仿真开始时间、结束时间和步长\n设定仿真参数");
+  settings->setIcon(MakeToolIcon(ToolIcon::Settings));
+  connect(settings, &QAction::triggered, this, [this] { app_.OnSimSettings(); });
+
+  auto* next_pane = MakeAction("57680", "下一窗格", "切换到下一个窗格\n下一窗格");
+  next_pane->setShortcut(K(Qt::Key_F6));
+  auto* previous_pane = MakeAction("57681", "上一窗格", "切换回上一个窗格\n上一窗格");
+  previous_pane->setShortcut(K(Qt::SHIFT | Qt::Key_F6));
+  for (QAction* a : {next_pane, previous_pane}) {
+    connect(a, &QAction::triggered, this, &CMainFrame::FocusOtherPane);
+    addAction(a);
+  }
+}
+
+void CMainFrame::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("文件(&F)");
+  for (const char* id : {"57600", "57601", "57603", "57604"}) file->addAction(action(id));
+  file->addSeparator();
+  for (const char* id : {"57607", "57609", "57606"}) file->addAction(action(id));
+  file->addSeparator();
+  file->addAction(recent_placeholder_);
+  for (QAction* a : recent_actions_) file->addAction(a);
+  file->addSeparator();
+  file->addAction(action("57665"));
+
+  QMenu* edit = menuBar()->addMenu("编辑(&E)");
+  edit->addAction(action("57643"));
+  edit->addSeparator();
+  for (const char* id : {"57635", "57634", "57637"}) edit->addAction(action(id));
+
+  QMenu* view = menuBar()->addMenu("视图(&V)");
+  view->addAction(action("59392"));
+  view->addAction(action("59393"));
+
+  QMenu* help = menuBar()->addMenu("帮助(&H)");
+  help->addAction(action("57664"));
+
+  QMenu* simulation = menuBar()->addMenu("仿真(&S)");
+  simulation->addAction(action("32782"));
+  simulation->addAction(action("32781"));
+}
+
+void CMainFrame::BuildToolBar() {
+  tool_bar_ = addToolBar("工具栏");
+  tool_bar_->setObjectName("59392");
+  tool_bar_->setIconSize(QSize(16, 16));
+  for (const char* id : {"57600", "57601", "57603", "", "57635", "57634", "57637", "", "57607",
+                         "57664", "", "32782", "32781"}) {
+    if (*id == '\0') {
+      tool_bar_->addSeparator();
+    } else {
+      tool_bar_->addAction(action(id));
+    }
+  }
+  connect(tool_bar_, &QToolBar::visibilityChanged, this,
+          [this](bool visible) { action("59392")->setChecked(visible); });
+}
+
+void CMainFrame::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("59393");
+  message_pane_ = new QLabel("就绪", bar);
+  message_pane_->setObjectName("0");
+  bar->addWidget(message_pane_, 1);
+  time_pane_ = new QLabel("Ready", bar);
+  time_pane_->setObjectName("30000");
+  time_pane_->setFixedWidth(100);
+  bar->addPermanentWidget(time_pane_);
+  const std::array<std::pair<const char*, const char*>, 3> locks = {
+      {{"59137", "CAP"}, {"59138", "NUM"}, {"59139", "SCRL"}}};
+  for (std::size_t i = 0; i < locks.size(); ++i) {
+    auto* pane = new QLabel(locks[i].second, bar);
+    pane->setObjectName(locks[i].first);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance("SCRL") + 8);
+    pane->setEnabled(false);  // shown grey while the lock is off
+    lock_panes_[i] = pane;
+    bar->addPermanentWidget(pane);
+  }
+}
+
+void CMainFrame::BuildPanes() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName("59648");
+  splitter_->setChildrenCollapsible(false);
+  palette_ = new CComTree(app_, splitter_);
+  panel_ = new CMdlPanel(app_, splitter_);
+  splitter_->addWidget(palette_);
+  splitter_->addWidget(panel_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({200, 800});
+  setCentralWidget(splitter_);
+}
+
+void CMainFrame::FocusOtherPane() {
+  QWidget* focus = QApplication::focusWidget();
+  const bool in_palette = focus != nullptr && (focus == palette_ || palette_->isAncestorOf(focus));
+  (in_palette ? static_cast<QWidget*>(panel_) : static_cast<QWidget*>(palette_))
+      ->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::SetTimePaneText(const QString& text) {
+  time_pane_->setText(text);
+  time_pane_->repaint();
+}
+
+void CMainFrame::SetMessageText(const QString& text) {
+  message_pane_->setText(text.isEmpty() ? QString("就绪") : text);
+}
+
+void CMainFrame::UpdateTitle() {
+  const QString name = app_.doc.model_path.empty()
+                           ? QString("无标题")
+                           : QFileInfo(QString::fromStdString(app_.doc.model_path)).fileName();
+  setWindowTitle(name + "[*] - tarn");
+  setWindowModified(app_.doc.IsModified());
+}
+
+void CMainFrame::AddRecentFile(const std::string& path) {
+  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  recent_files_.removeAll(file);
+  recent_files_.prepend(file);
+  while (recent_files_.size() > kRecentFiles) recent_files_.removeLast();
+  QSettings settings = RecentSettings();
+  for (int i = 0; i < kRecentFiles; ++i) {
+    const QString key = QString("Recent File List/File%1").arg(i + 1);
+    if (i < recent_files_.size()) {
+      settings.setValue(key, recent_files_[i]);
+    } else {
+      settings.remove(key);
+    }
+  }
+  RefreshRecentMenu();
+}
+
+void CMainFrame::RefreshRecentMenu() {
+  recent_placeholder_->setVisible(recent_files_.isEmpty());
+  for (int i = 0; i < kRecentFiles; ++i) {
+    QAction* a = recent_actions_[static_cast<std::size_t>(i)];
+    const bool used = i < recent_files_.size();
+    a->setVisible(used);
+    if (used) {
+      QString shown = recent_files_[i];
+      shown.replace('&', "&&");
+      a->setText(QString("&%1 %2").arg(i + 1).arg(shown));
+    }
+  }
+}
+
+void CMainFrame::OpenRecent(int index) {
+  if (index < recent_files_.size()) app_.doc.OpenPath(recent_files_[index].toStdString());
+}
+
+void CMainFrame::PrintSetup() {
+  QPageSetupDialog dialog(&printer_, this);
+  dialog.exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (app_.doc.CanClose()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Qt does not report the lock states; follow the lock keys as they are pressed.
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int index = key == Qt::Key_CapsLock     ? 0
+                      : key == Qt::Key_NumLock    ? 1
+                      : key == Qt::Key_ScrollLock ? 2
+                                                  : -1;
+    const auto stamp = static_cast<QKeyEvent*>(event)->timestamp();
+    // The same press reaches the filter once for every object it passes through.
+    const bool seen = stamp == last_lock_stamp_ && key == last_lock_key_;
+    last_lock_stamp_ = stamp;
+    last_lock_key_ = key;
+    if (index >= 0 && !seen && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+      auto& on = locks_on_[static_cast<std::size_t>(index)];
+      on = !on;
+      lock_panes_[static_cast<std::size_t>(index)]->setEnabled(on);
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ShowMonitorWindow(Tarn_output_monitor&) {}
+
+std::optional<ComponentDefinition> CMainFrame::EditComponentDefinition(const ComponentDefinition&) {
+  return std::nullopt;
+}
+
+}  // namespace tarn

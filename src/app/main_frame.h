@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/frontend.h"
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QToolBar;
+
+namespace tarn {
+
+class CComTree;
+class CMdlPanel;
+class CtarnApp;
+class Tarn_output_monitor;
+
+// The main window: menus, toolbar, status bar, and the palette and the model panel side by side.
+class CMainFrame : public QMainWindow {
+ public:
+  static constexpr int kRecentFiles = 4;
+
+  explicit CMainFrame(CtarnApp& app);
+  ~CMainFrame() override;
+
+  // Pane 30000 of the status bar; painted at once, also in the middle of a run.
+  void SetTimePaneText(const QString& text);
+  // The message pane; "就绪" while idle.
+  void SetMessageText(const QString& text);
+  void UpdateTitle();
+  void AddRecentFile(const std::string& path);
+
+  void ShowMonitorWindow(Tarn_output_monitor& monitor);
+  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition& definition);
+
+  CComTree* palette() const { return palette_; }
+  CMdlPanel* model_panel() const { return panel_; }
+  QAction* action(const char* id) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAction* MakeAction(const char* id, const QString& text, const QString& prompt);
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildStatusBar();
+  void BuildPanes();
+  void FocusOtherPane();
+  void RefreshRecentMenu();
+  void OpenRecent(int index);
+  void PrintSetup();
+
+  CtarnApp& app_;
+  QToolBar* tool_bar_ = nullptr;
+  QLabel* message_pane_ = nullptr;
+  QLabel* time_pane_ = nullptr;
+  std::array<QLabel*, 3> lock_panes_{};
+  std::array<bool, 3> locks_on_{};
+  quint64 last_lock_stamp_ = 0;
+  int last_lock_key_ = 0;
+  QSplitter* splitter_ = nullptr;
+  CComTree* palette_ = nullptr;
+  CMdlPanel* panel_ = nullptr;
+  QAction* recent_placeholder_ = nullptr;
+  std::array<QAction*, kRecentFiles> recent_actions_{};
+  QStringList recent_files_;
+  QPrinter printer_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,201 @@
+#include "app/qt_frontend.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/block_dialogs.h"
+#include "app/ctarn_app.h"
+#include "app/main_frame.h"
+#include "core/text_format.h"
+
+namespace tarn {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+constexpr qint64 kProgressAfterMs = 500;
+constexpr qint64 kRefreshMs = 100;
+
+}  // namespace
+
+QWidget* QtFrontend::Parent() const {
+  if (QWidget* active = QApplication::activeModalWidget()) return active;
+  return app_.frame();
+}
+
+void QtFrontend::ShowMessage(const std::string& text) {
+  QMessageBox::warning(Parent(), "tarn", Q(text), QMessageBox::Ok);
+}
+
+bool QtFrontend::AskOkCancel(const std::string& text) {
+  return QMessageBox::question(Parent(), "tarn", Q(text), QMessageBox::Ok | QMessageBox::Cancel,
+                               QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+Answer QtFrontend::AskYesNoCancel(const std::string& text) {
+  switch (QMessageBox::question(Parent(), "tarn", Q(text),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+QString QtFrontend::QtFilter(const std::string& filter) {
+  const QStringList parts = Q(filter).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i];
+    const QString patterns = parts[i + 1];
+    if (description.isEmpty()) continue;
+    QString pattern_list = patterns;
+    pattern_list.replace(';', ' ');
+    filters << (description.contains('(') ? description : description + " (" + pattern_list + ")");
+  }
+  return filters.join(";;");
+}
+
+std::optional<std::string> QtFrontend::AskOpenPath(const FileDialogRequest& request) {
+  QFileDialog dialog(Parent());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(QtFilter(request.filter));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+std::optional<std::string> QtFrontend::AskSavePath(const FileDialogRequest& request) {
+  QFileDialog dialog(Parent());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QtFilter(request.filter));
+  dialog.setDefaultSuffix(Q(request.default_ext));
+  if (!request.overwrite_prompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // A wildcard as the initial name only repeats the filter.
+  if (!request.initial_name.empty() && request.initial_name.find('*') == std::string::npos) {
+    dialog.selectFile(Q(request.initial_name));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+void QtFrontend::SetStatusText(const std::string& text) {
+  if (app_.frame() != nullptr) app_.frame()->SetMessageText(Q(text));
+}
+
+void QtFrontend::OpenInAssociatedApp(const std::string& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absoluteFilePath()));
+}
+
+void QtFrontend::ShowMonitorWindow(Tarn_output_monitor& monitor) {
+  if (app_.frame() != nullptr) app_.frame()->ShowMonitorWindow(monitor);
+}
+
+template <typename T>
+std::optional<T> QtFrontend::Edited(std::optional<T> result) {
+  if (result) app_.doc.SetModifiedFlag();
+  return result;
+}
+
+std::optional<double> QtFrontend::EditConst(double value) {
+  CConstDefDialog dialog(*this, value, Parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return Edited<double>(dialog.value());
+}
+
+std::optional<SinCosSettings> QtFrontend::EditSinCos(const SinCosSettings& settings) {
+  CSinCosDefDialog dialog(*this, settings, Parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return Edited<SinCosSettings>(dialog.settings());
+}
+
+std::optional<StepSettings> QtFrontend::EditStep(const StepSettings& settings) {
+  CStepDefDialog dialog(*this, settings, Parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return Edited<StepSettings>(dialog.settings());
+}
+
+std::optional<FilerSettings> QtFrontend::EditFiler(const FilerSettings& settings) {
+  CFilerDefDialog dialog(*this, settings, Parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return Edited<FilerSettings>(dialog.settings());
+}
+
+std::optional<SimSettings> QtFrontend::EditSimSettings(const SimSettings& settings) {
+  CSimSettingDialog dialog(*this, settings, Parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.settings();
+}
+
+std::optional<ComponentDefinition> QtFrontend::EditComponentDefinition(
+    const ComponentDefinition& definition) {
+  if (app_.frame() == nullptr) return std::nullopt;
+  return Edited(app_.frame()->EditComponentDefinition(definition));
+}
+
+void QtFrontend::OnRunStart(const SimSettings& settings) {
+  run_settings_ = settings;
+  run_clock_.start();
+  last_refresh_ms_ = 0;
+  steps_since_check_ = 0;
+  stepped_ = false;
+}
+
+void QtFrontend::ShowTime(double time) {
+  if (app_.frame() != nullptr) app_.frame()->SetTimePaneText(Q("time=" + FormatFixed(time)));
+}
+
+bool QtFrontend::OnRunStep(double time) {
+  last_time_ = time;
+  stepped_ = true;
+  // Looking at the clock costs more than a step of a small model.
+  if (++steps_since_check_ < 64) return true;
+  steps_since_check_ = 0;
+  const qint64 now = run_clock_.elapsed();
+  if (now - last_refresh_ms_ < kRefreshMs) return true;
+  last_refresh_ms_ = now;
+  ShowTime(time);
+  if (now >= kProgressAfterMs && progress_.isNull()) {
+    progress_ = new QProgressDialog("正在仿真……", "取消", 0, 1000, app_.frame());
+    progress_->setWindowTitle("tarn");
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->show();
+  }
+  if (!progress_.isNull()) {
+    const double span = run_settings_.end_time - run_settings_.start_time;
+    const double done = span > 0 ? (time - run_settings_.start_time) / span : 1.0;
+    progress_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000));
+    progress_->setLabelText(Q("正在仿真……  time=" + FormatFixed(time)));
+    // Lets the dialog paint and take the cancel click; the dialog keeps other input out.
+    QApplication::processEvents();
+    if (progress_->wasCanceled()) return false;
+  }
+  return true;
+}
+
+void QtFrontend::OnRunEnd() {
+  if (!progress_.isNull()) {
+    progress_->close();
+    delete progress_.data();
+  }
+  if (stepped_) ShowTime(last_time_);
+}
+
+}  // namespace tarn

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+
+#include "core/frontend.h"
+
+class QWidget;
+
+namespace tarn {
+
+class CtarnApp;
+
+// The desktop application's frontend: message boxes with the "tarn" caption, Qt's file dialogs,
+// the settings dialogs, the status bar, and a progress dialog for long runs.
+class QtFrontend : public Frontend {
+ public:
+  explicit QtFrontend(CtarnApp& app) : app_(app) {}
+
+  void ShowMessage(const std::string& text) override;
+  bool AskOkCancel(const std::string& text) override;
+  Answer AskYesNoCancel(const std::string& text) override;
+  std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;
+  std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
+  void SetStatusText(const std::string& text) override;
+  void OpenInAssociatedApp(const std::string& path) override;
+  void ShowMonitorWindow(Tarn_output_monitor& monitor) override;
+  std::optional<double> EditConst(double value) override;
+  std::optional<SinCosSettings> EditSinCos(const SinCosSettings& settings) override;
+  std::optional<StepSettings> EditStep(const StepSettings& settings) override;
+  std::optional<FilerSettings> EditFiler(const FilerSettings& settings) override;
+  std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
+  std::optional<ComponentDefinition> EditComponentDefinition(
+      const ComponentDefinition& definition) override;
+
+  void OnRunStart(const SimSettings& settings) override;
+  bool OnRunStep(double time) override;
+  void OnRunEnd() override;
+
+  // "desc|pattern|...||" as Qt's ";;"-separated name filters.
+  static QString QtFilter(const std::string& filter);
+
+ private:
+  QWidget* Parent() const;
+  void ShowTime(double time);
+  // Marks the model changed after a settings dialog was accepted.
+  template <typename T>
+  std::optional<T> Edited(std::optional<T> result);
+
+  CtarnApp& app_;
+  QElapsedTimer run_clock_;
+  qint64 last_refresh_ms_ = 0;
+  unsigned steps_since_check_ = 0;
+  SimSettings run_settings_;
+  double last_time_ = 0;
+  bool stepped_ = false;
+  QPointer<QProgressDialog> progress_;
+};
+
+}  // namespace tarn

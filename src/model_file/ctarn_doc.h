@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/frontend.h"
+#include "core/sim_model.h"
+
+namespace tarn {
+
+// The document: the path of the current model file, whether the model changed since it was
+// last saved or loaded, and the file commands. The model and its time settings belong to the
+// application; the document only decides when they are saved, replaced and cleared.
+class CtarnDoc {
+ public:
+  static constexpr const char* kFilter = "多学科模型(*.msm)|*.msm||";
+
+  CtarnDoc(SimModel& model, SimSettings& settings, Frontend& frontend)
+      : model_(model), settings_(settings), frontend_(frontend) {}
+
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  // Opens a file named on the command line or picked from the recent-file list, as Open does
+  // after its dialog. True when the file was loaded.
+  bool OpenPath(const std::string& path);
+  // Asks whether to save a changed model before the window closes; false keeps it open.
+  bool CanClose();
+
+  // Saves to `path`; on failure shows "保存模型文件失败\n" and the path and returns 0.
+  int OnSaveDocument(const std::string& path);
+
+  bool IsModified() const { return modified_; }
+  void SetModifiedFlag(bool modified = true);
+
+  std::string model_path;
+
+  // Called after the model was replaced or cleared, to repaint it.
+  std::function<void()> on_model_replaced;
+  // Called when the path or the changed mark changed, to update the window title.
+  std::function<void()> on_document_changed;
+  // Called with a file that was opened or saved, for the recent-file list.
+  std::function<void(const std::string&)> on_file_recorded;
+
+ private:
+  enum class SaveResult { Saved, Cancelled, Failed };
+
+  // Saves to the current file, asking for one when there is none.
+  SaveResult SaveToCurrentFile();
+  // Asks "是否保存当前模型？" and saves on Yes; false when the command must stop.
+  bool OfferToSave(bool confirm_saved);
+  bool Load(const std::string& path);
+  void Recorded(const std::string& path);
+  bool HasBlocks() const { return !model_.components.empty(); }
+  static FileDialogRequest SaveRequest(const std::string& initial_name);
+
+  SimModel& model_;
+  SimSettings& settings_;
+  Frontend& frontend_;
+  bool modified_ = false;
+};
+
+}  // namespace tarn

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/ctarn_app.h"
+#include "app/main_frame.h"
+#include "core/component_type.h"
+#include "core/tarn_output_monitor.h"
+#include "editor/mdl_panel.h"
+#include "palette/com_tree.h"
+#include "support/message_box_closer.h"
+#include "support/model_builder.h"
+
+namespace tarn::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app.Start(); }
+  CMainFrame& frame() { return *app.frame(); }
+  QAction* Action(const char* id) {
+    QAction* a = frame().action(id);
+    EXPECT_NE(a, nullptr) << id;
+    return a;
+  }
+  QString Pane(const char* id) { return frame().statusBar()->findChild<QLabel*>(id)->text(); }
+
+  CtarnApp app{TARN_APP_DIR};
+  RecordingFrontend quiet;  // for building models
+};
+
+Strings Texts(const QList<QAction*>& actions) {
+  Strings texts;
+  for (QAction* a : actions) {
+    if (a->isSeparator()) {
+      texts.push_back("-");
+    } else if (a->isVisible()) {
+      texts.push_back(a->text().toStdString());
+    }
+  }
+  return texts;
+}
+
+TEST_F(AppTest, MenusToolbarAndStatusBar) {
+  const auto menus = frame().menuBar()->actions();
+  EXPECT_EQ(Texts(menus), (Strings{"文件(&F)", "编辑(&E)", "视图(&V)", "帮助(&H)", "仿真(&S)"}));
+  EXPECT_EQ(Texts(menus[0]->menu()->actions()),
+            (Strings{"新建(&N)", "打开...(&O)", "保存(&S)", "另存为(&A)...", "-", "打印...(&P)",
+                     "打印预览(&V)", "打印设置(&R)...", "-", "最近的文件", "-", "退出(&X)"}));
+  EXPECT_EQ(Texts(menus[1]->menu()->actions()),
+            (Strings{"撤消(&U)", "-", "剪切(&T)", "复制(&C)", "粘贴(&P)"}));
+  EXPECT_EQ(Texts(menus[4]->menu()->actions()), (Strings{"开始运行(&R)", "设定仿真参数(&P)"}));
+  for (const char* id :
+       {"57607", "57609", "57643", "57635", "57634", "57637", "recent-placeholder"}) {
+    EXPECT_FALSE(Action(id)->isEnabled()) << id;
+  }
+  for (const char* id : {"57600", "57601", "57603", "57604", "57606", "32782", "32781"}) {
+    EXPECT_TRUE(Action(id)->isEnabled()) << id;
+  }
+  EXPECT_EQ(Action("57600")->shortcut(), QKeySequence("Ctrl+N"));
+  EXPECT_EQ(Action("57607")->shortcut(), QKeySequence("Ctrl+P"));
+  EXPECT_EQ(Action("57643")->shortcuts(),
+            (QList<QKeySequence>{QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));
+  EXPECT_EQ(Action("57637")->shortcuts(),
+            (QList<QKeySequence>{QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}));
+  EXPECT_EQ(Action("57600")->statusTip(), "创建新文档");
+  EXPECT_EQ(Action("57600")->toolTip(), "新建");
+
+  Strings tools;
+  for (QAction* a : frame().findChild<QToolBar*>("59392")->actions()) {
+    tools.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
+  }
+  EXPECT_EQ(tools, (Strings{"57600", "57601", "57603", "-", "57635", "57634", "57637", "-", "57607",
+                            "57664", "-", "32782", "32781"}));
+  EXPECT_EQ(Pane("0"), "就绪");
+  EXPECT_EQ(Pane("30000"), "Ready");
+  EXPECT_EQ(frame().statusBar()->findChild<QLabel*>("30000")->width(), 100);
+  for (const char* lock : {"59137", "59138", "59139"}) EXPECT_FALSE(Pane(lock).isEmpty());
+  EXPECT_EQ(app.model_panel, frame().model_panel());
+  EXPECT_EQ(frame().palette()->width(), 200);
+}
+
+TEST_F(AppTest, ToolbarAndStatusBarCanBeHidden) {
+  for (const char* id : {"59392", "59393"}) {
+    QAction* toggle = Action(id);
+    QWidget* bar = frame().findChild<QWidget*>(id);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+  }
+}
+
+TEST_F(AppTest, F6MovesTheFocusBetweenThePanes) {
+  frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+  frame().palette()->setFocus();
+  QTest::keyClick(&frame(), Qt::Key_F6);
+  EXPECT_EQ(QApplication::focusWidget(), frame().model_panel());
+  QTest::keyClick(&frame(), Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), frame().palette());
+}
+
+TEST_F(AppTest, RunShowsTheTimeAndTheFailureMessages) {
+  AddBlock(app.model, quiet, kTypeClock, "Clock", {}, {"t"});
+  app.OnSimRun();
+  EXPECT_EQ(Pane("30000"), "time=3.000000");
+
+  MessageBoxCloser closer;
+  app.settings = {0, 3, -0.01};
+  app.OnSimRun();
+  EXPECT_EQ(closer.texts, (Strings{"仿真时间设定错误", "仿真初始化失败"}));
+  EXPECT_EQ(closer.captions, (Strings{"tarn", "tarn"}));
+}
+
+TEST_F(AppTest, CancellingALongRunFinishesItAsAComplete) {
+  AddBlock(app.model, quiet, kTypeClock, "Clock", {}, {"t"});
+  for (int i = 0; i < 98; ++i) AddBlock(app.model, quiet, kTypeSum, "S", {{"a"}, {"b", 1}}, {"y"});
+  auto& monitor = AddBlock<Tarn_output_monitor>(app.model, quiet, kTypeMonitor, "M", {{"t"}}, {});
+  Connect(app.model, "Clock.t", "M.t");
+  app.settings = {0, 1e12, 1};
+  bool saw_progress = false;
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
+        saw_progress = true;
+        progress->cancel();
+      }
+    }
+  });
+  cancel.start(200);
+  MessageBoxCloser closer;
+  app.OnSimRun();
+  EXPECT_TRUE(saw_progress);
+  EXPECT_TRUE(app.engine.stopped);
+  EXPECT_TRUE(closer.texts.empty());
+  EXPECT_FALSE(monitor.times.empty());
+  EXPECT_EQ(Pane("30000").toStdString(), "time=" + std::to_string(monitor.times.back()));
+}
+
+TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {
+  const std::string example = std::string(TARN_EXAMPLES) + "/feedback_delay.msm";
+  ASSERT_TRUE(app.doc.OpenPath(example));
+  EXPECT_EQ(frame().windowTitle(), "feedback_delay.msm[*] - tarn");
+  EXPECT_FALSE(frame().isWindowModified());
+  EXPECT_TRUE(Action("57616")->isVisible());
+  EXPECT_TRUE(Action("57616")->text().endsWith("examples/feedback_delay.msm"));
+  EXPECT_TRUE(Action("57616")->isEnabled());
+
+  app.doc.SetModifiedFlag();
+  EXPECT_TRUE(frame().isWindowModified());
+  {
+    MessageBoxCloser cancel(QMessageBox::Cancel);
+    EXPECT_FALSE(frame().close());
+    EXPECT_EQ(cancel.texts, Strings{"是否保存当前模型？"});
+  }
+  MessageBoxCloser no(QMessageBox::No);
+  EXPECT_TRUE(frame().close());
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -1,0 +1,177 @@
+#include "model_file/ctarn_doc.h"
+
+#include <filesystem>
+
+#include "core/component_type.h"
+#include "model_file/model_writer.h"
+#include "support/model_builder.h"
+#include "support/temp_dir.h"
+
+namespace tarn::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class DocTest : public ::testing::Test {
+ protected:
+  DocTest() {
+    doc.on_model_replaced = [this] { ++repaints; };
+    doc.on_file_recorded = [this](const std::string& path) { recorded.push_back(path); };
+  }
+  void AddClock(const std::string& name = "Clock") {
+    AddBlock(model, frontend, kTypeClock, name, {}, {"t"});
+  }
+  // A model file with one block named `name` and the given end time.
+  std::string OtherFile(const std::string& name, double end) {
+    SimModel other;
+    AddBlock(other, frontend, kTypeConstant, name, {}, {"y"});
+    const std::string path = dir.File(name + ".msm");
+    EXPECT_EQ(SaveModelFile(other, {0, end, 0.5}, path), 1);
+    return path;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& block : model.components) names.push_back(block->name);
+    return names;
+  }
+
+  TempDir dir;
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  CtarnDoc doc{model, settings, frontend};
+  int repaints = 0;
+  Strings recorded;
+};
+
+TEST_F(DocTest, SaveAndNewDoNothingWithoutBlocksButSaveAsDoes) {
+  doc.OnFileSave();
+  doc.OnFileNew();
+  EXPECT_TRUE(frontend.questions.empty() && frontend.file_requests.empty());
+  frontend.path_answers = {dir.File("empty.msm")};
+  doc.OnFileSaveAs();
+  EXPECT_TRUE(std::filesystem::exists(dir.File("empty.msm")));
+  EXPECT_EQ(doc.model_path, dir.File("empty.msm"));
+}
+
+TEST_F(DocTest, SaveAsksForAFileOnceAndRecordsIt) {
+  AddClock();
+  doc.SetModifiedFlag();
+  frontend.path_answers = {std::nullopt, dir.File("a.msm")};
+  doc.OnFileSave();  // cancelled
+  EXPECT_TRUE(doc.model_path.empty());
+  EXPECT_TRUE(doc.IsModified());
+  doc.OnFileSave();
+  doc.OnFileSave();  // no dialog now
+  EXPECT_EQ(frontend.file_requests.size(), 2u);
+  EXPECT_EQ(frontend.file_requests[0].filter, "多学科模型(*.msm)|*.msm||");
+  EXPECT_EQ(frontend.file_requests[0].default_ext, "msm");
+  EXPECT_TRUE(frontend.file_requests[0].overwrite_prompt);
+  EXPECT_EQ(doc.model_path, dir.File("a.msm"));
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(recorded, Strings(2, dir.File("a.msm")));
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+TEST_F(DocTest, NewFollowsTheAnswer) {
+  settings = {1, 2, 0.5};
+  AddClock();
+  frontend.yes_no_cancel_answers = {Answer::Cancel, Answer::Yes};
+  frontend.path_answers = {std::nullopt};
+  doc.OnFileNew();  // cancel
+  doc.OnFileNew();  // yes, then cancel in the save dialog: kept
+  EXPECT_EQ(Names(), Strings{"Clock"});
+
+  doc.model_path = dir.File("current.msm");
+  frontend.yes_no_cancel_answers = {Answer::Yes};
+  doc.OnFileNew();  // saves to the current file without a dialog
+  EXPECT_TRUE(std::filesystem::exists(dir.File("current.msm")));
+  EXPECT_TRUE(model.components.empty());
+  EXPECT_TRUE(doc.model_path.empty());
+  EXPECT_EQ(settings, (SimSettings{1, 2, 0.5}));
+  EXPECT_EQ(frontend.file_requests.size(), 1u);
+  EXPECT_EQ(frontend.questions, Strings(3, "是否保存当前模型？"));
+  EXPECT_TRUE(frontend.messages.empty());
+  EXPECT_EQ(repaints, 1);
+
+  AddClock();
+  frontend.yes_no_cancel_answers = {Answer::No};
+  doc.OnFileNew();
+  EXPECT_TRUE(model.components.empty());
+}
+
+TEST_F(DocTest, OpenReplacesTheModelOnlyWhenTheFileWasRead) {
+  const std::string other = OtherFile("Other", 9);
+  AddClock();
+  doc.model_path = "old.msm";
+  // No, then Cancel in the open dialog: nothing is lost.
+  frontend.yes_no_cancel_answers = {Answer::No, Answer::No};
+  frontend.path_answers = {std::nullopt, dir.File("garbage.msm")};
+  doc.OnFileOpen();
+  EXPECT_EQ(Names(), Strings{"Clock"});
+  // An unreadable file: its message, and the model as it was.
+  std::filesystem::create_directory(dir.File("garbage.msm"));
+  doc.OnFileOpen();
+  EXPECT_EQ(Names(), Strings{"Clock"});
+  EXPECT_EQ(doc.model_path, "old.msm");
+  ASSERT_EQ(frontend.messages.size(), 1u);
+  EXPECT_EQ(frontend.messages[0].rfind("加载模型文件失败\n", 0), 0u);
+
+  // Yes with no file and Cancel in the save dialog: no open dialog follows.
+  doc.model_path.clear();
+  frontend.messages.clear();
+  frontend.file_requests.clear();
+  frontend.yes_no_cancel_answers = {Answer::Yes};
+  frontend.path_answers = {std::nullopt};
+  doc.OnFileOpen();
+  EXPECT_EQ(frontend.file_requests.size(), 1u);
+  EXPECT_EQ(Names(), Strings{"Clock"});
+
+  // Yes, saved, confirmed; then the file is read.
+  frontend.yes_no_cancel_answers = {Answer::Yes};
+  frontend.path_answers = {dir.File("mine.msm"), other};
+  doc.SetModifiedFlag();
+  doc.OnFileOpen();
+  EXPECT_EQ(frontend.messages, Strings{"模型保存完毕"});
+  EXPECT_TRUE(std::filesystem::exists(dir.File("mine.msm")));
+  EXPECT_EQ(Names(), Strings{"Other"});
+  EXPECT_EQ(settings.end_time, 9);
+  EXPECT_EQ(doc.model_path, other);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(recorded, (Strings{dir.File("mine.msm"), other}));
+}
+
+TEST_F(DocTest, FailedSaveStopsTheCommand) {
+  AddClock();
+  const std::string bad = dir.File("missing/folder/x.msm");
+  doc.model_path = bad;
+  frontend.yes_no_cancel_answers = {Answer::Yes, Answer::Yes};
+  doc.OnFileNew();
+  frontend.path_answers = {OtherFile("Other", 9)};
+  doc.OnFileOpen();
+  EXPECT_EQ(frontend.messages, Strings(2, "保存模型文件失败\n" + bad));
+  EXPECT_EQ(Names(), Strings{"Clock"});
+  EXPECT_EQ(frontend.file_requests.size(), 0u);
+}
+
+TEST_F(DocTest, OpenPathAsksFirstAndCloseAsksOnlyWhenChanged) {
+  const std::string other = OtherFile("Other", 4);
+  AddClock();
+  frontend.yes_no_cancel_answers = {Answer::Cancel, Answer::No};
+  EXPECT_FALSE(doc.OpenPath(other));
+  EXPECT_TRUE(doc.OpenPath(other));
+  EXPECT_EQ(Names(), Strings{"Other"});
+
+  EXPECT_TRUE(doc.CanClose());  // just loaded: no question
+  EXPECT_EQ(frontend.questions.size(), 2u);
+  doc.SetModifiedFlag();
+  frontend.yes_no_cancel_answers = {Answer::Cancel, Answer::No, Answer::Yes};
+  EXPECT_FALSE(doc.CanClose());
+  EXPECT_TRUE(doc.CanClose());
+  EXPECT_TRUE(doc.CanClose());  // Yes: saved to the file it came from
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_TRUE(frontend.file_requests.empty());
+}
+
+}  // namespace
+}  // namespace tarn::testing
