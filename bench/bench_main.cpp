@@ -8,6 +8,10 @@
 
 #include "ratio.h"
 
+#if defined(TARN_BENCH_WITH_QT)
+#include <QGuiApplication>
+#endif
+
 namespace tarn::bench {
 
 std::vector<Ratio>& Ratios() {
@@ -22,7 +26,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        times_[run.benchmark_name()] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -31,6 +36,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios() const {
     for (const auto& ratio : Ratios()) {
       const auto a = times_.find(ratio.numerator);
+      if (ratio.denominator.empty() && a != times_.end() && ratio.budget_seconds > 0) {
+        std::printf("%s = %.2f (%.3f ms)\n", ratio.label.c_str(),
+                    a->second / ratio.numerator_per / ratio.budget_seconds,
+                    a->second / ratio.numerator_per * 1e3);
+        continue;
+      }
       const auto b = times_.find(ratio.denominator);
       if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
       std::printf("%s = %.2f\n", ratio.label.c_str(),
@@ -46,6 +57,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace tarn::bench
 
 int main(int argc, char** argv) {
+#if defined(TARN_BENCH_WITH_QT)
+  // Painting needs fonts, hence an application, but no display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   tarn::bench::RatioReporter reporter;

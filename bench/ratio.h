@@ -13,6 +13,8 @@ struct Ratio {
   std::string denominator;
   double numerator_per = 1;
   double denominator_per = 1;
+  // When no denominator is named: a time budget in seconds to compare against.
+  double budget_seconds = 0;
 };
 
 std::vector<Ratio>& Ratios();

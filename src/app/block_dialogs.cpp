@@ -123,9 +123,8 @@ CStepDefDialog::CStepDefDialog(Frontend& frontend, const StepSettings& settings,
     : NumberDialog(frontend, "Dialog", parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("阶跃函数。在T时刻输出由A变为B。", this));
-  layout->addLayout(
-      NumberGrid({{"T", "1004", settings.T}, {"A", "1006", settings.A}, {"B", "1012", settings.B}},
-                 this));
+  layout->addLayout(NumberGrid(
+      {{"T", "1004", settings.T}, {"A", "1006", settings.A}, {"B", "1012", settings.B}}, this));
   layout->addWidget(Buttons("OK", "Cancel"));
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/ctarn_app.h"
 #include "app/icons.h"
+#include "app/sim_monitor_dialog.h"
 #include "editor/mdl_panel.h"
 #include "palette/com_tree.h"
 
@@ -321,10 +322,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::ShowMonitorWindow(Tarn_output_monitor&) {}
-
-std::optional<ComponentDefinition> CMainFrame::EditComponentDefinition(const ComponentDefinition&) {
-  return std::nullopt;
+void CMainFrame::ShowMonitorWindow(Tarn_output_monitor& monitor) {
+  auto* window = dynamic_cast<CSimMonitorDialog*>(monitor.curve_window.get());
+  if (window == nullptr) {
+    auto created = std::make_unique<CSimMonitorDialog>(monitor);
+    window = created.get();
+    monitor.curve_window = std::move(created);
+  }
+  window->Refresh();
+  window->show();
+  window->raise();
 }
 
 }  // namespace tarn

@@ -36,7 +36,6 @@ class CMainFrame : public QMainWindow {
   void AddRecentFile(const std::string& path);
 
   void ShowMonitorWindow(Tarn_output_monitor& monitor);
-  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition& definition);
 
   CComTree* palette() const { return palette_; }
   CMdlPanel* model_panel() const { return panel_; }

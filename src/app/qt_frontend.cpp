@@ -14,6 +14,7 @@
 #include "app/ctarn_app.h"
 #include "app/main_frame.h"
 #include "core/text_format.h"
+#include "palette/com_def_dialog.h"
 
 namespace tarn {
 
@@ -143,8 +144,15 @@ std::optional<SimSettings> QtFrontend::EditSimSettings(const SimSettings& settin
 
 std::optional<ComponentDefinition> QtFrontend::EditComponentDefinition(
     const ComponentDefinition& definition) {
-  if (app_.frame() == nullptr) return std::nullopt;
-  return Edited(app_.frame()->EditComponentDefinition(definition));
+  CComDefDialog dialog(*this, definition, Parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return Edited(std::optional<ComponentDefinition>(dialog.definition()));
+}
+
+std::optional<VariableInfo> QtFrontend::EditVariable(const VariableInfo& info) {
+  CVariableInfo dialog(*this, info, Parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.info();
 }
 
 void QtFrontend::OnRunStart(const SimSettings& settings) {

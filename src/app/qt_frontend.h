@@ -33,6 +33,7 @@ class QtFrontend : public Frontend {
   std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
   std::optional<ComponentDefinition> EditComponentDefinition(
       const ComponentDefinition& definition) override;
+  std::optional<VariableInfo> EditVariable(const VariableInfo& info) override;
 
   void OnRunStart(const SimSettings& settings) override;
   bool OnRunStep(double time) override;

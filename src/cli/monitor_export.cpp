@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <set>
 
+#include "core/curve_drawing.h"
+#include "core/svg_writer.h"
 #include "core/tarn_output_monitor.h"
 #include "core/text_format.h"
 #include "model_file/xml_access.h"
@@ -44,6 +46,11 @@ std::string MonitorCsv(const Tarn_output_monitor& monitor) {
   return out;
 }
 
+std::string MonitorSvg(const Tarn_output_monitor& monitor) {
+  return DisplayListToSvg(DrawMonitorCurves(monitor, kCurveWindowWidth, kCurveWindowHeight),
+                          kCurveWindowWidth, kCurveWindowHeight);
+}
+
 std::string SafeFileName(const std::string& block_name) {
   std::string name;
   for (char c : block_name) {
@@ -70,8 +77,11 @@ bool ExportMonitors(const SimModel& model, const std::string& dir, std::string& 
     // Two names may map to the same file name once separators are replaced.
     for (int n = 2; !used.insert(base).second; ++n)
       base = SafeFileName(monitor->name) + "-" + std::to_string(n);
-    const std::string path = (std::filesystem::path(dir) / (base + ".csv")).string();
-    if (!WriteFileAtomically(path, MonitorCsv(*monitor), error)) return false;
+    const auto path = [&](const char* extension) {
+      return (std::filesystem::path(dir) / (base + extension)).string();
+    };
+    if (!WriteFileAtomically(path(".csv"), MonitorCsv(*monitor), error)) return false;
+    if (!WriteFileAtomically(path(".svg"), MonitorSvg(*monitor), error)) return false;
   }
   return true;
 }

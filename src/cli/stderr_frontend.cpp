@@ -74,6 +74,10 @@ std::optional<ComponentDefinition> StderrFrontend::EditComponentDefinition(
   return {};
 }
 
+std::optional<VariableInfo> StderrFrontend::EditVariable(const VariableInfo&) {
+  return {};
+}
+
 void StderrFrontend::OnRunStart(const SimSettings&) {
   run_start_ = last_progress_ = std::chrono::steady_clock::now();
   steps_since_check_ = 0;

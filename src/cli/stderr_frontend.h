@@ -29,6 +29,7 @@ class StderrFrontend : public Frontend {
   std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
   std::optional<ComponentDefinition> EditComponentDefinition(
       const ComponentDefinition& definition) override;
+  std::optional<VariableInfo> EditVariable(const VariableInfo& info) override;
 
   void OnRunStart(const SimSettings& settings) override;
   bool OnRunStep(double time) override;

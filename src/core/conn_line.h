@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geometry.h"
 
@@ -23,6 +24,17 @@ struct ConnLine {
   bool IsThreeSegment() const { return break2y == -1; }
   // Default route from the two end points.
   void ResetRoute();
+  // 1 when (x, y) lies in the band of a segment, which `hit_segment` then names; 0 otherwise.
+  int HitTest(std::int32_t x, std::int32_t y);
+  // The points of the route, from start to end.
+  std::vector<Point> RoutePoints() const;
+  // Whether DragSegment can move the segment last hit.
+  bool CanDragHitSegment() const;
+  // Moves the segment last hit to x or y; false when that segment cannot be moved.
+  bool DragHitSegment(std::int32_t x, std::int32_t y);
+
+  // The default route between two points, as a line would take it.
+  static std::vector<Point> DefaultRoute(Point start, Point end);
 };
 
 }  // namespace tarn

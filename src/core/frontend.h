@@ -44,6 +44,14 @@ struct ComponentDefinition {
   std::string comment;
 };
 
+// One variable as its dialog edits it; the dialog offers the type "double" only.
+struct VariableInfo {
+  std::string title;
+  std::string name;
+  std::string type_text;
+  double default_value = 0.0;
+};
+
 struct FileDialogRequest {
   std::string filter;       // "文本文件(*.txt)|*.txt||" form
   std::string default_ext;  // without the dot
@@ -77,6 +85,7 @@ class Frontend {
   virtual std::optional<SimSettings> EditSimSettings(const SimSettings& settings) = 0;
   virtual std::optional<ComponentDefinition> EditComponentDefinition(
       const ComponentDefinition& definition) = 0;
+  virtual std::optional<VariableInfo> EditVariable(const VariableInfo& info) = 0;
 
   // Run progress. OnRunStep is called once per step, before the blocks are stepped, so it must
   // stay cheap; returning false asks the engine to stop after this step.

@@ -40,11 +40,15 @@ std::string FormatFixed(double value, int decimals) {
   return out;
 }
 
-std::string FormatG15(double value) {
+std::string FormatGeneral(double value, int precision) {
   char buffer[64];
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
   return std::string(buffer, result.ptr);
+}
+
+std::string FormatG15(double value) {
+  return FormatGeneral(value, 15);
 }
 
 std::optional<double> ParseNumberPrefix(std::string_view text, std::size_t* length) {

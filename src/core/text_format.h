@@ -20,7 +20,8 @@ std::string StrPrintf(const char* format, ...) TARN_PRINTF_FORMAT(1, 2);
 std::string FormatFixed(double value, int decimals = 6);
 void AppendFixed(std::string& out, double value, int decimals = 6);
 
-// "%.*g" with precision 15 in the C locale.
+// "%.*g" in the C locale.
+std::string FormatGeneral(double value, int precision);
 std::string FormatG15(double value);
 
 // The number a text begins with, as "%lf" reads it: leading white space skipped, anything after

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
-#include "support/recording_frontend.h"
+#include "support/model_builder.h"
+#include "support/temp_dir.h"
 
 namespace tarn::testing {
 namespace {
@@ -29,6 +31,27 @@ TEST(MonitorCsv, FileNamesStayInsideTheirFolder) {
       {"..", "_.."},        {"", "_"},          {"曲线 1", "曲线 1"},
   };
   for (const auto& [name, file] : cases) EXPECT_EQ(SafeFileName(name), file) << name;
+}
+
+TEST(MonitorExport, CsvAndSvgOfOneBlockShareTheirName) {
+  RecordingFrontend frontend;
+  SimModel model;
+  auto& first = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a/b", {{"x"}}, {});
+  AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a_b", {{"x"}}, {});
+  first.times = {0, 1};
+  first.curves = {{0, 1}};
+  first.axis_top = 2;
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(ExportMonitors(model, dir.File("out"), error)) << error;
+  EXPECT_EQ(ReadFile(dir.File("out/a_b.csv")), "time,\r\n0,0\r\n1,1\r\n");
+  EXPECT_EQ(ReadFile(dir.File("out/a_b-2.csv")), "time,\r\n");
+  const std::string with_data = ReadFile(dir.File("out/a_b.svg"));
+  const std::string without = ReadFile(dir.File("out/a_b-2.svg"));
+  EXPECT_EQ(with_data, MonitorSvg(first));
+  EXPECT_NE(with_data.find("<polyline points=\"60.5,243.5 204.5,146.5\""), std::string::npos);
+  EXPECT_NE(without.find(">没有仿真数据</text>"), std::string::npos);
+  EXPECT_EQ(without.find("<polyline"), std::string::npos);
 }
 
 }  // namespace

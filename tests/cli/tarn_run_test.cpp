@@ -4,6 +4,7 @@
 
 #include "core/component_type.h"
 #include "model_file/model_writer.h"
+#include "model_file/xml_access.h"
 #include "support/model_builder.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -83,8 +84,11 @@ TEST_F(TarnRun, EveryExampleRunsOutOfTheBox) {
     EXPECT_EQ(result.err, "") << entry.path();
   }
   EXPECT_TRUE(std::filesystem::exists(dir.File("sine_cosine_sum.txt")));
-  for (const char* csv : {"Curves", "Response", "Timing", "Signals"}) {
-    EXPECT_TRUE(std::filesystem::exists(dir.File(std::string("curves/") + csv + ".csv"))) << csv;
+  for (const char* monitor : {"Curves", "Response", "Timing", "Signals"}) {
+    for (const char* extension : {".csv", ".svg"}) {
+      const std::string file = std::string("curves/") + monitor + extension;
+      EXPECT_TRUE(std::filesystem::exists(dir.File(file))) << file;
+    }
   }
 }
 
@@ -97,6 +101,36 @@ TEST_F(TarnRun, MonitorDataShowTheOneStepDelay) {
             "0,0,0,0,1\r\n"
             "0.1,0.1,0.1,0,2\r\n"
             "0.2,0.2,0.2,0.1,3\r\n");
+}
+
+TEST_F(TarnRun, MonitorPictureIsTheCurveWindowAtItsOpeningSize) {
+  const auto result = Run({"--monitor-dir", "out", kExamples + "/feedback_delay.msm"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  pugi::xml_document svg;
+  std::string error;
+  ASSERT_TRUE(ParseXml(svg, ReadFile(dir.File("out/Timing.svg")), error)) << error;
+  const pugi::xml_node root = svg.child("svg");
+  EXPECT_STREQ(root.attribute("width").value(), "408");
+  EXPECT_STREQ(root.attribute("height").value(), "293");
+  std::vector<std::string> texts, red_lines;
+  int frames = 0;
+  for (const pugi::xml_node& node : root.children()) {
+    const std::string name = node.name();
+    if (name == "text") texts.push_back(node.text().get());
+    if (name == "polyline") {
+      EXPECT_STREQ(node.attribute("stroke").value(), "#ff0000");
+      red_lines.push_back(node.attribute("points").value());
+    }
+    if (name == "rect" && std::string(node.attribute("x").value()) == "60.5") ++frames;
+  }
+  EXPECT_EQ(frames, 1);
+  // 0 to 1 s in steps of 0.1; Counter climbs to 11, so the scale runs from 0 to 20 and no
+  // zero line is drawn.
+  EXPECT_EQ(texts, (std::vector<std::string>{"0.000s", "1.000s", "0.000", "20.000"}));
+  ASSERT_EQ(red_lines.size(), 4u);
+  const std::string& counter = red_lines[3];
+  EXPECT_EQ(counter.substr(0, counter.find(' ')), "60.5,233.5");
+  EXPECT_EQ(counter.substr(counter.rfind(' ') + 1), "321.5,136.5");
 }
 
 TEST_F(TarnRun, SaveAsWritesTheOverriddenSettingsWithoutRunning) {

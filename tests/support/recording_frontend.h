@@ -55,6 +55,11 @@ class RecordingFrontend : public Frontend {
     return Pop(definition_answers).value_or(std::nullopt);
   }
 
+  std::optional<VariableInfo> EditVariable(const VariableInfo& info) override {
+    variable_requests.push_back(info);
+    return Pop(variable_answers).value_or(std::nullopt);
+  }
+
   void OnRunStart(const SimSettings& settings) override { run_starts.push_back(settings); }
   bool OnRunStep(double time) override {
     ++steps_reported;
@@ -70,6 +75,7 @@ class RecordingFrontend : public Frontend {
   std::vector<std::string> opened_files;
   std::vector<Tarn_output_monitor*> shown_monitors;
   std::vector<SinCosSettings> sincos_requests;
+  std::vector<VariableInfo> variable_requests;
   std::vector<SimSettings> run_starts;
   std::vector<double> step_times;
   int run_ends = 0;
@@ -86,6 +92,7 @@ class RecordingFrontend : public Frontend {
   std::deque<std::optional<FilerSettings>> filer_answers;
   std::deque<std::optional<SimSettings>> sim_settings_answers;
   std::deque<std::optional<ComponentDefinition>> definition_answers;
+  std::deque<std::optional<VariableInfo>> variable_answers;
 
  private:
   template <typename T>

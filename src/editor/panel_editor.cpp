@@ -1,0 +1,205 @@
+#include "editor/panel_editor.h"
+
+#include <algorithm>
+
+namespace tarn {
+
+namespace {
+
+Rect OutputGrip(Point v) {
+  return {v.x, v.y - 5, v.x + 5, v.y + 5};
+}
+Rect InputDropArea(Point v) {
+  return {v.x - 5, v.y - 5, v.x, v.y + 5};
+}
+
+}  // namespace
+
+void PanelEditor::Changed() const {
+  if (on_changed) on_changed();
+}
+
+TarnComponent* PanelEditor::TopmostBlockAt(Point p) const {
+  for (auto it = model_.components.rbegin(); it != model_.components.rend(); ++it) {
+    if ((*it)->rect.Contains(p)) return it->get();
+  }
+  return nullptr;
+}
+
+bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
+  last_point = p;
+  button_held_ = true;
+  // Grips first, in list order: an arrowhead under a later block still starts a connection.
+  for (const auto& block : model_.components) {
+    for (std::size_t j = 0; j < block->outputs.size(); ++j) {
+      const Point v = block->outputs[j].position;
+      if (OutputGrip(v).Contains(p)) {
+        mode = PanelMode::Connect;
+        drag_start = {v.x + 5, v.y};
+        drag_source = block->OutputReference(j);
+        return false;
+      }
+    }
+  }
+  mode = PanelMode::Select;
+  auto& lines = model_.connections;
+  if (ctrl) {
+    for (auto it = model_.components.rbegin(); it != model_.components.rend(); ++it) {
+      if ((*it)->rect.Contains(p)) (*it)->selected = (*it)->selected ? 0 : 1;
+    }
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      if (it->HitTest(p.x, p.y)) it->selected = it->selected ? 0 : 1;
+    }
+    return true;
+  }
+  TarnComponent* hit = TopmostBlockAt(p);
+  if (hit == nullptr || !hit->selected) {
+    for (auto& block : model_.components) block->selected = 0;
+    if (hit != nullptr) {
+      hit->selected = 1;
+      if (shift) {
+        // To the front: the block becomes the last of the list.
+        auto it = std::find_if(model_.components.begin(), model_.components.end(),
+                               [hit](const auto& b) { return b.get() == hit; });
+        std::rotate(it, it + 1, model_.components.end());
+        Changed();
+      }
+      for (auto& line : lines) line.selected = 0;
+      return true;
+    }
+  }
+  ConnLine* line_hit = nullptr;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->HitTest(p.x, p.y)) {
+      line_hit = &*it;
+      break;
+    }
+  }
+  if (line_hit != nullptr && line_hit->selected) {
+    mode = PanelMode::MoveSegment;
+  } else {
+    for (auto& line : lines) line.selected = 0;
+    if (line_hit != nullptr) {
+      line_hit->selected = 1;
+      mode = PanelMode::MoveSegment;
+    }
+  }
+  return true;
+}
+
+bool PanelEditor::MouseMove(Point p, bool left_only) {
+  bool repaint = false;
+  if (left_only && button_held_) {
+    switch (mode) {
+      case PanelMode::Select: {
+        const std::int32_t dx = p.x - last_point.x, dy = p.y - last_point.y;
+        for (auto& block : model_.components) {
+          if (block->selected == 1 && (dx != 0 || dy != 0)) {
+            block->MoveBy(dx, dy);
+            repaint = true;
+          }
+        }
+        if (repaint) Changed();
+        break;
+      }
+      case PanelMode::Connect:
+        repaint = true;  // the rubber band follows
+        break;
+      case PanelMode::MoveSegment:
+        repaint = DragSegment(p.x, p.y);
+        break;
+      case PanelMode::None:
+        break;
+    }
+  }
+  last_point = p;
+  return repaint;
+}
+
+bool PanelEditor::LeftButtonUp() {
+  const bool was_held = button_held_;
+  button_held_ = false;
+  if (was_held && mode == PanelMode::Connect) {
+    CreateConnection(drag_source, drag_start, last_point);
+  }
+  return true;
+}
+
+bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
+  for (auto& line : model_.connections) {
+    if (line.selected != 1) continue;
+    if (!line.DragHitSegment(x, y)) return false;
+    Changed();
+    return true;
+  }
+  return false;
+}
+
+void PanelEditor::CreateConnection(const std::string& outport, Point start, Point drop) {
+  bool added = false;
+  for (const auto& block : model_.components) {
+    for (std::size_t i = 0; i < block->inputs.size(); ++i) {
+      const Point v = block->inputs[i].position;
+      if (!InputDropArea(v).Contains(drop)) continue;
+      const std::string inport = block->InputReference(i);
+      if (model_.HasInport(inport)) {
+        frontend_.ShowMessage("错误，一个输入端口只能接受一个输入！");
+        if (added) Changed();
+        return;
+      }
+      ConnLine line;
+      line.outport = outport;
+      line.inport = inport;
+      line.start_point = start;
+      line.end_point = v;
+      drag_end = v;
+      line.ResetRoute();
+      model_.AddConnection(line);
+      added = true;
+    }
+  }
+  if (added) Changed();
+}
+
+std::optional<std::vector<Point>> PanelEditor::RubberBand() const {
+  if (!button_held_ || mode != PanelMode::Connect) return std::nullopt;
+  return ConnLine::DefaultRoute(drag_start, last_point);
+}
+
+bool PanelEditor::DoubleClick(Point p) {
+  TarnComponent* block = TopmostBlockAt(p);
+  if (block == nullptr) return false;
+  block->EditProperties(frontend_);
+  return true;
+}
+
+TarnComponent* PanelEditor::RightButtonDown(Point p) {
+  TarnComponent* block = TopmostBlockAt(p);
+  if (block == nullptr) return nullptr;
+  for (auto& b : model_.components) b->selected = 0;
+  block->selected = 1;
+  context_block = block;
+  return block;
+}
+
+bool PanelEditor::DeleteKey() {
+  bool changed = false;
+  for (std::size_t i = 0; i < model_.components.size();) {
+    TarnComponent& block = *model_.components[i];
+    if (block.selected == 1 && frontend_.AskOkCancel("确实要删除组件：" + block.name + "？")) {
+      if (context_block == &block) context_block = nullptr;
+      model_.RemoveComponent(i);
+      changed = true;
+      Changed();  // shows the removal before the next question
+      continue;   // the block that moved up into this place is looked at next
+    }
+    ++i;
+  }
+  const std::size_t lines = model_.connections.size();
+  model_.RemoveSelectedConnections();
+  if (model_.connections.size() == lines) return changed;
+  Changed();
+  return true;
+}
+
+}  // namespace tarn

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/frontend.h"
+#include "core/tarn_component.h"
+
+namespace tarn {
+
+// One row of a block's variable list: name, "double" or "unknown", and the default value with
+// six decimals ("N/A" for outputs).
+struct VariableRow {
+  std::string name;
+  std::string type;
+  std::string default_text;
+  friend bool operator==(const VariableRow&, const VariableRow&) = default;
+};
+
+std::vector<VariableRow> InputRows(const TarnComponent& block);
+std::vector<VariableRow> OutputRows(const TarnComponent& block);
+
+// What the block-information dialog does to the live block: add, modify and delete variables
+// through the variable operations, asking through the frontend. Rows are indexes into the lists.
+class VariableEditing {
+ public:
+  VariableEditing(TarnComponent& block, Frontend& frontend) : block_(block), frontend_(frontend) {}
+
+  void AddInput();
+  void AddOutput();
+  void ModifyInput(const std::vector<std::size_t>& selected_rows);
+  void ModifyOutput(const std::vector<std::size_t>& selected_rows);
+  void DeleteInputs(const std::vector<std::size_t>& selected_rows);
+  void DeleteOutputs(const std::vector<std::size_t>& selected_rows);
+
+  // Called after every operation the user confirmed, to refresh the lists and mark the model.
+  std::function<void()> on_changed;
+
+ private:
+  // The dialog's name, trimmed; nothing (after the message) when it is empty.
+  std::optional<std::string> AskVariable(const VariableInfo& request, VariableInfo& answer);
+  void Modify(const std::vector<std::size_t>& selected_rows, bool inputs);
+  void Delete(const std::vector<std::size_t>& selected_rows, bool inputs);
+  void Changed() const;
+
+  TarnComponent& block_;
+  Frontend& frontend_;
+};
+
+}  // namespace tarn

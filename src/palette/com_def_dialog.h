@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+#include "app/block_dialogs.h"
+#include "core/frontend.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeWidget;
+
+namespace tarn {
+
+class TarnComponent;
+
+// "模块属性": name, library, function and comment of a block backed by a user library. The
+// function name follows the name as it is typed.
+class CComDefDialog : public QDialog {
+ public:
+  CComDefDialog(Frontend& frontend, const ComponentDefinition& definition,
+                QWidget* parent = nullptr, const TarnComponent* block = nullptr);
+  ComponentDefinition definition() const;
+
+ private:
+  void Browse();
+  void ShowSkeleton();
+
+  Frontend& frontend_;
+  const TarnComponent* block_;
+  QLineEdit* name_;
+  QLineEdit* dll_path_;
+  QLineEdit* function_name_;
+  QPlainTextEdit* comment_;
+};
+
+// "变量信息": name, type and default value of one variable.
+class CVariableInfo : public NumberDialog {
+ public:
+  CVariableInfo(Frontend& frontend, const VariableInfo& info, QWidget* parent = nullptr);
+  VariableInfo info() const;
+
+ private:
+  std::string title_;
+  QLineEdit* name_;
+  QComboBox* type_;
+};
+
+// "属性": the block's variables in two lists, with add, delete and modify; every change goes
+// to the live block at once.
+class CComInfoDialog : public QDialog {
+ public:
+  CComInfoDialog(Frontend& frontend, TarnComponent& block, QWidget* parent = nullptr);
+  void Refresh();
+  // Called after every change, to repaint the model and mark it changed.
+  std::function<void()> on_changed;
+
+ private:
+  std::vector<std::size_t> SelectedRows(QTreeWidget* list) const;
+
+  Frontend& frontend_;
+  TarnComponent& block_;
+  QLineEdit* name_;
+  QTreeWidget* inputs_;
+  QTreeWidget* outputs_;
+};
+
+}  // namespace tarn

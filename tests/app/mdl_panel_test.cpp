@@ -1,0 +1,165 @@
+#include "editor/mdl_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/ctarn_app.h"
+#include "app/main_frame.h"
+#include "core/component_type.h"
+#include "palette/com_def_dialog.h"
+#include "palette/com_tree.h"
+#include "support/message_box_closer.h"
+#include "support/model_builder.h"
+
+namespace tarn::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class PanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.Start();
+    AddBlock(app.model, quiet, kTypeSine, "Sine", {}, {"y"}).MoveBy(20, 20);
+    AddBlock(app.model, quiet, kTypeMonitor, "Scope", {{"a"}, {"b"}}, {}).MoveBy(300, 20);
+    panel().resize(800, 600);
+    panel().update();
+  }
+  CMdlPanel& panel() { return *app.model_panel; }
+
+  CtarnApp app{TARN_APP_DIR};
+  RecordingFrontend quiet;
+};
+
+TEST_F(PanelTest, DragFromAnOutputToAnInputConnects) {
+  // Sine.s output at (120, 80); Scope.s input a at (300, 50).
+  QTest::mousePress(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(122, 80));
+  QTest::mouseMove(&panel(), QPoint(200, 60));
+  EXPECT_TRUE(panel().editor().RubberBand().has_value());
+  QTest::mouseMove(&panel(), QPoint(297, 50));
+  QTest::mouseRelease(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(297, 50));
+  ASSERT_EQ(app.model.connections.size(), 1u);
+  EXPECT_EQ(app.model.connections[0].outport, "Sine.y");
+  EXPECT_EQ(app.model.connections[0].inport, "Scope.a");
+  EXPECT_TRUE(app.doc.IsModified());
+}
+
+TEST_F(PanelTest, DragMovesTheBlockAndDeleteAsks) {
+  QTest::mousePress(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+  QTest::mouseMove(&panel(), QPoint(90, 100));
+  QTest::mouseRelease(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
+  EXPECT_EQ(app.model.components[0]->rect, (Rect{50, 60, 150, 180}));
+  EXPECT_EQ(app.model.components[0]->selected, 1);
+
+  panel().setFocus();
+  {
+    MessageBoxCloser cancel(QMessageBox::Cancel);
+    QTest::keyClick(&panel(), Qt::Key_Delete);
+    EXPECT_EQ(cancel.texts, Strings{"确实要删除组件：Sine？"});
+  }
+  EXPECT_EQ(app.model.components.size(), 2u);
+  MessageBoxCloser ok(QMessageBox::Ok);
+  QTest::keyClick(&panel(), Qt::Key_Delete);
+  ASSERT_EQ(app.model.components.size(), 1u);
+  EXPECT_EQ(app.model.components[0]->name, "Scope");
+}
+
+// The offscreen platform ends a real drag at once, so the drop is delivered as the window
+// system would deliver it.
+TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
+  CComTree& tree = *app.frame()->palette();
+  QTreeWidgetItem* sine = nullptr;
+  for (int i = 0; i < tree.topLevelItemCount() && sine == nullptr; ++i) {
+    QTreeWidgetItem* library = tree.topLevelItem(i);
+    for (int j = 0; j < library->childCount(); ++j) {
+      const auto mime = tree.EntryMime(library->child(j));
+      if (tree.EntryFromMime(mime.get())->type == kTypeSine) sine = library->child(j);
+    }
+  }
+  ASSERT_NE(sine, nullptr);
+  const auto mime = tree.EntryMime(sine);
+  const std::string name = tree.EntryFromMime(mime.get())->name;
+  for (int drop = 0; drop < 2; ++drop) {
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&panel(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop_event(QPointF(400, 300 + drop), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&panel(), &drop_event);
+  }
+  ASSERT_EQ(app.model.components.size(), 4u);
+  const TarnComponent& block = *app.model.components[2];
+  EXPECT_EQ(block.type, kTypeSine);
+  // Named after the entry, made unique (the fixture holds a block named Sine already).
+  const std::string first = name == "Sine" ? "Sine0" : name;
+  EXPECT_EQ(block.name, first);
+  EXPECT_EQ(app.model.components[3]->name, name == "Sine" ? "Sine1" : name + "0");
+  EXPECT_EQ(block.rect, (Rect{400, 300, 500, 420}));
+  EXPECT_EQ(block.outputs.size(), 1u);
+  EXPECT_TRUE(app.doc.IsModified());
+
+  // Data of another kind is refused.
+  QMimeData text;
+  text.setText("not a component");
+  QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&panel(), &other);
+  EXPECT_FALSE(other.isAccepted());
+}
+
+TEST(DefinitionDialogs, NameFollowsIntoTheFunctionAndSkeletonShows) {
+  RecordingFrontend frontend;
+  CComDefDialog dialog(frontend, {"Gain", "tarn_blocks.so", "tarn_gain", "note"});
+  auto* name = dialog.findChild<QLineEdit*>("1004");
+  auto* function = dialog.findChild<QLineEdit*>("1013");
+  EXPECT_EQ(function->text(), "tarn_gain");
+  name->setText("Amplifier");
+  EXPECT_EQ(function->text(), "Amplifier");
+  frontend.path_answers = {std::nullopt, std::string("/opt/blocks/amp.so")};
+  auto* browse = dialog.findChild<QPushButton*>("1010");
+  browse->click();
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("1006")->text(), "tarn_blocks.so");
+  browse->click();
+  EXPECT_EQ(dialog.definition().dll_path, "/opt/blocks/amp.so");
+  EXPECT_EQ(frontend.file_requests[0].filter, "动态链接库(*.so *.dll)|*.so;*.dll||");
+  EXPECT_EQ(dialog.definition().comment, "note");
+}
+
+TEST(DefinitionDialogs, VariableListsFollowEveryChange) {
+  RecordingFrontend frontend;
+  SimModel model;
+  auto& block = AddBlock(model, frontend, 7, "U", {{"a", 0.5}}, {"y"});
+  CComInfoDialog dialog(frontend, block);
+  int changes = 0;
+  dialog.on_changed = [&] { ++changes; };
+  auto* inputs = dialog.findChild<QTreeWidget*>("1001");
+  auto* outputs = dialog.findChild<QTreeWidget*>("1002");
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("1000")->text(), "U");
+  ASSERT_EQ(inputs->topLevelItemCount(), 1);
+  EXPECT_EQ(inputs->topLevelItem(0)->text(2), "0.500000");
+  EXPECT_EQ(outputs->topLevelItem(0)->text(2), "N/A");
+  EXPECT_EQ(inputs->headerItem()->text(1), "类型");
+
+  frontend.variable_answers = {VariableInfo{"", "b", "double", 2}};
+  dialog.findChild<QPushButton*>("1003")->click();
+  ASSERT_EQ(inputs->topLevelItemCount(), 2);
+  EXPECT_EQ(inputs->topLevelItem(1)->text(0), "b");
+  inputs->topLevelItem(0)->setSelected(true);
+  inputs->topLevelItem(1)->setSelected(true);
+  frontend.ok_cancel_answers = {true, true};
+  dialog.findChild<QPushButton*>("1004")->click();
+  EXPECT_EQ(inputs->topLevelItemCount(), 0);
+  EXPECT_EQ(changes, 3);
+  dialog.findChild<QPushButton*>("1008")->click();  // nothing selected
+  EXPECT_EQ(frontend.messages, Strings{"错误，请首先选中一个待修改的变量"});
+}
+
+}  // namespace
+}  // namespace tarn::testing

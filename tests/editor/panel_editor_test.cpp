@@ -1,0 +1,187 @@
+#include "editor/panel_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "core/component_type.h"
+#include "core/tarn_sources.h"
+#include "support/model_builder.h"
+
+namespace tarn::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A at (0,0)-(100,120) with inputs a, b and output y at (100, 60); B the same at x 300.
+class PanelEditorTest : public ::testing::Test {
+ protected:
+  PanelEditorTest() {
+    AddBlock(model, frontend, kTypeSum, "A", {{"a"}, {"b"}}, {"y"});
+    auto& b = AddBlock(model, frontend, kTypeSum, "B", {{"a"}, {"b"}}, {"y"});
+    b.MoveBy(300, 0);
+    editor.on_changed = [this] { ++changes; };
+  }
+  TarnComponent& Block(std::size_t i) { return *model.components[i]; }
+  Strings Names() const {
+    Strings names;
+    for (const auto& block : model.components) names.push_back(block->name);
+    return names;
+  }
+  void Click(Point p, bool shift = false, bool ctrl = false) {
+    editor.LeftButtonDown(p, shift, ctrl);
+    editor.LeftButtonUp();
+  }
+
+  RecordingFrontend frontend;
+  SimModel model;
+  PanelEditor editor{model, frontend};
+  int changes = 0;
+};
+
+TEST_F(PanelEditorTest, ConnectDrawsARubberBandAndAddsALineAtTheDrop) {
+  EXPECT_FALSE(editor.LeftButtonDown({102, 60}, false, false));  // no repaint
+  EXPECT_EQ(editor.mode, PanelMode::Connect);
+  EXPECT_EQ(editor.drag_start, (Point{105, 60}));
+  EXPECT_EQ(editor.drag_source, "A.y");
+  EXPECT_TRUE(editor.MouseMove({297, 28}, true));
+  EXPECT_EQ(editor.RubberBand(), ConnLine::DefaultRoute({105, 60}, {297, 28}));
+  editor.LeftButtonUp();
+  EXPECT_FALSE(editor.RubberBand());
+  ASSERT_EQ(model.connections.size(), 1u);
+  const ConnLine& line = model.connections[0];
+  EXPECT_EQ(std::tie(line.outport, line.inport), std::make_tuple("A.y", "B.a"));
+  EXPECT_EQ(line.end_point, (Point{300, 30}));
+  EXPECT_EQ(line.break1x, 202);
+  EXPECT_EQ(changes, 1);
+
+  // A second line to the same input is refused; a drop on nothing or on an output adds nothing.
+  for (Point drop : {Point{296, 30}, Point{200, 200}, Point{402, 60}}) {
+    editor.LeftButtonDown({102, 60}, false, false);
+    editor.MouseMove(drop, true);
+    editor.LeftButtonUp();
+  }
+  EXPECT_EQ(frontend.messages, Strings{"错误，一个输入端口只能接受一个输入！"});
+  EXPECT_EQ(model.connections.size(), 1u);
+  EXPECT_TRUE(Block(0).selected == 0 && Block(1).selected == 0);
+}
+
+TEST_F(PanelEditorTest, OverlappingInputsEachGetALineFromOneDrop) {
+  auto& c = AddBlock(model, frontend, kTypeSum, "C", {{"a"}, {"b"}}, {"y"});
+  c.MoveBy(300, 0);  // B.a and C.a at the same place
+  editor.CreateConnection("A.y", {105, 60}, {298, 30});
+  ASSERT_EQ(model.connections.size(), 2u);
+  EXPECT_EQ(model.connections[0].inport, "B.a");
+  EXPECT_EQ(model.connections[1].inport, "C.a");
+}
+
+TEST_F(PanelEditorTest, GripsComeBeforeBodiesOfLaterBlocks) {
+  auto& cover = AddBlock(model, frontend, kTypeSum, "Cover", {}, {});
+  cover.MoveBy(95, 40);
+  editor.LeftButtonDown({102, 60}, false, false);
+  EXPECT_EQ(editor.mode, PanelMode::Connect);
+  EXPECT_EQ(cover.selected, 0);
+}
+
+TEST_F(PanelEditorTest, SelectingAndMovingBlocks) {
+  Connect(model, "A.y", "B.a");
+  model.connections[0].break1x = 150;  // shaped by hand
+  EXPECT_TRUE(editor.LeftButtonDown({50, 50}, false, false));
+  EXPECT_EQ(editor.mode, PanelMode::Select);
+  EXPECT_EQ(Block(0).selected, 1);
+  EXPECT_TRUE(editor.MouseMove({60, 70}, true));
+  EXPECT_FALSE(editor.MouseMove({90, 90}, false));  // Shift, Ctrl or another button: no move
+  EXPECT_TRUE(editor.MouseMove({100, 100}, true));
+  editor.LeftButtonUp();
+  // The move without the plain left button still moved the reference point.
+  EXPECT_EQ(Block(0).rect, (Rect{20, 30, 120, 150}));
+  EXPECT_EQ(model.connections[0].start_point, (Point{125, 90}));
+  EXPECT_EQ(model.connections[0].break1x, (125 + 300) / 2);  // back to the default route
+
+  // Ctrl adds B; pressing inside a selected block moves the whole selection.
+  Click({350, 50}, false, true);
+  EXPECT_TRUE(Block(0).selected && Block(1).selected);
+  editor.LeftButtonDown({30, 50}, false, false);
+  editor.MouseMove({35, 50}, true);
+  editor.LeftButtonUp();
+  EXPECT_EQ(Block(0).rect.left, 25);
+  EXPECT_EQ(Block(1).rect.left, 305);
+  // A click inside a selected block keeps the selection; on empty space it clears it.
+  Click({310, 10});
+  EXPECT_TRUE(Block(0).selected && Block(1).selected);
+  Click({200, 300});
+  EXPECT_TRUE(!Block(0).selected && !Block(1).selected);
+  Click({310, 10});
+  EXPECT_TRUE(!Block(0).selected && Block(1).selected);
+}
+
+TEST_F(PanelEditorTest, ShiftClickBringsABlockToTheFront) {
+  Click({50, 50}, true);
+  EXPECT_EQ(Names(), (Strings{"B", "A"}));
+  EXPECT_EQ(Block(1).selected, 1);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PanelEditorTest, CtrlTogglesAndLinesAreSelectedAndReshaped) {
+  Connect(model, "A.y", "B.a");    // (105,60) → (202,60) → (202,30) → (300,30)
+  Click({200, 300}, false, true);  // empty: nothing
+  EXPECT_TRUE(!Block(0).selected && !model.connections[0].selected);
+  Click({202, 45}, false, true);
+  EXPECT_EQ(model.connections[0].selected, 1);
+  EXPECT_EQ(Block(0).selected, 0);
+  Click({202, 45}, false, true);
+  EXPECT_EQ(model.connections[0].selected, 0);
+
+  editor.LeftButtonDown({202, 45}, false, false);
+  EXPECT_EQ(editor.mode, PanelMode::MoveSegment);
+  EXPECT_EQ(model.connections[0].selected, 1);
+  EXPECT_TRUE(editor.MouseMove({250, 45}, true));
+  editor.LeftButtonUp();
+  EXPECT_EQ(model.connections[0].break1x, 250);
+  // The end segments stay where the variables hold them.
+  editor.LeftButtonDown({280, 30}, false, false);
+  EXPECT_FALSE(editor.MouseMove({280, 80}, true));
+  editor.LeftButtonUp();
+  EXPECT_EQ(model.connections[0].RoutePoints().back(), (Point{300, 30}));
+  // Clicking a block clears the line selection.
+  Click({50, 50});
+  EXPECT_EQ(model.connections[0].selected, 0);
+}
+
+TEST_F(PanelEditorTest, DeleteAsksForEachSelectedBlockThenRemovesSelectedLines) {
+  AddBlock(model, frontend, kTypeClock, "C", {}, {"t"}).MoveBy(0, 300);
+  Connect(model, "A.y", "B.a");
+  Connect(model, "C.t", "A.a");
+  Click({50, 50});
+  Click({350, 50}, false, true);
+  Click({150, 600}, false, true);  // nothing
+  model.connections[1].selected = 1;
+  frontend.ok_cancel_answers = {false, true};
+  EXPECT_TRUE(editor.DeleteKey());
+  EXPECT_EQ(frontend.questions, (Strings{"确实要删除组件：A？", "确实要删除组件：B？"}));
+  EXPECT_EQ(Names(), (Strings{"A", "C"}));
+  EXPECT_EQ(Block(0).selected, 1);  // kept after Cancel, still selected
+  EXPECT_TRUE(model.connections.empty());
+}
+
+TEST_F(PanelEditorTest, RightClickSelectsTheBlockForThePopup) {
+  Connect(model, "A.y", "B.a");
+  model.connections[0].selected = 1;
+  Block(0).selected = 1;
+  EXPECT_EQ(editor.RightButtonDown({200, 500}), nullptr);
+  EXPECT_EQ(Block(0).selected, 1);
+  EXPECT_EQ(editor.RightButtonDown({350, 50}), &Block(1));
+  EXPECT_EQ(editor.context_block, &Block(1));
+  EXPECT_TRUE(!Block(0).selected && Block(1).selected);
+  EXPECT_EQ(model.connections[0].selected, 1);
+}
+
+TEST_F(PanelEditorTest, DoubleClickOpensTheBlockProperties) {
+  auto& k = AddBlock<Tarn_source_const>(model, frontend, kTypeConstant, "K", {}, {"v"});
+  k.MoveBy(0, 300);
+  frontend.const_answers = {4.0};
+  EXPECT_FALSE(editor.DoubleClick({200, 200}));
+  EXPECT_TRUE(editor.DoubleClick({50, 350}));
+  EXPECT_EQ(k.value, 4.0);
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "core/conn_line.h"
+
+namespace tarn::testing {
+namespace {
+
+ConnLine Line(Point start, Point end) {
+  ConnLine line;
+  line.start_point = start;
+  line.end_point = end;
+  line.ResetRoute();
+  return line;
+}
+
+TEST(ConnLineHitTest, BandsWithTheirEdgeRule) {
+  struct Case {
+    Point p;
+    int segment;  // 0: no hit
+  };
+  // Three segments: (0,10) → (50,10) → (50,50) → (100,50).
+  ConnLine three = Line({0, 10}, {100, 50});
+  ASSERT_EQ(three.break1x, 50);
+  const Case three_cases[] = {
+      {{0, 7}, 1},   {{0, 13}, 0},  {{49, 10}, 1}, {{50, 10}, 2},  {{47, 30}, 2},
+      {{53, 30}, 0}, {{50, 50}, 3}, {{99, 52}, 3}, {{100, 50}, 0}, {{-1, 10}, 0},
+  };
+  for (const auto& c : three_cases) {
+    three.hit_segment = 9;
+    EXPECT_EQ(three.HitTest(c.p.x, c.p.y), c.segment ? 1 : 0) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(three.hit_segment, c.segment ? c.segment : 9) << c.p.x << "," << c.p.y;
+  }
+  // Five segments: (0,0) → (20,0) → (20,50) → (10,50) → (10,100) → (30,100).
+  ConnLine five = Line({0, 0}, {30, 100});
+  ASSERT_EQ(std::tie(five.break1x, five.break2y, five.break3x), std::make_tuple(20, 50, 10));
+  const Case five_cases[] = {
+      {{19, 1}, 1},   {{20, 0}, 2}, {{15, 50}, 3}, {{10, 70}, 4},
+      {{25, 100}, 5}, {{9, 50}, 4}, {{9, 49}, 0},  {{30, 100}, 0},
+  };
+  for (const auto& c : five_cases) {
+    EXPECT_EQ(five.HitTest(c.p.x, c.p.y), c.segment ? 1 : 0) << c.p.x << "," << c.p.y;
+    if (c.segment) {
+      EXPECT_EQ(five.hit_segment, c.segment) << c.p.x << "," << c.p.y;
+    }
+  }
+  // At exactly 40 pixels the middle segment has no length and cannot be hit.
+  ConnLine forty = Line({0, 0}, {40, 20});
+  EXPECT_EQ(forty.break1x, forty.break3x);
+  EXPECT_EQ(forty.HitTest(20, 10), 1);
+  EXPECT_NE(forty.hit_segment, 3);
+  // Segment 1 dragged to the left of the start: an empty band.
+  ConnLine dragged = Line({100, 10}, {200, 50});
+  dragged.break1x = 50;
+  EXPECT_EQ(dragged.HitTest(75, 10), 0);
+  EXPECT_EQ(dragged.HitTest(50, 30), 1);
+  EXPECT_EQ(dragged.hit_segment, 2);
+}
+
+TEST(ConnLineRoute, PointsAndSegmentDragging) {
+  ConnLine three = Line({0, 10}, {100, 50});
+  EXPECT_EQ(three.RoutePoints(), (std::vector<Point>{{0, 10}, {50, 10}, {50, 50}, {100, 50}}));
+  struct Case {
+    bool five;
+    int segment;
+    bool moves;
+    std::int32_t break1x, break2y, break3x;
+  };
+  const Case cases[] = {
+      {false, 1, false, 50, -1, 0}, {false, 2, true, 77, -1, 0},  {false, 3, false, 50, -1, 0},
+      {true, 1, false, 20, 50, 10}, {true, 2, true, 77, 50, 10},  {true, 3, true, 20, 88, 10},
+      {true, 4, true, 20, 50, 77},  {true, 5, false, 20, 50, 10},
+  };
+  for (const auto& c : cases) {
+    ConnLine line = c.five ? Line({0, 0}, {30, 100}) : Line({0, 10}, {100, 50});
+    line.hit_segment = c.segment;
+    EXPECT_EQ(line.DragHitSegment(77, 88), c.moves);
+    EXPECT_EQ(std::tie(line.break1x, line.break2y, line.break3x),
+              std::tie(c.break1x, c.break2y, c.break3x))
+        << c.five << c.segment;
+  }
+  // The middle segment dragged to y -1 stays a five-segment route.
+  ConnLine five = Line({0, 0}, {30, 100});
+  five.hit_segment = 3;
+  five.DragHitSegment(0, -1);
+  EXPECT_FALSE(five.IsThreeSegment());
+  EXPECT_EQ(ConnLine::DefaultRoute({-50, 0}, {-7, 10}),
+            (std::vector<Point>{{-50, 0}, {-28, 0}, {-28, 10}, {-7, 10}}));
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -1,0 +1,493 @@
+#include "palette/component_library.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <typeinfo>
+#include <vector>
+
+#include "core/component_type.h"
+#include "core/sim_database.h"
+#include "core/sim_engine.h"
+#include "core/sim_model.h"
+#include "core/sim_run.h"
+#include "core/tarn_math.h"
+#include "core/tarn_output_filer.h"
+#include "model_file/model_reader.h"
+#include "support/recording_frontend.h"
+#include "support/temp_dir.h"
+
+namespace tarn::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string kReadFailed =
+    "读取模型配置模型文件失败\n请确定在components目录下存在components.xml文件";
+
+Strings LibraryCaptions(const ComponentLibrary& library) {
+  Strings captions;
+  for (const auto& lib : library.libraries) captions.push_back(lib.caption);
+  return captions;
+}
+
+// Captions of every component node, each behind its library's caption.
+Strings NodeCaptions(const ComponentLibrary& library) {
+  Strings captions;
+  for (const auto& lib : library.libraries) {
+    for (const auto& component : lib.components) {
+      captions.push_back(lib.caption + "/" + component.caption);
+    }
+  }
+  return captions;
+}
+
+Strings EntryNames(const ComponentLibrary& library) {
+  Strings names;
+  for (const auto& entry : library.entries) names.push_back(entry.name);
+  return names;
+}
+
+TEST(LoadComponentLibrary, ReadsLibrariesAndComponentsInDocumentOrder) {
+  RecordingFrontend frontend;
+  ComponentLibrary library;
+  ASSERT_EQ(LoadComponentLibrary(frontend, TARN_FIXTURES "/library", library), 1);
+  EXPECT_TRUE(frontend.messages.empty());
+  EXPECT_EQ(LibraryCaptions(library), (Strings{"信号源", "空库", "用户模块"}));
+  // Duplicate captions stay: nothing is sorted or merged.
+  EXPECT_EQ(NodeCaptions(library), (Strings{"信号源/正弦", "信号源/正弦", "用户模块/增益"}));
+  EXPECT_TRUE(library.libraries[1].components.empty());
+
+  ASSERT_EQ(library.entries.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(library.libraries[0].components[i].entry, i);
+  EXPECT_EQ(library.libraries[2].components[0].entry, 2u);
+
+  EXPECT_EQ(library.entries[0].name, "Sine");
+  EXPECT_EQ(library.entries[0].type, 101);
+  EXPECT_EQ(library.entries[0].inputs, "");
+  EXPECT_EQ(library.entries[1].type, 101);  // white space around the number is allowed
+  EXPECT_EQ(library.entries[1].outputs, " y:1001 ");
+
+  const LibraryEntry& gain = library.entries[2];
+  EXPECT_EQ(gain.name, "Gain");
+  EXPECT_EQ(gain.type, 0);
+  EXPECT_EQ(gain.dllPath, "/opt/blocks/libgain.so");
+  EXPECT_EQ(gain.funcName, "gain");
+  // The whole text of the first "inputs", around the comment; CDATA counts as text.
+  EXPECT_EQ(gain.inputs, "u:1001:0#k:1001:2.5");
+  EXPECT_EQ(gain.outputs, "y:1001");
+}
+
+TEST(LoadComponentLibrary, AMissingOrMalformedFileIsRefusedWithTheReason) {
+  TempDir dir;
+  {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    library.entries.push_back({});  // what a library held before is not kept
+    EXPECT_EQ(LoadComponentLibrary(frontend, dir.path().string(), library), 0);
+    ASSERT_EQ(frontend.messages.size(), 1u);
+    EXPECT_EQ(frontend.messages[0],
+              kReadFailed + "无法打开文件：" + dir.path().string() + "/components/Components.xml");
+    EXPECT_TRUE(library.entries.empty());
+  }
+  for (const char* text : {"", "<lib><componentLib caption='a'>", "not xml", "<a></b>"}) {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    EXPECT_EQ(LoadComponentLibraryText(frontend, text, library), 0) << text;
+    ASSERT_EQ(frontend.messages.size(), 1u) << text;
+    // The parser's reason follows the fixed text directly, with where it stopped.
+    EXPECT_EQ(frontend.messages[0].rfind(kReadFailed, 0), 0u) << text;
+    EXPECT_NE(frontend.messages[0].find("行"), std::string::npos) << frontend.messages[0];
+    EXPECT_TRUE(library.libraries.empty()) << text;
+  }
+}
+
+TEST(LoadComponentLibrary, ADocumentWithoutLibrariesGivesAnEmptyPaletteQuietly) {
+  for (const char* text : {"<components/>",
+                           "<x><component caption='c' name='n' type='1' "
+                           "dllPath='' funcName=''><inputs/><outputs/>"
+                           "</component></x>"}) {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    EXPECT_EQ(LoadComponentLibraryText(frontend, text, library), 1);
+    EXPECT_TRUE(frontend.messages.empty());
+    EXPECT_TRUE(library.libraries.empty());
+    EXPECT_TRUE(library.entries.empty());
+  }
+}
+
+std::string Component(const std::string& attributes, const std::string& children) {
+  return "<component " + attributes + ">" + children + "</component>";
+}
+
+const std::string kGoodAttributes = "caption='加法器' name='Sum' type='201' dllPath='' funcName=''";
+const std::string kGoodChildren = "<inputs>a:1001:0</inputs><outputs>y:1001</outputs>";
+
+// A file whose second library's second component is `broken`, followed by more that is fine.
+std::string FileWithBrokenComponent(const std::string& broken) {
+  const std::string good = Component(kGoodAttributes, kGoodChildren);
+  return "<components><componentLib caption='源'>" + good + "</componentLib>" +
+         "<componentLib caption='数学'>" + good + broken + good + "</componentLib>" +
+         "<componentLib caption='输出'>" + good + "</componentLib></components>";
+}
+
+TEST(LoadComponentLibrary, AComponentMissingAPartIsNamedAndWhatCameBeforeIsKept) {
+  const std::string where = "\n第 2 个组件库（数学）的第 2 个组件";
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"name='Sum' type='201' dllPath='' funcName=''", kGoodChildren,
+       "（Sum）：元素 component 缺少属性 caption"},
+      {"caption='乘法器' type='202' dllPath='' funcName=''", kGoodChildren,
+       "（乘法器）：元素 component 缺少属性 name"},
+      {"caption='乘法器' name='P' dllPath='' funcName=''", kGoodChildren,
+       "（乘法器）：元素 component 缺少属性 type"},
+      {"caption='乘法器' name='P' type='202' funcName=''", kGoodChildren,
+       "（乘法器）：元素 component 缺少属性 dllPath"},
+      {"caption='乘法器' name='P' type='202' dllPath=''", kGoodChildren,
+       "（乘法器）：元素 component 缺少属性 funcName"},
+      {kGoodAttributes, "<outputs>y:1001</outputs>", "（加法器）：元素 component 缺少元素 inputs"},
+      {kGoodAttributes, "<inputs/>", "（加法器）：元素 component 缺少元素 outputs"},
+      {"name='' caption='' dllPath='' funcName=''", kGoodChildren,
+       "：元素 component 缺少属性 type"},
+  };
+  for (const auto& [attributes, children, description] : cases) {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    EXPECT_EQ(LoadComponentLibraryText(
+                  frontend, FileWithBrokenComponent(Component(attributes, children)), library),
+              0);
+    EXPECT_EQ(frontend.messages, (Strings{kReadFailed + where + description}));
+    EXPECT_EQ(LibraryCaptions(library), (Strings{"源", "数学"}));
+    EXPECT_EQ(NodeCaptions(library), (Strings{"源/加法器", "数学/加法器"}));
+    EXPECT_EQ(EntryNames(library), (Strings{"Sum", "Sum"}));
+  }
+}
+
+TEST(LoadComponentLibrary, ATypeThatIsNotAnIntegerIsRefused) {
+  for (const char* type : {"", "abc", "1.5", "201x", "99999999999", "0x10"}) {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    const std::string attributes =
+        std::string("caption='乘法器' name='P' type='") + type + "' dllPath='' funcName=''";
+    EXPECT_EQ(LoadComponentLibraryText(
+                  frontend, FileWithBrokenComponent(Component(attributes, kGoodChildren)), library),
+              0);
+    EXPECT_EQ(frontend.messages,
+              (Strings{kReadFailed + "\n第 2 个组件库（数学）的第 2 个组件（乘法器）：元素 " +
+                       "component 的属性 type 不是整数：“" + type + "”"}))
+        << type;
+    EXPECT_EQ(library.entries.size(), 2u);
+  }
+}
+
+TEST(LoadComponentLibrary, ALibraryWithoutCaptionIsNamedByItsNumber) {
+  RecordingFrontend frontend;
+  ComponentLibrary library;
+  const std::string good = Component(kGoodAttributes, kGoodChildren);
+  const std::string text = "<c><componentLib caption='源'>" + good +
+                           "</componentLib><componentLib>" + good + "</componentLib></c>";
+  EXPECT_EQ(LoadComponentLibraryText(frontend, text, library), 0);
+  EXPECT_EQ(frontend.messages,
+            (Strings{kReadFailed + "\n第 2 个组件库：元素 componentLib 缺少属性 caption"}));
+  EXPECT_EQ(NodeCaptions(library), (Strings{"源/加法器"}));
+}
+
+TEST(LoadComponentLibrary, HasNoLimitOnTheNumberOfComponents) {
+  std::string text = "<c>";
+  for (int lib = 0; lib < 3; ++lib) {
+    text += "<componentLib caption='L" + std::to_string(lib) + "'>";
+    for (int i = 0; i < 50; ++i) {
+      const std::string n = std::to_string(lib * 50 + i);
+      text += Component("caption='C" + n + "' name='N" + n + "' type='100' dllPath='' funcName=''",
+                        "<inputs/><outputs>t:1001</outputs>");
+    }
+    text += "</componentLib>";
+  }
+  text += "</c>";
+  RecordingFrontend frontend;
+  ComponentLibrary library;
+  ASSERT_EQ(LoadComponentLibraryText(frontend, text, library), 1);
+  EXPECT_TRUE(frontend.messages.empty());
+  ASSERT_EQ(library.entries.size(), 150u);
+  EXPECT_EQ(library.entries[149].name, "N149");
+  EXPECT_EQ(library.libraries[2].components[49].caption, "C149");
+  EXPECT_EQ(library.libraries[2].components[49].entry, 149u);
+}
+
+TEST(LoadComponentLibrary, EveryTruncatedPrefixIsLoadedOrRefusedCleanly) {
+  const std::string text =
+      ReadFile(TARN_FIXTURES "/library/components/Components.xml") +
+      FileWithBrokenComponent(
+          Component("caption='x' name='x' type='y' dllPath='' funcName=''", kGoodChildren));
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    const int result =
+        LoadComponentLibraryText(frontend, std::string_view(text).substr(0, n), library);
+    if (result == 0) {
+      ASSERT_EQ(frontend.messages.size(), 1u) << n;
+      EXPECT_EQ(frontend.messages[0].rfind(kReadFailed, 0), 0u) << n;
+    } else {
+      EXPECT_TRUE(frontend.messages.empty()) << n;
+    }
+    // Whatever was kept can be dragged.
+    for (const auto& lib : library.libraries) {
+      for (const auto& component : lib.components) {
+        ASSERT_LT(component.entry, library.entries.size()) << n;
+        CreateBlockFromEntry(library.entries[component.entry], {0, 0}, frontend);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn::testing
+
+namespace tarn {
+void PrintTo(const VariableItem& item, std::ostream* out) {
+  *out << "{\"" << item.name << "\", " << item.type << ", " << item.default_value << "}";
+}
+}  // namespace tarn
+
+namespace tarn::testing {
+namespace {
+
+struct SplitCase {
+  const char* text;
+  std::vector<VariableItem> expected;
+};
+
+TEST(SplitInputList, FollowsTheItemRules) {
+  const int max = std::numeric_limits<std::int32_t>::max();
+  const std::vector<SplitCase> cases = {
+      {"", {}},
+      {" \t\r\n\v\f ", {}},
+      {"u:1001:0#k:1001:2.5", {{"u", 1001, 0.0}, {"k", 1001, 2.5}}},
+      {"\n  u:1001:1 \t", {{"u", 1001, 1.0}}},
+      // The text after the last "#" is an item even when it is empty.
+      {"u:1001:1#", {{"u", 1001, 1.0}, {"", 0, 0.0}}},
+      {"#", {{"", 0, 0.0}, {"", 0, 0.0}}},
+      // Without ":" there is no name, and the default is read from the whole item.
+      {"u", {{"", 0, 0.0}}},
+      {"2.5", {{"", 0, 2.5}}},
+      // Fewer than two ":", or nothing between them: type 0.
+      {"u:3", {{"u", 0, 3.0}}},
+      {"u::4", {{"u", 0, 4.0}}},
+      // The type is read from between the first and the last ":".
+      {"u:7:8:9", {{"u", 7, 9.0}}},
+      {"u:1001x:1.5e1junk", {{"u", 1001, 15.0}}},
+      {"u:abc:xyz", {{"u", 0, 0.0}}},
+      {"u:-5: -0.5", {{"u", -5, -0.5}}},
+      {"u:99999999999:1", {{"u", max, 1.0}}},
+      // Spaces inside an item stay part of the name.
+      {"a:1001:0# u :1001:1", {{"a", 1001, 0.0}, {" u ", 1001, 1.0}}},
+      {"温度:1001:20", {{"温度", 1001, 20.0}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitInputList(c.text), c.expected) << c.text;
+}
+
+TEST(SplitOutputList, FollowsTheItemRules) {
+  const std::vector<SplitCase> cases = {
+      {"", {}},
+      {"y:1001", {{"y", 1001, 0.0}}},
+      {" y:1001#z:7 ", {{"y", 1001, 0.0}, {"z", 7, 0.0}}},
+      // Without ":" there is no name and the type is read from the whole item.
+      {"y", {{"", 0, 0.0}}},
+      {"1001", {{"", 1001, 0.0}}},
+      // The type is read from everything after the first ":".
+      {"y:1001:5", {{"y", 1001, 0.0}}},
+      {"y:", {{"y", 0, 0.0}}},
+      {"y:1# z:-3", {{"y", 1, 0.0}, {" z", -3, 0.0}}},
+      {"#", {{"", 0, 0.0}, {"", 0, 0.0}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitOutputList(c.text), c.expected) << c.text;
+}
+
+Strings Names(const std::vector<ComVariable>& variables) {
+  Strings names;
+  for (const auto& v : variables) names.push_back(v.name);
+  return names;
+}
+
+TEST(CreateBlockFromEntry, BuildsTheEntrysKindAtThePoint) {
+  RecordingFrontend frontend;
+  const LibraryEntry sum{"Sum", kTypeSum, "", "", "u:1001:0#-y:1001:2.5", "y:1001"};
+  const auto block = CreateBlockFromEntry(sum, {30, 40}, frontend);
+  EXPECT_TRUE(frontend.messages.empty());
+  EXPECT_NE(dynamic_cast<Tarn_math_add*>(block.get()), nullptr);
+  EXPECT_EQ(block->name, "Sum");
+  EXPECT_EQ(block->type, kTypeSum);
+  EXPECT_EQ(block->rect, (Rect{30, 40, 130, 160}));
+  EXPECT_EQ(block->model, nullptr);
+  EXPECT_TRUE(block->comment.empty());
+  ASSERT_EQ(Names(block->inputs), (Strings{"u", "-y"}));
+  EXPECT_EQ(block->inputs[1].type, 1001);
+  EXPECT_EQ(block->inputs[1].default_value, 2.5);
+  // Inputs down the left edge, outputs on the right.
+  EXPECT_EQ(block->inputs[0].position, (Point{30, 70}));
+  EXPECT_EQ(block->inputs[1].position, (Point{30, 130}));
+  ASSERT_EQ(Names(block->outputs), (Strings{"y"}));
+  EXPECT_EQ(block->outputs[0].position, (Point{130, 100}));
+
+  // A library block keeps its library and function; the corner may lie left of the panel.
+  const LibraryEntry gain{"Gain", 1, "tarn_blocks.so", "tarn_gain", "u:1001:0#k:1001:2", "y:1001"};
+  const auto user_block = CreateBlockFromEntry(gain, {-5, -7}, frontend);
+  EXPECT_EQ(typeid(*user_block), typeid(TarnComponent));
+  EXPECT_EQ(user_block->type, 1);
+  EXPECT_EQ(user_block->dll_path, "tarn_blocks.so");
+  EXPECT_EQ(user_block->function_name, "tarn_gain");
+  EXPECT_EQ(user_block->rect, (Rect{-5, -7, 95, 113}));
+  EXPECT_EQ(Names(user_block->inputs), (Strings{"u", "k"}));
+
+  const auto far =
+      CreateBlockFromEntry(gain, {std::numeric_limits<std::int32_t>::max(), 0}, frontend);
+  EXPECT_EQ(far->rect.Width(), 100);
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+TEST(CreateBlockFromEntry, RefusedVariablesAreReportedAndLeftOut) {
+  struct Case {
+    LibraryEntry entry;
+    Strings inputs;
+    Strings outputs;
+    Strings messages;
+  };
+  const std::string same_name = "已存在同名变量，请重新命名";
+  const std::vector<Case> cases = {
+      {{"C", kTypeConstant, "", "", "u:1001:1", "y:1001#z:1001"},
+       {},
+       {"y"},
+       {"添加失败。本模块最多允许0个输入接口", "添加失败。本模块最多允许1个输出接口"}},
+      {{"R", kTypeReciprocal, "", "", "a:1001:1#b:1001:1", "y:1001"},
+       {"a"},
+       {"y"},
+       {"添加失败。本模块最多允许1个输入接口"}},
+      {{"M", kTypeMonitor, "", "", "a:1001:1", "y:1001"},
+       {"a"},
+       {},
+       {"添加失败。本模块最多允许0个输出接口"}},
+      // Repeats, within a list and across the two, keep the first.
+      {{"S", kTypeSum, "", "", "a:1001:1#a:1001:2#b:1001:0#b:1001:5", "a:1001#y:1001"},
+       {"a", "b"},
+       {"y"},
+       {same_name, same_name, same_name}},
+      // Items without ":" all have the empty name.
+      {{"U", 1, "x.so", "f", "1#2#3", ""}, {""}, {}, {same_name, same_name}},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend frontend;
+    const auto block = CreateBlockFromEntry(c.entry, {0, 0}, frontend);
+    EXPECT_EQ(Names(block->inputs), c.inputs) << c.entry.name;
+    EXPECT_EQ(Names(block->outputs), c.outputs) << c.entry.name;
+    EXPECT_EQ(frontend.messages, c.messages) << c.entry.name;
+  }
+  // The first of the repeated names keeps its default.
+  RecordingFrontend frontend;
+  EXPECT_EQ(CreateBlockFromEntry(cases[3].entry, {0, 0}, frontend)->inputs[0].default_value, 1.0);
+}
+
+class BundledLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(LoadComponentLibrary(frontend, TARN_BUILD_DIR, library), 1);
+    ASSERT_TRUE(frontend.messages.empty()) << frontend.messages[0];
+  }
+  const LibraryEntry* Entry(std::int32_t type, const std::string& function = "") const {
+    for (const auto& entry : library.entries) {
+      if (entry.type == type && entry.funcName == function) return &entry;
+    }
+    return nullptr;
+  }
+
+  RecordingFrontend frontend;
+  ComponentLibrary library;
+};
+
+TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
+  for (const auto& lib : library.libraries) {
+    EXPECT_FALSE(lib.caption.empty());
+    EXPECT_FALSE(lib.components.empty()) << lib.caption;
+    for (const auto& component : lib.components) EXPECT_FALSE(component.caption.empty());
+  }
+  const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>> kinds = {
+      {kTypeClock, 0, 1},      {kTypeSine, 0, 1},    {kTypeCosine, 0, 1},  {kTypeConstant, 0, 1},
+      {kTypeStep, 0, 1},       {kTypeSum, 2, 1},     {kTypeProduct, 2, 1}, {kTypeReciprocal, 1, 1},
+      {kTypeFileOutput, 1, 0}, {kTypeMonitor, 2, 0},
+  };
+  for (const auto& [type, inputs, outputs] : kinds) {
+    const LibraryEntry* entry = Entry(type);
+    ASSERT_NE(entry, nullptr) << type;
+    const auto block = CreateBlockFromEntry(*entry, {0, 0}, frontend);
+    EXPECT_EQ(block->inputs.size(), inputs) << type;
+    EXPECT_EQ(block->outputs.size(), outputs) << type;
+    for (const auto& v : block->inputs) EXPECT_EQ(v.type, kVariableDouble) << type;
+    for (const auto& v : block->outputs) EXPECT_EQ(v.type, kVariableDouble) << type;
+  }
+  const std::vector<std::pair<const char*, Strings>> functions = {
+      {"tarn_gain", {"u", "k"}},
+      {"tarn_saturation", {"u", "lower", "upper"}},
+      {"tarn_abs", {"u"}},
+      {"tarn_power", {"u", "p"}},
+      {"tarn_min", {"a", "b"}},
+      {"tarn_max", {"a", "b"}},
+      {"tarn_first_order_lag", {"u", "y_prev", "tau"}},
+      {"tarn_integrator", {"u", "y_prev"}},
+  };
+  for (const auto& [function, inputs] : functions) {
+    const LibraryEntry* entry = Entry(1, function);
+    ASSERT_NE(entry, nullptr) << function;
+    EXPECT_EQ(entry->dllPath, "tarn_blocks.so");
+    const auto block = CreateBlockFromEntry(*entry, {0, 0}, frontend);
+    EXPECT_EQ(Names(block->inputs), inputs) << function;
+    EXPECT_EQ(Names(block->outputs), (Strings{"y"})) << function;
+  }
+  // Parameters start where the block does something.
+  const auto saturation = CreateBlockFromEntry(*Entry(1, "tarn_saturation"), {0, 0}, frontend);
+  EXPECT_LT(saturation->inputs[1].default_value, saturation->inputs[2].default_value);
+  const auto lag = CreateBlockFromEntry(*Entry(1, "tarn_first_order_lag"), {0, 0}, frontend);
+  EXPECT_GT(lag->inputs[2].default_value, 0.0);
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+TEST_F(BundledLibrary, EveryEntryGivesABlockThatRuns) {
+  TempDir dir;
+  SimModel model;
+  for (const auto& entry : library.entries) {
+    auto block = CreateBlockFromEntry(entry, {0, 0}, frontend);
+    if (auto* filer = dynamic_cast<Tarn_output_filer*>(block.get())) {
+      filer->file_name = dir.File("result.txt");
+    }
+    model.AddComponent(std::move(block));
+  }
+  SimDatabase database;
+  SimEngine engine{model, database};
+  EXPECT_EQ(RunSimulation(engine, {0, 0.1, 0.01}, RunContext{frontend, TARN_BUILD_DIR}),
+            RunOutcome::Complete);
+  EXPECT_TRUE(frontend.messages.empty()) << frontend.messages[0];
+  EXPECT_TRUE(std::filesystem::exists(dir.File("result.txt")));
+}
+
+TEST_F(BundledLibrary, OffersEveryBlockOfTheExamples) {
+  std::size_t blocks = 0;
+  for (const auto& file : std::filesystem::directory_iterator(TARN_EXAMPLES)) {
+    if (file.path().extension() != ".msm") continue;
+    SimModel model;
+    SimSettings settings;
+    ASSERT_EQ(LoadModelFile(frontend, file.path().string(), model, settings), 1) << file.path();
+    for (const auto& block : model.components) {
+      ++blocks;
+      bool offered = false;
+      for (const auto& entry : library.entries) {
+        offered = offered || (entry.type == block->type && entry.dllPath == block->dll_path &&
+                              entry.funcName == block->function_name);
+      }
+      EXPECT_TRUE(offered) << file.path() << ": " << block->name;
+    }
+  }
+  EXPECT_GT(blocks, 0u);
+}
+
+}  // namespace
+}  // namespace tarn::testing
