@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <ranges>
 
 #include "tarn_output_monitor.h"
 #include "text_format.h"
@@ -152,11 +151,18 @@ std::optional<MonitorReadout> ReadMonitorAt(const Tarn_output_monitor& monitor, 
 
   // x grows with k, and many steps share one x when there are more steps than pixels: take the
   // nearest x, then the first step drawn there.
-  const auto steps = std::views::iota(std::size_t{0}, n);
+  // The first step whose x is not left of `x` (a binary search over the steps).
   auto first_at = [&](std::int32_t x) {
-    const auto it =
-        std::ranges::partition_point(steps, [&](std::size_t k) { return plot.X(k, n) < x; });
-    return static_cast<std::size_t>(it - steps.begin());
+    std::size_t low = 0, high = n;
+    while (low < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      if (plot.X(mid, n) < x) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low;
   };
   const std::size_t after = first_at(pointer.x);
   std::int32_t x = plot.X(std::min(after, n - 1), n);
