@@ -143,8 +143,8 @@ std::optional<SimSettings> QtFrontend::EditSimSettings(const SimSettings& settin
 }
 
 std::optional<ComponentDefinition> QtFrontend::EditComponentDefinition(
-    const ComponentDefinition& definition) {
-  CComDefDialog dialog(*this, definition, Parent());
+    const ComponentDefinition& definition, const TarnComponent& block) {
+  CComDefDialog dialog(*this, definition, Parent(), &block);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return Edited(std::optional<ComponentDefinition>(dialog.definition()));
 }

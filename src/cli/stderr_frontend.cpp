@@ -70,7 +70,7 @@ std::optional<SimSettings> StderrFrontend::EditSimSettings(const SimSettings&) {
   return {};
 }
 std::optional<ComponentDefinition> StderrFrontend::EditComponentDefinition(
-    const ComponentDefinition&) {
+    const ComponentDefinition&, const TarnComponent&) {
   return {};
 }
 

@@ -27,8 +27,8 @@ class StderrFrontend : public Frontend {
   std::optional<StepSettings> EditStep(const StepSettings& settings) override;
   std::optional<FilerSettings> EditFiler(const FilerSettings& settings) override;
   std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
-  std::optional<ComponentDefinition> EditComponentDefinition(
-      const ComponentDefinition& definition) override;
+  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition& definition,
+                                                             const TarnComponent& block) override;
   std::optional<VariableInfo> EditVariable(const VariableInfo& info) override;
 
   void OnRunStart(const SimSettings& settings) override;

@@ -83,8 +83,9 @@ class Frontend {
   virtual std::optional<StepSettings> EditStep(const StepSettings& settings) = 0;
   virtual std::optional<FilerSettings> EditFiler(const FilerSettings& settings) = 0;
   virtual std::optional<SimSettings> EditSimSettings(const SimSettings& settings) = 0;
+  // `block` is the block being defined, for what the dialog shows of its variables.
   virtual std::optional<ComponentDefinition> EditComponentDefinition(
-      const ComponentDefinition& definition) = 0;
+      const ComponentDefinition& definition, const TarnComponent& block) = 0;
   virtual std::optional<VariableInfo> EditVariable(const VariableInfo& info) = 0;
 
   // Run progress. OnRunStep is called once per step, before the blocks are stepped, so it must

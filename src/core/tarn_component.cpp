@@ -71,7 +71,8 @@ int TarnComponent::Release() {
 }
 
 int TarnComponent::EditProperties(Frontend& frontend) {
-  const auto result = frontend.EditComponentDefinition({name, dll_path, function_name, comment});
+  const auto result =
+      frontend.EditComponentDefinition({name, dll_path, function_name, comment}, *this);
   if (result) {
     Rename(frontend, result->name);
     dll_path = result->dll_path;

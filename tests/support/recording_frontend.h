@@ -51,7 +51,8 @@ class RecordingFrontend : public Frontend {
   std::optional<SimSettings> EditSimSettings(const SimSettings&) override {
     return Pop(sim_settings_answers).value_or(std::nullopt);
   }
-  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition&) override {
+  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition&,
+                                                             const TarnComponent&) override {
     return Pop(definition_answers).value_or(std::nullopt);
   }
 
