@@ -115,6 +115,7 @@ void CComDefDialog::ShowSkeleton() {
   auto* text = new QPlainTextEdit(Q(source), &dialog);
   text->setObjectName("skeleton");
   text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
   text->setFont(QFont("Monospace"));
   text->setMinimumSize(560, 360);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
