@@ -159,7 +159,9 @@ void QtFrontend::OnRunStart(const SimSettings& settings) {
   run_settings_ = settings;
   run_clock_.start();
   last_refresh_ms_ = 0;
+  last_check_ns_ = 0;
   steps_since_check_ = 0;
+  check_stride_ = 1;
   stepped_ = false;
 }
 
@@ -170,10 +172,16 @@ void QtFrontend::ShowTime(double time) {
 bool QtFrontend::OnRunStep(double time) {
   last_time_ = time;
   stepped_ = true;
-  // Looking at the clock costs more than a step of a small model.
-  if (++steps_since_check_ < 64) return true;
+  // Looking at the clock costs more than a step of a small model, so it is looked at every
+  // `check_stride_` steps, a stride that follows the model's speed: about once a millisecond.
+  if (++steps_since_check_ < check_stride_) return true;
   steps_since_check_ = 0;
-  const qint64 now = run_clock_.elapsed();
+  const qint64 now_ns = run_clock_.nsecsElapsed();
+  const qint64 since_ns = now_ns - last_check_ns_;
+  last_check_ns_ = now_ns;
+  if (since_ns < 500'000 && check_stride_ < 65536) check_stride_ *= 2;
+  if (since_ns > 2'000'000 && check_stride_ > 1) check_stride_ /= 2;
+  const qint64 now = now_ns / 1'000'000;
   if (now - last_refresh_ms_ < kRefreshMs) return true;
   last_refresh_ms_ = now;
   ShowTime(time);

@@ -53,6 +53,8 @@ class QtFrontend : public Frontend {
   QElapsedTimer run_clock_;
   qint64 last_refresh_ms_ = 0;
   unsigned steps_since_check_ = 0;
+  unsigned check_stride_ = 1;
+  qint64 last_check_ns_ = 0;
   SimSettings run_settings_;
   double last_time_ = 0;
   bool stepped_ = false;
