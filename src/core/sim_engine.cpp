@@ -148,12 +148,12 @@ int SimEngine::Run() {
   Frontend& frontend = *frontend_;
   frontend.OnRunStart({start_time, end_time, step_time});
   double* const cells = database_.Cells();
-  const InputPlan* const all_inputs = inputs_.data();
+  InputPlan* const all_inputs = inputs_.data();
   const std::int32_t* const all_outputs = outputs_.data();
   do {
     const bool go_on = frontend.OnRunStep(current_time);
     for (const BlockPlan& plan : blocks_) {
-      const InputPlan* in = all_inputs + plan.first_input;
+      InputPlan* in = all_inputs + plan.first_input;
       for (std::uint32_t i = 0; i < plan.input_count; ++i) {
         double value;
         if (in[i].source >= 0) {
@@ -161,7 +161,10 @@ int SimEngine::Run() {
         } else if (in[i].source == kUnconnected) {
           value = in[i].default_value;
         } else {
-          ReportMissing(*in[i].missing_name);
+          if (in[i].source == kMissing) {
+            ReportMissing(*in[i].missing_name);
+            in[i].source = kMissingReported;
+          }
           value = in[i].negate ? -0.0 : 0.0;
         }
         cells[in[i].own] = value;

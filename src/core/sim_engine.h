@@ -49,6 +49,7 @@ class SimEngine {
  private:
   static constexpr std::int32_t kUnconnected = -1;
   static constexpr std::int32_t kMissing = -2;
+  static constexpr std::int32_t kMissingReported = -3;  // reads 0 without asking again
 
   struct InputPlan {
     std::int32_t source = kUnconnected;  // cell of the feeding output, or one of the markers
