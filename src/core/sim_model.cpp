@@ -60,18 +60,9 @@ void SimModel::Clear() {
 }
 
 void SimModel::AddComponent(std::unique_ptr<TarnComponent> block) {
-  if (!block) return;
-  if (FindComponent(block->name) != nullptr) {
-    for (int n = 0;; ++n) {
-      std::string candidate = block->name + std::to_string(n);
-      if (FindComponent(candidate) == nullptr) {
-        block->name = std::move(candidate);
-        break;
-      }
-    }
-  }
-  block->model = this;
-  components.push_back(std::move(block));
+  std::vector<std::unique_ptr<TarnComponent>> one;
+  one.push_back(std::move(block));
+  AddComponents(std::move(one));
 }
 
 void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks) {

@@ -120,28 +120,33 @@ void Respace(std::vector<ComVariable>& variables, const Rect& rect) {
 
 }  // namespace
 
-void TarnComponent::RespaceInputs() {
-  Respace(inputs, rect);
-  if (model == nullptr || inputs.empty()) return;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const std::string reference = InputReference(i);
+void TarnComponent::FollowLines(bool of_inputs, bool reset_routes) {
+  if (model == nullptr) return;
+  const auto& variables = of_inputs ? inputs : outputs;
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    const std::string reference = of_inputs ? InputReference(i) : OutputReference(i);
+    const Point p = variables[i].position;
     for (auto& line : model->connections) {
-      if (line.inport == reference) line.end_point = inputs[i].position;
+      if ((of_inputs ? line.inport : line.outport) != reference) continue;
+      // Lines end at an input's tip and start at the tip of an output's arrowhead.
+      if (of_inputs) {
+        line.end_point = p;
+      } else {
+        line.start_point = {p.x + 5, p.y};
+      }
+      if (reset_routes) line.ResetRoute();
     }
   }
 }
 
+void TarnComponent::RespaceInputs() {
+  Respace(inputs, rect);
+  FollowLines(true, false);
+}
+
 void TarnComponent::RespaceOutputs() {
   Respace(outputs, rect);
-  if (model == nullptr || outputs.empty()) return;
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const std::string reference = OutputReference(i);
-    for (auto& line : model->connections) {
-      if (line.outport == reference) {
-        line.start_point = {outputs[i].position.x + 5, outputs[i].position.y};
-      }
-    }
-  }
+  FollowLines(false, false);
 }
 
 bool TarnComponent::CanAdd(Frontend& frontend, std::size_t count, std::int32_t maximum,
@@ -273,30 +278,14 @@ void TarnComponent::MoveBy(std::int32_t dx, std::int32_t dy) {
   rect.right += dx;
   rect.top += dy;
   rect.bottom += dy;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    inputs[i].position.x += dx;
-    inputs[i].position.y += dy;
-    if (model == nullptr) continue;
-    const std::string reference = InputReference(i);
-    for (auto& line : model->connections) {
-      if (line.inport == reference) {
-        line.end_point = inputs[i].position;
-        line.ResetRoute();
-      }
+  for (auto* variables : {&inputs, &outputs}) {
+    for (auto& variable : *variables) {
+      variable.position.x += dx;
+      variable.position.y += dy;
     }
   }
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    outputs[i].position.x += dx;
-    outputs[i].position.y += dy;
-    if (model == nullptr) continue;
-    const std::string reference = OutputReference(i);
-    for (auto& line : model->connections) {
-      if (line.outport == reference) {
-        line.start_point = {outputs[i].position.x + 5, outputs[i].position.y};
-        line.ResetRoute();
-      }
-    }
-  }
+  FollowLines(true, true);
+  FollowLines(false, true);
 }
 
 }  // namespace tarn

@@ -94,6 +94,8 @@ class TarnComponent {
   // Checks the new name against the block's variables and rewrites the lines using the old one.
   bool RenameVariable(Frontend& frontend, ComVariable& variable, const std::string& new_name,
                       bool is_input);
+  // Puts the ends of the lines at the inputs (or outputs) where those variables now are.
+  void FollowLines(bool of_inputs, bool reset_routes);
   void RespaceInputs();
   void RespaceOutputs();
   std::string LibraryPath(const std::string& app_dir) const;
