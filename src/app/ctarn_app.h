@@ -8,6 +8,9 @@
 #include "core/sim_engine.h"
 #include "core/sim_model.h"
 #include "model_file/ctarn_doc.h"
+#include "model_file/recovery_keeper.h"
+
+class QTimer;
 
 namespace tarn {
 
@@ -17,7 +20,9 @@ class CMdlPanel;
 // The application: owns the model state, the document and the main window for the whole run.
 class CtarnApp {
  public:
-  explicit CtarnApp(std::string app_dir);
+  // `autosave_interval` is how often unsaved changes are copied for recovery.
+  explicit CtarnApp(std::string app_dir,
+                    std::chrono::milliseconds autosave_interval = RecoveryKeeper::kDefaultInterval);
   ~CtarnApp();
   CtarnApp(const CtarnApp&) = delete;
   CtarnApp& operator=(const CtarnApp&) = delete;
@@ -40,11 +45,13 @@ class CtarnApp {
   std::string app_dir;
   QtFrontend frontend{*this};
   CtarnDoc doc{model, settings, frontend};
+  RecoveryKeeper recovery;
 
   CMainFrame* frame() const { return frame_.get(); }
 
  private:
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<QTimer> autosave_timer_;
 };
 
 }  // namespace tarn

@@ -56,6 +56,12 @@ Answer QtFrontend::AskYesNoCancel(const std::string& text) {
   }
 }
 
+bool QtFrontend::AskYesNo(const std::string& text, bool yes_is_default) {
+  return QMessageBox::question(Parent(), "tarn", Q(text), QMessageBox::Yes | QMessageBox::No,
+                               yes_is_default ? QMessageBox::Yes : QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 QString QtFrontend::QtFilter(const std::string& filter) {
   const QStringList parts = Q(filter).split('|');
   QStringList filters;

@@ -21,6 +21,7 @@ class QtFrontend : public Frontend {
   void ShowMessage(const std::string& text) override;
   bool AskOkCancel(const std::string& text) override;
   Answer AskYesNoCancel(const std::string& text) override;
+  bool AskYesNo(const std::string& text, bool yes_is_default) override;
   std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;
   std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
   void SetStatusText(const std::string& text) override;

@@ -1,10 +1,11 @@
 // tarn-run: loads a model file, runs it as the desktop application's run command does, and
-// exits with 0 (run complete), 1 (a phase failed) or 2 (usage, unreadable model, or an output
-// that cannot be written).
+// exits with 0 (run complete), 1 (a phase failed), 2 (usage, unreadable model, or an output
+// that cannot be written), or 128 plus the number of a signal that stopped the run.
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "cli/monitor_export.h"
 #include "cli/stderr_frontend.h"
+#include "cli/stop_signals.h"
 #include "core/sim_database.h"
 #include "core/sim_engine.h"
 #include "core/sim_model.h"
@@ -46,8 +48,11 @@ constexpr const char* kUsage =
     "  --help             显示本说明\n"
     "  --version          显示版本\n"
     "\n"
+    "运行中按 Ctrl+C（或收到 SIGTERM）在当前步之后停止运行，照常写出结果；再按一次立即退出。\n"
+    "\n"
     "退出码：0 运行成功；1 仿真初始化、运行或后处理失败；\n"
-    "        2 命令行错误、模型文件无法读取或输出无法写入。\n";
+    "        2 命令行错误、模型文件无法读取或输出无法写入；\n"
+    "        130（SIGINT）、143（SIGTERM）运行被信号停止。\n";
 
 struct Options {
   std::string model_path;
@@ -146,6 +151,13 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+// Outside the run the message must not need the memory that has just run out.
+void ShowOutOfMemory() {
+  std::fputs(kOutOfMemoryMessage, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,34 +169,46 @@ int main(int argc, char** argv) {
 #else
   const bool terminal = isatty(STDERR_FILENO) != 0;
 #endif
-  StderrFrontend frontend(options.open, terminal);
+  StderrFrontend frontend(options.open, terminal, &StopSignal());
   SimModel model;
   SimDatabase database;
   SimEngine engine(model, database);
   SimSettings settings;
-  if (LoadModelFile(frontend, options.model_path, model, settings) == 0) return kExitUsage;
-  if (options.start) settings.start_time = *options.start;
-  if (options.end) settings.end_time = *options.end;
-  if (options.step) settings.step_time = *options.step;
-
+  // Running out of memory ends the command with the exit code of the part it happens in.
+  int out_of_memory_code = kExitUsage;
   int exit_code = 0;
-  if (options.run) {
-    const std::string app_dir = options.app_dir ? *options.app_dir : ExecutableDir(argv[0]);
-    if (RunSimulation(engine, settings, RunContext{frontend, app_dir}) != RunOutcome::Complete) {
-      exit_code = kExitRunFailed;
+  try {
+    if (LoadModelFile(frontend, options.model_path, model, settings) == 0) return kExitUsage;
+    if (options.start) settings.start_time = *options.start;
+    if (options.end) settings.end_time = *options.end;
+    if (options.step) settings.step_time = *options.step;
+
+    if (options.run) {
+      // From here a signal stops the run after its step, as Cancel does, and what was computed
+      // is still written out; before, it ends the program as usual.
+      CatchStopSignals();
+      out_of_memory_code = kExitRunFailed;
+      const std::string app_dir = options.app_dir ? *options.app_dir : ExecutableDir(argv[0]);
+      const RunOutcome outcome = RunSimulation(engine, settings, RunContext{frontend, app_dir});
+      if (outcome != RunOutcome::Complete) exit_code = kExitRunFailed;
+      out_of_memory_code = kExitUsage;
+      // Files of an earlier run stay as they are unless this run has data to replace them.
+      std::string error;
+      if (options.monitor_dir && outcome == RunOutcome::Complete && engine.steps_done > 0 &&
+          !ExportMonitors(model, *options.monitor_dir, error)) {
+        frontend.ShowMessage(error);
+        exit_code = kExitUsage;
+      }
     }
-    std::string error;
-    if (options.monitor_dir && !ExportMonitors(model, *options.monitor_dir, error)) {
-      frontend.ShowMessage(error);
+    std::string reason;
+    if (options.save_as && SaveModelFile(model, settings, *options.save_as, &reason) == 0) {
+      frontend.ShowMessage(SaveFailureMessage(*options.save_as, reason));
       exit_code = kExitUsage;
     }
+  } catch (const std::bad_alloc&) {
+    ShowOutOfMemory();
+    exit_code = out_of_memory_code;
   }
-  if (options.save_as) {
-    std::string error;
-    if (SaveModelFile(model, settings, *options.save_as, &error) == 0) {
-      frontend.ShowMessage("保存模型文件失败\n" + *options.save_as);
-      exit_code = kExitUsage;
-    }
-  }
+  if (const int sig = StopSignal(); sig != 0) return 128 + sig;
   return exit_code;
 }

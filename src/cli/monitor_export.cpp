@@ -1,17 +1,24 @@
 #include "monitor_export.h"
 
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <set>
+#include <string_view>
+#include <vector>
 
+#include "model_file/atomic_file_writer.h"
 #include "core/curve_drawing.h"
+#include "core/sim_run.h"
 #include "core/svg_writer.h"
 #include "core/tarn_output_monitor.h"
 #include "core/text_format.h"
-#include "model_file/xml_access.h"
 
 namespace tarn {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 void AppendCsvField(std::string& out, const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) {
@@ -26,9 +33,10 @@ void AppendCsvField(std::string& out, const std::string& field) {
   out += '"';
 }
 
-}  // namespace
-
-std::string MonitorCsv(const Tarn_output_monitor& monitor) {
+// Hands the CSV text to `write` a few rows at a time, so long runs need no copy of it in memory.
+template <typename Write>
+bool WriteMonitorCsv(const Tarn_output_monitor& monitor, Write write) {
+  constexpr std::size_t kPieceSize = 1 << 16;
   std::string out = "time";
   for (const auto& input : monitor.inputs) {
     out += ',';
@@ -42,7 +50,54 @@ std::string MonitorCsv(const Tarn_output_monitor& monitor) {
       if (k < curve.size()) out += FormatShortest(curve[k]);
     }
     out += "\r\n";
+    if (out.size() >= kPieceSize) {
+      if (!write(std::string_view(out))) return false;
+      out.clear();
+    }
   }
+  return write(std::string_view(out));
+}
+
+// Every file is written in full before any replaces its old copy, so an export that fails
+// (short of a failing rename) leaves the folder as it was.
+bool WriteMonitorFiles(const SimModel& model, const std::string& dir, std::string& error) {
+  std::vector<std::unique_ptr<AtomicFileWriter>> files;
+  const auto open = [&](const std::string& path) -> AtomicFileWriter* {
+    files.push_back(std::make_unique<AtomicFileWriter>(path));
+    return files.back()->Open(error) ? files.back().get() : nullptr;
+  };
+  std::set<std::string> used;
+  for (const auto& block : model.components) {
+    const auto* monitor = dynamic_cast<const Tarn_output_monitor*>(block.get());
+    if (monitor == nullptr) continue;
+    std::string base = SafeFileName(monitor->name);
+    // Two names may map to the same file name once separators are replaced.
+    for (int n = 2; !used.insert(base).second; ++n)
+      base = SafeFileName(monitor->name) + "-" + std::to_string(n);
+    AtomicFileWriter* csv = open((fs::path(dir) / (base + ".csv")).string());
+    if (csv == nullptr) return false;
+    WriteMonitorCsv(*monitor, [csv](std::string_view piece) { return csv->Write(piece); });
+    AtomicFileWriter* svg = open((fs::path(dir) / (base + ".svg")).string());
+    if (svg == nullptr) return false;
+    svg->Write(MonitorSvg(*monitor));
+  }
+  for (auto& file : files) {
+    if (!file->Prepare(error)) return false;
+  }
+  for (auto& file : files) {
+    if (!file->Commit(error)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MonitorCsv(const Tarn_output_monitor& monitor) {
+  std::string out;
+  WriteMonitorCsv(monitor, [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 
@@ -63,27 +118,24 @@ std::string SafeFileName(const std::string& block_name) {
 }
 
 bool ExportMonitors(const SimModel& model, const std::string& dir, std::string& error) {
+  fs::path folder;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    error = "无法创建文件夹：" + dir;
-    return false;
+  bool existed = true;
+  bool written = false;
+  try {
+    folder = dir;
+    existed = fs::exists(folder, ec);
+    fs::create_directories(folder, ec);
+    if (ec) {
+      error = "无法创建文件夹：" + dir;
+    } else {
+      written = WriteMonitorFiles(model, dir, error);
+    }
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemoryMessage;
   }
-  std::set<std::string> used;
-  for (const auto& block : model.components) {
-    const auto* monitor = dynamic_cast<const Tarn_output_monitor*>(block.get());
-    if (monitor == nullptr) continue;
-    std::string base = SafeFileName(monitor->name);
-    // Two names may map to the same file name once separators are replaced.
-    for (int n = 2; !used.insert(base).second; ++n)
-      base = SafeFileName(monitor->name) + "-" + std::to_string(n);
-    const auto path = [&](const char* extension) {
-      return (std::filesystem::path(dir) / (base + extension)).string();
-    };
-    if (!WriteFileAtomically(path(".csv"), MonitorCsv(*monitor), error)) return false;
-    if (!WriteFileAtomically(path(".svg"), MonitorSvg(*monitor), error)) return false;
-  }
-  return true;
+  if (!written && !existed) fs::remove(folder, ec);
+  return written;
 }
 
 }  // namespace tarn

@@ -19,8 +19,9 @@ std::string MonitorSvg(const Tarn_output_monitor& monitor);
 // cannot stand in a file name replaced, so it stays inside its folder.
 std::string SafeFileName(const std::string& block_name);
 
-// Writes <dir>/<block name>.csv and <dir>/<block name>.svg for every monitor of the model;
-// false with `error` on failure.
+// Writes <dir>/<block name>.csv and <dir>/<block name>.svg for every monitor of the model, all
+// of them in full before any replaces its old copy; false with `error` on failure (running out
+// of memory included), the folder then left as it was.
 bool ExportMonitors(const SimModel& model, const std::string& dir, std::string& error);
 
 }  // namespace tarn

@@ -13,8 +13,9 @@ extern char** environ;
 
 namespace tarn {
 
-StderrFrontend::StderrFrontend(bool open_files, bool progress)
-    : open_files_(open_files), progress_(progress) {}
+StderrFrontend::StderrFrontend(bool open_files, bool progress,
+                               const volatile std::sig_atomic_t* stop)
+    : open_files_(open_files), progress_(progress), stop_(stop) {}
 
 void StderrFrontend::ShowMessage(const std::string& text) {
   ClearProgress();
@@ -27,6 +28,9 @@ bool StderrFrontend::AskOkCancel(const std::string&) {
 }
 Answer StderrFrontend::AskYesNoCancel(const std::string&) {
   return Answer::Cancel;
+}
+bool StderrFrontend::AskYesNo(const std::string&, bool) {
+  return false;
 }
 std::optional<std::string> StderrFrontend::AskOpenPath(const FileDialogRequest&) {
   return {};
@@ -84,6 +88,7 @@ void StderrFrontend::OnRunStart(const SimSettings&) {
 }
 
 bool StderrFrontend::OnRunStep(double time) {
+  if (stop_ != nullptr && *stop_ != 0) return false;
   if (!progress_ || ++steps_since_check_ < 1024) return true;
   steps_since_check_ = 0;
   using namespace std::chrono_literals;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <string>
 
 #include "core/frontend.h"
@@ -9,14 +10,16 @@ namespace tarn {
 
 // The batch runner's frontend: every message goes to standard error as one line; questions
 // and dialogs are answered with Cancel, since nobody is there to answer them. On a terminal a
-// long run shows its time on a progress line.
+// long run shows its time on a progress line. A run stops after the step in which `stop`
+// (when given) turns non-zero.
 class StderrFrontend : public Frontend {
  public:
-  StderrFrontend(bool open_files, bool progress);
+  StderrFrontend(bool open_files, bool progress, const volatile std::sig_atomic_t* stop = nullptr);
 
   void ShowMessage(const std::string& text) override;
   bool AskOkCancel(const std::string& text) override;
   Answer AskYesNoCancel(const std::string& text) override;
+  bool AskYesNo(const std::string& text, bool yes_is_default) override;
   std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;
   std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
   void SetStatusText(const std::string& text) override;
@@ -40,6 +43,7 @@ class StderrFrontend : public Frontend {
 
   bool open_files_;
   bool progress_;
+  const volatile std::sig_atomic_t* stop_;
   bool progress_shown_ = false;
   unsigned steps_since_check_ = 0;
   std::chrono::steady_clock::time_point run_start_;

@@ -22,7 +22,8 @@ struct ConnLine {
   std::int32_t hit_segment = 0;  // 1..5 after a successful hit test
 
   bool IsThreeSegment() const { return break2y == -1; }
-  // Default route from the two end points.
+  // Default route from the two end points. Bends that would lie beyond the coordinate range
+  // stay on its edge.
   void ResetRoute();
   // 1 when (x, y) lies in the band of a segment, which `hit_segment` then names; 0 otherwise.
   int HitTest(std::int32_t x, std::int32_t y);
@@ -30,11 +31,15 @@ struct ConnLine {
   std::vector<Point> RoutePoints() const;
   // Whether DragSegment can move the segment last hit.
   bool CanDragHitSegment() const;
-  // Moves the segment last hit to x or y; false when that segment cannot be moved.
+  // Moves the segment last hit to x or y, kept inside the coordinate range; false when that
+  // segment cannot be moved.
   bool DragHitSegment(std::int32_t x, std::int32_t y);
 
   // The default route between two points, as a line would take it.
   static std::vector<Point> DefaultRoute(Point start, Point end);
+  // Where a line from an output at `output` starts: the tip of its arrowhead, 5 pixels to the
+  // right, but never beyond the coordinate range.
+  static Point StartAtOutput(Point output);
 };
 
 }  // namespace tarn

@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 namespace tarn {
@@ -31,12 +32,12 @@ bool DynamicLibrary::Open(const std::string& path) {
   last_error_.clear();
   // An empty name would give the main program's handle and expose its symbols.
   if (path.empty()) {
-    last_error_ = "empty library path";
+    last_error_ = "未指定动态链接库";
     return false;
   }
 #if defined(_WIN32)
   handle_ = static_cast<void*>(LoadLibraryA(path.c_str()));
-  if (handle_ == nullptr) last_error_ = "LoadLibrary failed";
+  if (handle_ == nullptr) last_error_ = "LoadLibrary failed, error " + std::to_string(GetLastError());
 #else
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
@@ -62,7 +63,18 @@ void* DynamicLibrary::Symbol(const std::string& name) const {
 #if defined(_WIN32)
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name.c_str()));
 #else
-  return dlsym(handle_, name.c_str());
+  void* address = dlsym(handle_, name.c_str());
+  if (address == nullptr) return nullptr;
+  // dlsym also searches the libraries this one depends on (libc among them); only a symbol
+  // that the opened library defines itself may be handed out.
+  link_map* own = nullptr;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 || own == nullptr) return nullptr;
+  Dl_info info{};
+  link_map* defining = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&defining), RTLD_DL_LINKMAP) == 0) {
+    return nullptr;
+  }
+  return defining == own ? address : nullptr;
 #endif
 }
 

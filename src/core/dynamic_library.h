@@ -18,6 +18,8 @@ class DynamicLibrary {
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
+  // The address of `name` when the opened library itself defines it; null for a symbol that
+  // only a library it depends on provides.
   void* Symbol(const std::string& name) const;
   // Loader's text for the last failed Open, for diagnostics.
   const std::string& LastError() const { return last_error_; }

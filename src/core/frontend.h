@@ -69,6 +69,8 @@ class Frontend {
   virtual void ShowMessage(const std::string& text) = 0;
   virtual bool AskOkCancel(const std::string& text) = 0;
   virtual Answer AskYesNoCancel(const std::string& text) = 0;
+  // Yes/No question; true for Yes. `yes_is_default` picks the button Enter presses.
+  virtual bool AskYesNo(const std::string& text, bool yes_is_default) = 0;
   virtual std::optional<std::string> AskOpenPath(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> AskSavePath(const FileDialogRequest& request) = 0;
 

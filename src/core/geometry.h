@@ -1,8 +1,31 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace tarn {
+
+// Largest magnitude of a coordinate in a model.
+inline constexpr std::int32_t kMaxCoordinate = 10'000'000;
+
+// Model files refuse coordinates beyond kMaxCoordinate, so editing keeps every stored point
+// within it; then a saved model always loads again.
+constexpr std::int32_t ClampCoordinate(std::int64_t value) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(value, -kMaxCoordinate, kMaxCoordinate));
+}
+
+// The part of `shift` that keeps the span [low, high] inside the coordinate range. A span
+// already beyond the range is not pushed further out, nor pulled in unasked.
+constexpr std::int32_t LimitShift(std::int64_t shift, std::int32_t low, std::int32_t high) {
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t least =
+      std::clamp<std::int64_t>(-kMaxCoordinate - std::int64_t{low}, kLeast, 0);
+  const std::int64_t most = std::clamp<std::int64_t>(kMaxCoordinate - std::int64_t{high}, 0, kMost);
+  return static_cast<std::int32_t>(std::clamp(shift, least, most));
+}
 
 // Model-panel client pixels: x to the right, y downwards.
 struct Point {

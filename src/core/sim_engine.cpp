@@ -27,6 +27,8 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
   steps_done = 0;
   stopped = false;
   Frontend& frontend = context.frontend;
+  result_files_.Reset(frontend);
+  const RunContext block_context{frontend, app_dir_, &result_files_};
 
   if (model_.components.size() > static_cast<std::size_t>(kMaxComponents)) {
     frontend.ShowMessage(StrPrintf("抱歉，当前版本在一个模型中最多只支持%d个组件", kMaxComponents));
@@ -63,7 +65,7 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
       const auto it = feeding.find(block->InputReference(i));
       if (it != feeding.end()) input.source = *it->second;
     }
-    if (block->Init(context) == 0) {
+    if (block->Init(block_context) == 0) {
       frontend.ShowMessage(StrPrintf("%s初始化失败", block->name.c_str()));
       return 0;
     }
@@ -171,6 +173,7 @@ int SimEngine::Run() {
         input_values[i] = value;
       }
       if (plan.block->Step(current_time, step_time, input_values, output_values) == 0) {
+        result_files_.FlushAll();
         frontend.OnRunEnd();
         return 0;
       }
@@ -187,13 +190,17 @@ int SimEngine::Run() {
     // A negative step only passes the time check when start equals end: one step at that time,
     // since going down never passes the end.
   } while (step_time > 0 && end_time >= current_time);
+  // Every computed row is in the files before the frontend hears that the run ended.
+  const bool written = result_files_.FlushAll();
   frontend.OnRunEnd();
-  return 1;
+  return written ? 1 : 0;
 }
 
 int SimEngine::Finish() {
   if (frontend_ == nullptr) return 0;
-  const RunContext context{*frontend_, app_dir_};
+  const RunContext context{*frontend_, app_dir_, &result_files_};
+  // Programs started from here, such as the one showing a result file, find it unlocked.
+  if (!result_files_.CloseAll()) return 0;
   for (const auto& block : model_.components) {
     if (block->Finish(context) == 0) return 0;
   }
@@ -201,6 +208,7 @@ int SimEngine::Finish() {
 }
 
 void SimEngine::EndRun() {
+  result_files_.CloseAll();
   planned_ = false;
   for (const auto& block : model_.components) block->EndRun();
 }

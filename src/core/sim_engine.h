@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "result_file.h"
 #include "tarn_component.h"
 
 namespace tarn {
@@ -79,6 +80,8 @@ class SimEngine {
   std::vector<std::int32_t> outputs_;
   std::int32_t scratch_cell_ = 0;
   std::unordered_set<std::string> reported_;
+  // Open from a file output block's first step until the run's Finish or EndRun.
+  ResultFiles result_files_;
 };
 
 }  // namespace tarn

@@ -1,5 +1,6 @@
 #include "tarn_component.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "frontend.h"
@@ -38,9 +39,13 @@ int TarnComponent::Init(const RunContext& context) {
   step_function = nullptr;
   const bool refused = type != 0 && EscapesFolder(dll_path);
   if (refused || !library_handle.Open(LibraryPath(context.app_dir))) {
+    // The loader's reason tells a missing file from a broken or foreign one.
+    const std::string reason =
+        refused ? "组件库的动态链接库必须在 components 文件夹内" : library_handle.LastError();
     context.frontend.ShowMessage(
         StrPrintf("加载模块%s对应的动态链接库%s出错，请检查路径设置是否正确", name.c_str(),
-                  dll_path.c_str()));
+                  dll_path.c_str()) +
+        "\n" + reason);
     return 0;
   }
   step_function = reinterpret_cast<StepFunction>(library_handle.Symbol(function_name));
@@ -111,10 +116,11 @@ namespace {
 void Respace(std::vector<ComVariable>& variables, const Rect& rect) {
   const auto n = static_cast<std::int32_t>(variables.size());
   if (n == 0) return;
-  const std::int32_t h = (rect.bottom - rect.top) / n;
+  // The height of a rectangle may need 33 bits; every y then lies between top and bottom.
+  const std::int64_t h = (std::int64_t{rect.bottom} - rect.top) / n;
   for (std::int32_t i = 0; i < n; ++i) {
     variables[static_cast<std::size_t>(i)].position.y =
-        static_cast<std::int32_t>(rect.top + (i + 0.5) * h);
+        static_cast<std::int32_t>(rect.top + (i + 0.5) * static_cast<double>(h));
   }
 }
 
@@ -132,7 +138,7 @@ void TarnComponent::FollowLines(bool of_inputs, bool reset_routes) {
       if (of_inputs) {
         line.end_point = p;
       } else {
-        line.start_point = {p.x + 5, p.y};
+        line.start_point = ConnLine::StartAtOutput(p);
       }
       if (reset_routes) line.ResetRoute();
     }
@@ -273,7 +279,24 @@ void TarnComponent::Rename(Frontend& frontend, const std::string& new_name) {
   name = new_name;
 }
 
+Rect TarnComponent::Extent() const {
+  Rect extent{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+              std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
+  for (const auto* variables : {&inputs, &outputs}) {
+    for (const auto& variable : *variables) {
+      extent.left = std::min(extent.left, variable.position.x);
+      extent.top = std::min(extent.top, variable.position.y);
+      extent.right = std::max(extent.right, variable.position.x);
+      extent.bottom = std::max(extent.bottom, variable.position.y);
+    }
+  }
+  return extent;
+}
+
 void TarnComponent::MoveBy(std::int32_t dx, std::int32_t dy) {
+  const Rect extent = Extent();
+  dx = LimitShift(dx, extent.left, extent.right);
+  dy = LimitShift(dy, extent.top, extent.bottom);
   rect.left += dx;
   rect.right += dx;
   rect.top += dy;

@@ -12,6 +12,7 @@
 namespace tarn {
 
 class Frontend;
+class ResultFiles;
 class SimModel;
 
 // Signature a user library exports for a block.
@@ -25,6 +26,8 @@ struct RunContext {
   // Folder of the executables; libraries of blocks with a type code other than 0 live in its
   // "components" folder.
   std::string app_dir;
+  // The result files of the run, set by the engine for the blocks it runs.
+  ResultFiles* result_files = nullptr;
 };
 
 // One block. The base class is the block backed by a function of a user library; the built-in
@@ -63,8 +66,11 @@ class TarnComponent {
                     std::int32_t variable_type);
   void Rename(Frontend& frontend, const std::string& new_name);
 
-  // Shifts the block; the ends of its lines follow and their routes are reset.
+  // Shifts the block; the ends of its lines follow and their routes are reset. The shift stops
+  // where the rectangle or a variable would leave the coordinate range.
   void MoveBy(std::int32_t dx, std::int32_t dy);
+  // The smallest rectangle holding `rect` and every variable's position, edges included.
+  Rect Extent() const;
 
   std::string InputReference(std::size_t index) const;
   std::string OutputReference(std::size_t index) const;

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "frontend.h"
+#include "result_file.h"
 #include "text_format.h"
 
 namespace tarn {
@@ -20,43 +21,35 @@ std::string LocalDateText() {
   return std::string(buffer, length);
 }
 
+// A title must stay one column of one row whatever bytes the names carry: control bytes,
+// tab and line breaks included, become spaces.
+void AppendTitle(std::string& line, const std::string& title) {
+  for (const char c : title) {
+    const auto byte = static_cast<unsigned char>(c);
+    line += byte < 0x20 || byte == 0x7F ? ' ' : c;
+  }
+}
+
 }  // namespace
 
 Tarn_output_filer::Tarn_output_filer() : BuiltinComponent(1, 100, 0, 0) {}
 
-Tarn_output_filer::~Tarn_output_filer() {
-  CloseFile();
-}
-
-void Tarn_output_filer::CloseFile() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-}
-
 int Tarn_output_filer::Init(const RunContext& context) {
-  CloseFile();
-  frontend_ = &context.frontend;
+  file_ = nullptr;
+  files_ = context.result_files;
   if (file_name.empty()) {
     context.frontend.ShowMessage("请指定输出文件名");
     return 0;
   }
+  if (files_ == nullptr) return 0;  // only an engine's run has somewhere to write
   first_step = 1;
   return 1;
 }
 
-int Tarn_output_filer::Fail() {
-  CloseFile();
-  if (frontend_ != nullptr) frontend_->ShowMessage("创建文件失败");
-  return 0;
-}
-
 int Tarn_output_filer::Step(double time, double, double* inputs_array, double*) {
-  // Opened at the first step, so a run that never steps leaves the file alone.
   if (file_ == nullptr) {
-    file_ = std::fopen(file_name.c_str(), "ab");
-    if (file_ == nullptr) return Fail();
+    file_ = files_->Open(file_name);
+    if (file_ == nullptr) return 0;
   }
   line_.clear();
   if (first_step) {
@@ -71,7 +64,7 @@ int Tarn_output_filer::Step(double time, double, double* inputs_array, double*) 
     if (with_title) {
       if (with_time) line_ += "sim_time\t";
       for (const auto& input : inputs) {
-        line_ += input.source;
+        AppendTitle(line_, input.source);
         line_ += '\t';
       }
       line_ += kNewline;
@@ -87,21 +80,19 @@ int Tarn_output_filer::Step(double time, double, double* inputs_array, double*) 
     line_ += '\t';
   }
   line_ += kNewline;
-  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size() ||
-      std::fflush(file_) != 0) {
-    return Fail();
-  }
-  return 1;
+  return file_->Write(line_) ? 1 : 0;
 }
 
 int Tarn_output_filer::Finish(const RunContext& context) {
-  CloseFile();
+  // The engine has closed the run's files by now.
+  file_ = nullptr;
   context.frontend.OpenInAssociatedApp(file_name);
   return 1;
 }
 
 void Tarn_output_filer::EndRun() {
-  CloseFile();
+  file_ = nullptr;
+  files_ = nullptr;
   TarnComponent::EndRun();
 }
 

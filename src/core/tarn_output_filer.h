@@ -1,19 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "builtin_component.h"
 
 namespace tarn {
 
+class ResultFile;
+class ResultFiles;
+
 // Appends the values of its inputs to a text file, one line per step, under a header with the
 // date of the run's first step. Lines end in CR LF on every platform.
 class Tarn_output_filer : public BuiltinComponent {
  public:
   Tarn_output_filer();
-  ~Tarn_output_filer() override;
 
   int Init(const RunContext& context) override;
   int Step(double time, double step, double* inputs, double* outputs) override;
@@ -28,12 +29,10 @@ class Tarn_output_filer : public BuiltinComponent {
   std::uint8_t with_time = 1;
 
  private:
-  void CloseFile();
-  int Fail();
-
-  // Kept open for the run; every step's line is flushed before the next step.
-  std::FILE* file_ = nullptr;
-  Frontend* frontend_ = nullptr;
+  // The run's files; this block's file is opened there at its first step, so a run that
+  // never steps leaves the file alone.
+  ResultFiles* files_ = nullptr;
+  ResultFile* file_ = nullptr;
   std::string line_;
 };
 

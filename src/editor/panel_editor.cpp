@@ -13,6 +13,19 @@ Rect InputDropArea(Point v) {
   return {v.x - 5, v.y - 5, v.x, v.y + 5};
 }
 
+// The extents of the selected blocks together; empty at the origin when none is selected.
+Rect SelectionExtent(const SimModel& model) {
+  std::optional<Rect> extent;
+  for (const auto& block : model.components) {
+    if (block->selected != 1) continue;
+    const Rect e = block->Extent();
+    extent = !extent ? e
+                     : Rect{std::min(extent->left, e.left), std::min(extent->top, e.top),
+                            std::max(extent->right, e.right), std::max(extent->bottom, e.bottom)};
+  }
+  return extent.value_or(Rect{});
+}
+
 }  // namespace
 
 void PanelEditor::Changed() const {
@@ -35,7 +48,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
       const Point v = block->outputs[j].position;
       if (OutputGrip(v).Contains(p)) {
         mode = PanelMode::Connect;
-        drag_start = {v.x + 5, v.y};
+        drag_start = ConnLine::StartAtOutput(v);
         drag_source = block->OutputReference(j);
         return false;
       }
@@ -92,7 +105,12 @@ bool PanelEditor::MouseMove(Point p, bool left_only) {
   if (left_only && button_held_) {
     switch (mode) {
       case PanelMode::Select: {
-        const std::int32_t dx = p.x - last_point.x, dy = p.y - last_point.y;
+        // The selection moves as one: at the edge of the coordinate range all of it stops.
+        const Rect extent = SelectionExtent(model_);
+        const std::int32_t dx =
+            LimitShift(std::int64_t{p.x} - last_point.x, extent.left, extent.right);
+        const std::int32_t dy =
+            LimitShift(std::int64_t{p.y} - last_point.y, extent.top, extent.bottom);
         for (auto& block : model_.components) {
           if (block->selected == 1 && (dx != 0 || dy != 0)) {
             block->MoveBy(dx, dy);

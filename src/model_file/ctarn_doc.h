@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/frontend.h"
 #include "core/sim_model.h"
@@ -27,9 +29,17 @@ class CtarnDoc {
   bool OpenPath(const std::string& path);
   // Asks whether to save a changed model before the window closes; false keeps it open.
   bool CanClose();
+  // Replaces the model by a recovered copy of the model at `original_path` (empty for an
+  // unnamed one); the document keeps that path and counts as modified.
+  bool RecoverFrom(std::string_view text, const std::string& original_path);
 
   // Saves to `path`; on failure shows "保存模型文件失败\n" and the path and returns 0.
   int OnSaveDocument(const std::string& path);
+
+  // Asked before every run: a model read from a file that loads a library by a path of its own
+  // choosing, or writes a result file outside the model's folder, runs only once the user has
+  // agreed, and the answer holds until the document is closed. False stops the run command.
+  bool ConfirmRun();
 
   bool IsModified() const { return modified_; }
   void SetModifiedFlag(bool modified = true);
@@ -42,6 +52,9 @@ class CtarnDoc {
   std::function<void()> on_document_changed;
   // Called with a file that was opened or saved, for the recent-file list.
   std::function<void(const std::string&)> on_file_recorded;
+  // Called when what the user has equals what was saved or chosen to be dropped: after a save,
+  // an open, a new document, or a close that did not keep the window.
+  std::function<void()> on_clean;
 
  private:
   enum class SaveResult { Saved, Cancelled, Failed };
@@ -52,6 +65,7 @@ class CtarnDoc {
   bool OfferToSave(bool confirm_saved);
   bool Load(const std::string& path);
   void Recorded(const std::string& path);
+  void Clean();
   bool HasBlocks() const { return !model_.components.empty(); }
   static FileDialogRequest SaveRequest(const std::string& initial_name);
 
@@ -59,6 +73,9 @@ class CtarnDoc {
   SimSettings& settings_;
   Frontend& frontend_;
   bool modified_ = false;
+  // What the file read last named beyond its own folder; the user did not choose these.
+  std::vector<std::string> named_by_file_;
+  bool run_agreed_ = true;
 };
 
 }  // namespace tarn

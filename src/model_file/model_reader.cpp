@@ -8,6 +8,7 @@
 
 #include "core/block_factory.h"
 #include "core/component_type.h"
+#include "core/geometry.h"
 #include "core/tarn_output_filer.h"
 #include "core/tarn_sources.h"
 #include "core/text_format.h"
@@ -24,6 +25,15 @@ struct Refusal {
   std::string description;
 };
 
+// Digits with an optional sign and surrounding white space: an integer, though maybe a large one.
+bool IsIntegerText(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // Reads required parts of one element, naming `where` (the block or line) when one is missing.
 class ElementReader {
  public:
@@ -38,7 +48,17 @@ class ElementReader {
   std::int32_t Int(const char* name) const { return Convert(name, ParseInt32, "整数"); }
   double Real(const char* name) const { return Convert(name, ParseReal, "实数"); }
   bool Flag(const char* name) const { return Convert(name, ParseFlag, "逻辑值"); }
-  Point ReadPoint() const { return {Int("x"), Int("y")}; }
+  // An integer within the coordinate range, so that no sum or difference of two overflows.
+  std::int32_t Coordinate(const char* name) const {
+    const char* text = Attribute(name).value();
+    const auto value = ParseInt32(text);
+    if (value && *value >= -kMaxCoordinate && *value <= kMaxCoordinate) return *value;
+    if (!value && !IsIntegerText(text)) return Convert(name, ParseInt32, "整数");
+    const std::string limit = std::to_string(kMaxCoordinate);
+    throw Refusal{Prefix() + ElementName() + " 的属性 " + name + " 超出坐标范围（-" + limit +
+                  " 至 " + limit + "）：“" + text + "”"};
+  }
+  Point ReadPoint() const { return {Coordinate("x"), Coordinate("y")}; }
   pugi::xml_node node() const { return node_; }
 
  private:
@@ -117,10 +137,10 @@ std::unique_ptr<TarnComponent> ReadComponent(Frontend& frontend, pugi::xml_node 
   block->function_name = element.Text("function_name");
   block->comment = TextContent(element.Child("comment").node());
   const ElementReader rect = element.Child("rect");
-  block->rect.left = rect.Int("left");
-  block->rect.right = rect.Int("right");
-  block->rect.top = rect.Int("top");
-  block->rect.bottom = rect.Int("bottom");
+  block->rect.left = rect.Coordinate("left");
+  block->rect.right = rect.Coordinate("right");
+  block->rect.top = rect.Coordinate("top");
+  block->rect.bottom = rect.Coordinate("bottom");
 
   auto type_code = [](pugi::xml_node variable) {
     const pugi::xml_attribute type_text = variable.attribute("type");
@@ -155,7 +175,7 @@ class PortPositions {
       }
       for (std::size_t j = 0; j < block->outputs.size(); ++j) {
         const Point p = block->outputs[j].position;
-        outputs_.try_emplace(block->OutputReference(j), Point{p.x + 5, p.y});
+        outputs_.try_emplace(block->OutputReference(j), ConnLine::StartAtOutput(p));
       }
     }
   }
@@ -196,9 +216,9 @@ void ReadDocument(Frontend& frontend, const pugi::xml_document& document, SimMod
     const std::string where = "第 " + std::to_string(++number) + " 条连接线";
     const ElementReader element(node, where);
     ConnLine line;
-    line.break1x = element.Int("break1x");
-    line.break2y = element.Int("break2y");
-    line.break3x = element.Int("break3x");
+    line.break1x = element.Coordinate("break1x");
+    line.break2y = element.Coordinate("break2y");
+    line.break3x = element.Coordinate("break3x");
     line.inport = element.Text("inport");
     line.outport = element.Text("outport");
     const pugi::xml_node start = node.child("start_point");

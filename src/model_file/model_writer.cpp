@@ -27,6 +27,36 @@ std::string CreateTimeText() {
                    t.tm_hour, t.tm_min, t.tm_sec);
 }
 
+// Characters XML 1.0 cannot hold, not even as references: control characters other than tab,
+// line feed and carriage return, U+FFFE and U+FFFF. A reader refuses a file with them, so they
+// are left out to keep every saved file loadable. The length of the one at `i`, or 0.
+std::size_t UnwritableAt(const std::string& text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return 1;
+  if (c == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' &&
+      (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+    return 3;
+  }
+  return 0;
+}
+
+bool IsWritable(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (UnwritableAt(text, i) != 0) return false;
+  }
+  return true;
+}
+
+std::string WritableText(const std::string& text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t skip = UnwritableAt(text, i);
+    if (skip == 0) kept += text[i];
+    i += skip == 0 ? 1 : skip;
+  }
+  return kept;
+}
+
 void SetReal(pugi::xml_node node, const char* name, double value) {
   node.append_attribute(name).set_value(FormatShortest(value).c_str());
 }
@@ -34,7 +64,8 @@ void SetInt(pugi::xml_node node, const char* name, std::int32_t value) {
   node.append_attribute(name).set_value(std::to_string(value).c_str());
 }
 void SetText(pugi::xml_node node, const char* name, const std::string& value) {
-  node.append_attribute(name).set_value(value.c_str());
+  node.append_attribute(name).set_value(IsWritable(value) ? value.c_str()
+                                                          : WritableText(value).c_str());
 }
 void SetFlag(pugi::xml_node node, const char* name, bool value) {
   node.append_attribute(name).set_value(value ? "true" : "false");
@@ -102,7 +133,9 @@ void AppendComponent(pugi::xml_node components, const TarnComponent& block) {
   SetText(node, "dll_path", block.dll_path);
   SetText(node, "function_name", block.function_name);
   pugi::xml_node comment = node.append_child("comment");
-  if (!block.comment.empty()) comment.text().set(block.comment.c_str());
+  const std::string comment_text =
+      IsWritable(block.comment) ? block.comment : WritableText(block.comment);
+  if (!comment_text.empty()) comment.text().set(comment_text.c_str());
   pugi::xml_node rect = node.append_child("rect");
   SetInt(rect, "left", block.rect.left);
   SetInt(rect, "right", block.rect.right);
@@ -149,6 +182,12 @@ std::string ModelFileText(const SimModel& model, const SimSettings& settings) {
   pugi::xml_node lines = root.append_child("connLines");
   for (const auto& line : model.connections) AppendLine(lines, line);
   return SaveXmlToString(document);
+}
+
+std::string SaveFailureMessage(const std::string& path, const std::string& reason) {
+  std::string text = "保存模型文件失败\n" + path;
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
 }
 
 int SaveModelFile(const SimModel& model, const SimSettings& settings, const std::string& path,

@@ -14,5 +14,7 @@ std::string ModelFileText(const SimModel& model, const SimSettings& settings);
 // existing file is replaced whole or not at all.
 int SaveModelFile(const SimModel& model, const SimSettings& settings, const std::string& path,
                   std::string* error = nullptr);
+// "保存模型文件失败\n" + the path, and a line with the system's reason when there is one.
+std::string SaveFailureMessage(const std::string& path, const std::string& reason);
 
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #include "xml_access.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -8,9 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <system_error>
+#include <type_traits>
 
+#include <expat.h>
+#include <iconv.h>
+
+#include "atomic_file_writer.h"
 #include "core/text_format.h"
 
 #if !defined(_WIN32)
@@ -66,27 +73,376 @@ std::optional<bool> ParseFlag(std::string_view text) {
   return std::nullopt;
 }
 
-bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error) {
-  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-  const pugi::xml_parse_result result =
-      document.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
-  if (result) return true;
-  // Line and column of the offset, for a reader of the file.
-  const std::size_t offset =
-      std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)), text.size());
+namespace {
+
+// "（第 L 行，第 C 列）" for a byte offset into UTF-8 text. Columns count characters; CR LF, CR and
+// LF each end a line, as XML readers count them.
+std::string PositionText(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
   std::size_t line = 1;
   std::size_t column = 1;
   for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < offset && text[i + 1] == '\n') ++i;
       ++line;
       column = 1;
-    } else {
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
       ++column;
     }
   }
-  std::ostringstream out;
-  out << result.description() << "（第 " << line << " 行，第 " << column << " 列）";
-  error = out.str();
+  return "（第 " + std::to_string(line) + " 行，第 " + std::to_string(column) + " 列）";
+}
+
+// Length of the well-formed UTF-8 sequence `text` starts with, or 0; `code` gets its value.
+std::size_t Utf8Sequence(std::string_view text, char32_t& code) {
+  if (text.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  return length;
+}
+
+bool IsNameByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+         c == ':' || c == '#' || (static_cast<unsigned char>(c) & 0x80) != 0;
+}
+
+std::string_view NameAt(std::string_view text, std::size_t offset) {
+  std::size_t end = offset;
+  while (end < text.size() && IsNameByte(text[end])) ++end;
+  return text.substr(offset, end - offset);
+}
+
+// What expat's "invalid token" found at `offset`, where it can be told; `offset` moves to the
+// start of what is wrong when expat stopped behind it.
+std::string InvalidTokenDetail(std::string_view text, std::size_t& offset) {
+  const std::string_view rest = text.substr(offset);
+  if (!rest.empty()) {
+    char32_t code = 0;
+    if (Utf8Sequence(rest, code) == 0) {
+      return StrPrintf("无效的 UTF-8 字节 0x%02X", static_cast<unsigned char>(rest[0]));
+    }
+    if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE ||
+        code == 0xFFFF) {
+      return StrPrintf("不允许的字符 U+%04X", static_cast<unsigned>(code));
+    }
+  }
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t comment = before.rfind("<!--");
+  const std::size_t comment_end = before.rfind("-->");
+  if (before.ends_with("--") && comment != std::string_view::npos &&
+      (comment_end == std::string_view::npos || comment_end < comment)) {
+    offset -= 2;
+    return "注释中不能有 “--”";
+  }
+  std::size_t start = offset;
+  while (start > 0 && IsNameByte(text[start - 1])) --start;
+  if (start > 0 && text[start - 1] == '&') {
+    offset = start - 1;
+    return "“&” 之后不是实体引用（“&” 本身要写作 &amp;）";
+  }
+  if (rest.starts_with('<')) return "此处不能有 “<”（属性值和文本中要写作 &lt;）";
+  return {};
+}
+
+// The first reference to an entity other than the five predefined ones, from `offset` to the end
+// of the tag there (expat names the tag when the reference is in an attribute value); `offset`
+// moves to it.
+std::string UndefinedEntity(std::string_view text, std::size_t& offset) {
+  static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
+  for (std::size_t i = offset; i < text.size() && text[i] != '>'; ++i) {
+    if (text[i] != '&') continue;
+    const std::string_view name = NameAt(text, i + 1);
+    if (name.empty() || name.front() == '#' || i + 1 + name.size() >= text.size() ||
+        text[i + 1 + name.size()] != ';') {
+      continue;
+    }
+    if (std::find(std::begin(kPredefined), std::end(kPredefined), name) == std::end(kPredefined)) {
+      offset = i;
+      return "“&" + std::string(name) + ";”";
+    }
+  }
+  return {};
+}
+
+std::string ExpatReason(XML_Error code, std::string_view text, std::size_t offset) {
+  std::string detail;
+  switch (code) {
+    case XML_ERROR_INVALID_TOKEN:
+      detail = InvalidTokenDetail(text, offset);
+      break;
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+      detail = "属性 " + std::string(NameAt(text, offset)) + " 出现了两次";
+      break;
+    case XML_ERROR_UNDEFINED_ENTITY:
+      detail = UndefinedEntity(text, offset);
+      break;
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+      detail = "根元素之后不能再有元素或文本";
+      break;
+    case XML_ERROR_MISPLACED_XML_PI:
+      detail = "XML 声明只能写在文件的最开头";
+      break;
+    default:
+      break;
+  }
+  std::string reason = XML_ErrorString(code);
+  if (!detail.empty()) reason += "：" + detail;
+  return reason + PositionText(text, offset);
+}
+
+struct ExpatCheck {
+  XML_Parser parser = nullptr;
+  std::string_view text;
+  std::string refusal;
+};
+
+// A document type declaration may name the root element and nothing more: entity declarations
+// can make a small file expand without bound, and pugixml would honour neither them nor an
+// external DTD nor attribute defaults.
+void XMLCALL OnDoctype(void* data, const XML_Char* /*name*/, const XML_Char* system_id,
+                       const XML_Char* public_id, int has_internal_subset) {
+  auto& check = *static_cast<ExpatCheck*>(data);
+  if (system_id == nullptr && public_id == nullptr && has_internal_subset == 0) return;
+  const auto here =
+      static_cast<std::size_t>(std::max<XML_Index>(XML_GetCurrentByteIndex(check.parser), 0));
+  const std::size_t at = check.text.substr(0, here + 1).rfind("<!DOCTYPE");
+  check.refusal = "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）" +
+                  PositionText(check.text, at == std::string_view::npos ? here : at);
+  XML_StopParser(check.parser, XML_FALSE);
+}
+
+// Whether UTF-8 `text` is a well-formed XML document, which pugixml does not fully check.
+bool CheckWellFormed(std::string_view text, std::string& error) {
+  const std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(
+      XML_ParserCreate("UTF-8"), XML_ParserFree);
+  if (!parser) {
+    error = "内存不足";
+    return false;
+  }
+  ExpatCheck check{parser.get(), text, {}};
+  XML_SetUserData(parser.get(), &check);
+  XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
+  constexpr std::size_t kChunk = std::size_t{1} << 30;  // XML_Parse takes an int length
+  std::size_t done = 0;
+  XML_Status status = XML_STATUS_OK;
+  do {
+    const std::size_t length = std::min(kChunk, text.size() - done);
+    const bool last = done + length == text.size();
+    status = XML_Parse(parser.get(), text.data() + done, static_cast<int>(length), last);
+    done += length;
+  } while (status == XML_STATUS_OK && done < text.size());
+  if (status == XML_STATUS_OK) return true;
+  if (!check.refusal.empty()) {
+    error = check.refusal;
+    return false;
+  }
+  const XML_Index index = XML_GetCurrentByteIndex(parser.get());
+  const std::size_t offset =
+      std::min(static_cast<std::size_t>(std::max<XML_Index>(index, 0)), text.size());
+  error = ExpatReason(XML_GetErrorCode(parser.get()), text, offset);
+  return false;
+}
+
+// The encoding named in the XML declaration `text` starts with, and where its name stands; an
+// empty name when there is none or the declaration is malformed (expat then says why).
+struct DeclaredEncoding {
+  std::string_view name;
+  std::size_t offset = 0;
+};
+
+DeclaredEncoding FindDeclaredEncoding(std::string_view text) {
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  if (!text.starts_with("<?xml") || text.size() < 6 || !is_space(text[5])) return {};
+  const std::string_view declaration = text.substr(0, text.find("?>"));
+  for (std::size_t at = declaration.find("encoding"); at != std::string_view::npos;
+       at = declaration.find("encoding", at + 1)) {
+    if (!is_space(declaration[at - 1])) continue;
+    std::size_t i = at + 8;
+    while (i < declaration.size() && is_space(declaration[i])) ++i;
+    if (i >= declaration.size() || declaration[i] != '=') continue;
+    ++i;
+    while (i < declaration.size() && is_space(declaration[i])) ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return {};
+    const std::size_t close = declaration.find(declaration[i], i + 1);
+    if (close == std::string_view::npos) return {};
+    const std::string_view name = declaration.substr(i + 1, close - i - 1);
+    // EncName of the XML grammar; anything else is for expat to refuse, never a name for iconv.
+    const bool valid =
+        !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+        });
+    if (!valid) return {};
+    return {name, i + 1};
+  }
+  return {};
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Converts `input` from `encoding` to UTF-8 with iconv. On failure `error` says why, naming the
+// place in the file where the conversion stopped.
+bool ConvertToUtf8(const std::string& encoding, std::string_view input, std::string& output,
+                   std::string& error, const std::string& where_unknown) {
+  const iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    error = "不支持的编码：“" + encoding + "”" + where_unknown;
+    return false;
+  }
+  output.assign(input.size() + input.size() / 2 + 16, '\0');
+  char* in = const_cast<char*>(input.data());  // iconv does not write to its input
+  std::size_t in_left = input.size();
+  std::size_t done = 0;
+  // Converts the input, or with `flush` ends any shift state; 0 or the errno that stopped it.
+  const auto run = [&](bool flush) {
+    for (;;) {
+      char* out = output.data() + done;
+      std::size_t out_left = output.size() - done;
+      const std::size_t result = flush ? iconv(converter, nullptr, nullptr, &out, &out_left)
+                                       : iconv(converter, &in, &in_left, &out, &out_left);
+      const int code = result == static_cast<std::size_t>(-1) ? errno : 0;
+      done = output.size() - out_left;
+      if (code != E2BIG) return code;
+      output.resize(output.size() * 2);
+    }
+  };
+  int failure = run(false);
+  if (failure == 0) failure = run(true);
+  iconv_close(converter);
+  output.resize(done);
+  if (failure == 0) return true;
+  const std::string what = failure == EILSEQ && in_left > 0
+                               ? StrPrintf("字节 0x%02X", static_cast<unsigned char>(*in))
+                               : std::string("末尾的字符不完整");
+  error = "文件内容不是有效的 " + encoding + " 编码：" + what + PositionText(output, output.size());
+  return false;
+}
+
+// The UTF-8 text of a document in whichever encoding its start and its declaration name: the
+// input itself when it is UTF-8, otherwise the conversion, kept in `storage`.
+bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view& utf8,
+                  std::string& error) {
+  struct Start {
+    std::string_view bytes;
+    const char* encoding;
+    std::size_t byte_order_mark;
+  };
+  // Byte order marks, then how "<?" begins a file without one.
+  static constexpr Start kStarts[] = {
+      {std::string_view("\xEF\xBB\xBF", 3), "UTF-8", 3},
+      {std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE", 4},
+      {std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE", 4},
+      {std::string_view("\xFE\xFF", 2), "UTF-16BE", 2},
+      {std::string_view("\xFF\xFE", 2), "UTF-16LE", 2},
+      {std::string_view("\x00\x00\x00<", 4), "UTF-32BE", 0},
+      {std::string_view("<\x00\x00\x00", 4), "UTF-32LE", 0},
+      {std::string_view("\x00<\x00?", 4), "UTF-16BE", 0},
+      {std::string_view("<\x00?\x00", 4), "UTF-16LE", 0},
+  };
+  const Start* start = nullptr;
+  for (const Start& candidate : kStarts) {
+    if (bytes.starts_with(candidate.bytes)) {
+      start = &candidate;
+      break;
+    }
+  }
+  const auto is_utf8 = [](std::string_view name) {
+    return EqualsIgnoringCase(name, "UTF-8") || EqualsIgnoringCase(name, "UTF8");
+  };
+  const auto is_wide = [](std::string_view name) {
+    for (const char* prefix : {"UTF-16", "UTF-32", "UCS-2", "UCS-4", "ISO-10646-UCS-", "UNICODE"}) {
+      if (StartsWithIgnoringCase(name, prefix)) return true;
+    }
+    return false;
+  };
+  const auto mismatch = [&](std::string_view text, const DeclaredEncoding& declared,
+                            const std::string& actual) {
+    error = "声明的编码 “" + std::string(declared.name) + "” 与文件" + actual + "不符" +
+            PositionText(text, declared.offset);
+    return false;
+  };
+
+  if (start == nullptr || std::string_view(start->encoding) == "UTF-8") {
+    const std::string_view body = bytes.substr(start == nullptr ? 0 : start->byte_order_mark);
+    const DeclaredEncoding declared = FindDeclaredEncoding(body);
+    if (declared.name.empty() || is_utf8(declared.name)) {
+      utf8 = body;
+      return true;
+    }
+    if (start != nullptr) return mismatch(body, declared, "开头的 UTF-8 字节顺序标记");
+    if (is_wide(declared.name)) return mismatch(body, declared, "开头的字节");
+    const std::string name(declared.name);
+    if (!ConvertToUtf8(name, body, storage, error, PositionText(body, declared.offset))) {
+      return false;
+    }
+    // An encoding that does not keep ASCII as it is cannot have been the file's.
+    if (!std::string_view(storage).starts_with(body.substr(0, declared.offset))) {
+      return mismatch(body, declared, "开头的字节");
+    }
+    utf8 = storage;
+    return true;
+  }
+
+  const std::string family = start->encoding;
+  if (!ConvertToUtf8(family, bytes.substr(start->byte_order_mark), storage, error, "")) {
+    return false;
+  }
+  utf8 = storage;
+  const DeclaredEncoding declared = FindDeclaredEncoding(utf8);
+  if (declared.name.empty()) return true;
+  const std::string_view width = std::string_view(family).substr(0, 6);  // UTF-16 or UTF-32
+  const bool fits = EqualsIgnoringCase(declared.name, width) ||
+                    EqualsIgnoringCase(declared.name, family) ||
+                    (width == "UTF-16" && (EqualsIgnoringCase(declared.name, "UCS-2") ||
+                                           EqualsIgnoringCase(declared.name, "ISO-10646-UCS-2"))) ||
+                    (width == "UTF-32" && (EqualsIgnoringCase(declared.name, "UCS-4") ||
+                                           EqualsIgnoringCase(declared.name, "ISO-10646-UCS-4")));
+  if (!fits) return mismatch(utf8, declared, "的编码 " + family + " ");
+  return true;
+}
+
+}  // namespace
+
+bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error) {
+  std::string decoded;
+  std::string_view utf8;
+  if (!DecodeToUtf8(text, decoded, utf8, error)) return false;
+  if (!CheckWellFormed(utf8, error)) return false;
+  // The text is UTF-8 now, whatever its declaration still says.
+  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+  const pugi::xml_parse_result result =
+      document.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
+  if (result) return true;
+  const std::size_t offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+  error = result.description() + PositionText(utf8, offset);
   return false;
 }
 
@@ -130,81 +486,45 @@ std::string TextContent(const pugi::xml_node& node) {
   return collector.text;
 }
 
+namespace {
+
+// Collects the output with every carriage return written as a reference: pugixml escapes those
+// in attribute values but writes them raw in element text, where a reader turns them into line
+// feeds. Raw ones come from element text only, as comments, processing instructions and CDATA
+// that tarn writes never hold one.
+class CarriageReturnEscaper : public pugi::xml_writer {
+ public:
+  explicit CarriageReturnEscaper(std::string& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    std::string_view chunk(static_cast<const char*>(data), size);
+    for (std::size_t at = chunk.find('\r'); at != std::string_view::npos; at = chunk.find('\r')) {
+      out_.append(chunk.substr(0, at)).append("&#13;");
+      chunk.remove_prefix(at + 1);
+    }
+    out_.append(chunk);
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
 std::string SaveXmlToString(const pugi::xml_document& document) {
-  std::ostringstream out;
-  document.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out.str();
+  std::string text;
+  CarriageReturnEscaper writer(text);
+  document.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration,
+                pugi::encoding_utf8);
+  return text;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target(path);
-  // Replace the file a link points to, not the link.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-#if defined(_WIN32)
-  const fs::path temp = target.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      error = "无法写入文件：" + path;
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "无法写入文件：" + path;
-    return false;
-  }
-  return true;
-#else
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = "无法写入文件：" + path + "（" + std::strerror(errno) + "）";
-    return false;
-  }
-  bool open = true;
-  auto fail = [&](int code) {
-    if (open) close(fd);
-    unlink(temp.c_str());
-    error = "无法写入文件：" + path + "（" + std::strerror(code) + "）";
-    return false;
-  };
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  // Keep the permissions of the file being replaced; a new file gets the usual ones.
-  struct stat existing {};
-  mode_t mode = 0;
-  if (stat(target.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0) return fail(errno);
-  if (fsync(fd) != 0) return fail(errno);
-  open = false;
-  if (close(fd) != 0) return fail(errno);
-  if (rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-  return true;
-#endif
+  AtomicFileWriter writer(path);
+  std::string message;
+  if (writer.Open(message) && writer.Write(data) && writer.Commit(message)) return true;
+  if (writer.reason().empty()) writer.Prepare(message);  // a failed write says why here
+  error = writer.reason();
+  return false;
 }
 
 }  // namespace tarn

@@ -16,7 +16,10 @@ std::optional<std::int32_t> ParseInt32(std::string_view text);
 std::optional<double> ParseReal(std::string_view text);
 std::optional<bool> ParseFlag(std::string_view text);
 
-// Parses a document from memory. On failure `error` says why, with the line and column.
+// Parses a document from memory: UTF-8 or UTF-16 by their byte order marks, otherwise the
+// encoding the XML declaration names (UTF-8 when none), decoded with iconv. Anything that is not
+// well-formed XML is refused, and so is a document type declaration with more than the root's
+// name. On failure `error` says why, with the line and column.
 bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error);
 // Reads a whole file; on failure `error` says why.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error);
@@ -26,11 +29,13 @@ pugi::xml_node FindFirstElement(const pugi::xml_node& root, const char* name);
 // The concatenated text of every text node below `node`.
 std::string TextContent(const pugi::xml_node& node);
 
-// The document as UTF-8 text, indented with two spaces.
+// The document as UTF-8 text, indented with two spaces; carriage returns, tabs and line feeds
+// that a reader would normalise are written as character references.
 std::string SaveXmlToString(const pugi::xml_document& document);
 
 // Writes `data` to a temporary file in the folder of `path` and renames it over `path`, so an
-// existing file is either replaced whole or left as it was.
+// existing file is either replaced whole or left as it was, and a killed write leaves nothing.
+// On failure `error` is the system's reason.
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
 }  // namespace tarn

@@ -203,11 +203,11 @@ std::unique_ptr<TarnComponent> CreateBlockFromEntry(const LibraryEntry& entry, P
                                                     Frontend& frontend) {
   auto block = CreateBlock(entry.type);
   block->name = entry.name;
-  // Keeps the right and bottom edges representable, whatever point a caller passes.
-  const std::int32_t x = std::min(
-      upper_left.x, std::numeric_limits<std::int32_t>::max() - TarnComponent::kDefaultWidth);
-  const std::int32_t y = std::min(
-      upper_left.y, std::numeric_limits<std::int32_t>::max() - TarnComponent::kDefaultHeight);
+  // The whole block inside the coordinate range, whatever point a caller passes.
+  const std::int32_t x =
+      std::clamp(upper_left.x, -kMaxCoordinate, kMaxCoordinate - TarnComponent::kDefaultWidth);
+  const std::int32_t y =
+      std::clamp(upper_left.y, -kMaxCoordinate, kMaxCoordinate - TarnComponent::kDefaultHeight);
   block->rect = {x, y, x + TarnComponent::kDefaultWidth, y + TarnComponent::kDefaultHeight};
   block->type = entry.type;
   block->dll_path = entry.dllPath;

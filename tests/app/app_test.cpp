@@ -14,9 +14,11 @@
 #include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
 #include "editor/mdl_panel.h"
+#include "model_file/model_writer.h"
 #include "palette/com_tree.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
+#include "support/temp_dir.h"
 
 namespace tarn::testing {
 namespace {
@@ -170,6 +172,36 @@ TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {
   }
   MessageBoxCloser no(QMessageBox::No);
   EXPECT_TRUE(frame().close());
+}
+
+TEST_F(AppTest, TheFirstRunOfAFileThatLoadsItsOwnLibraryAsks) {
+  TempDir dir;
+  SimModel other;
+  auto& lib = AddBlock(other, quiet, 0, "Lib", {}, {"y"});
+  lib.dll_path = "/nonexistent/libx.so";
+  lib.function_name = "f";
+  ASSERT_EQ(SaveModelFile(other, {}, dir.File("m.msm")), 1);
+  ASSERT_TRUE(app.doc.OpenPath(dir.File("m.msm")));
+  const std::string question =
+      "此模型将加载以下动态链接库或写入以下文件：\n/nonexistent/libx.so\n是否继续？";
+  const std::string load_failure =
+      "加载模块Lib对应的动态链接库/nonexistent/libx.so出错，请检查路径设置是否正确";
+  {
+    MessageBoxCloser no(QMessageBox::No);
+    app.OnSimRun();
+    EXPECT_EQ(no.texts, Strings{question});
+  }
+  {
+    MessageBoxCloser yes(QMessageBox::Yes);
+    app.OnSimRun();
+    ASSERT_EQ(yes.texts.size(), 4u);
+    EXPECT_EQ(yes.texts[0], question);
+    EXPECT_EQ(yes.texts[1].rfind(load_failure + "\n/nonexistent/libx.so: cannot open", 0), 0u);
+    EXPECT_EQ(yes.texts[3], "仿真初始化失败");
+  }
+  MessageBoxCloser again;
+  app.OnSimRun();
+  EXPECT_EQ(again.texts.front().rfind(load_failure, 0), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // GoogleTest main for the widget tests: a QApplication on the offscreen platform, with settings
-// kept out of the user's configuration.
+// kept out of the user's configuration and recovery files out of the user's data.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     const QString runtime = home.path() + "/runtime";
     QDir().mkpath(runtime);

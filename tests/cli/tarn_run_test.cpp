@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cctype>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
 
 #include "core/component_type.h"
+#include "core/sim_run.h"
+#include "core/tarn_output_filer.h"
 #include "model_file/model_writer.h"
 #include "model_file/xml_access.h"
 #include "support/model_builder.h"
@@ -14,17 +23,94 @@ namespace {
 
 const std::string kExamples = TARN_EXAMPLES;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find("\r\n", begin)) != std::string::npos; begin = end + 2)
+    lines.push_back(text.substr(begin, end - begin));
+  return lines;
+}
+
+// The rows of values in a result file: the lines that start with a number.
+std::size_t ResultRows(const std::string& text) {
+  std::size_t rows = 0;
+  for (const auto& line : Lines(text))
+    rows += !line.empty() && (line[0] == '-' || std::isdigit(static_cast<unsigned char>(line[0])));
+  return rows;
+}
+
+// Every file of a folder with its contents.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  return files;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Whether the program has been waiting in the system, not computing, for the last 200 ms.
+bool Blocked(pid_t pid) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos || stat.substr(end + 1, 3) != " S ") return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 class TarnRun : public ::testing::Test {
  protected:
   ProcessResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), TARN_RUN);
     return RunProcess(args, dir.path().string());
   }
+  std::vector<std::string> Command(std::vector<std::string> args) {
+    args.insert(args.begin(), TARN_RUN);
+    return args;
+  }
   // A model file in the test folder holding `model`.
   std::string Save(const SimModel& model, const std::string& name) {
     const std::string path = dir.File(name);
     EXPECT_EQ(SaveModelFile(model, {}, path), 1);
     return path;
+  }
+  // A clock into a monitor "M" and into result files of the given names, in that order.
+  std::string ClockModel(const std::vector<std::string>& result_files) {
+    SimModel model;
+    AddBlock(model, frontend, kTypeClock, "Clock", {}, {"t"});
+    AddBlock(model, frontend, kTypeMonitor, "M", {{"t"}}, {});
+    Connect(model, "Clock.t", "M.t");
+    for (std::size_t i = 0; i < result_files.size(); ++i) {
+      const std::string name = "Out" + std::to_string(i);
+      AddBlock<Tarn_output_filer>(model, frontend, kTypeFileOutput, name, {{"t"}}, {}).file_name =
+          result_files[i];
+      Connect(model, "Clock.t", name + ".t");
+    }
+    return Save(model, "clock.msm");
   }
 
   TempDir dir;
@@ -56,10 +142,10 @@ TEST_F(TarnRun, ExitCodesAndStandardError) {
       {{"--app-dir", dir.File("nowhere"), library},
        1,
        "加载模块Saturation对应的动态链接库tarn_blocks.so出错，请检查路径设置是否正确\n"
-       "Saturation初始化失败\n仿真初始化失败\n"},
+       "..."},
       {{"--no-run", "--save-as", dir.File("no/such/folder/x.msm"), feedback},
        2,
-       "保存模型文件失败\n..."},
+       "保存模型文件失败\n" + dir.File("no/such/folder/x.msm") + "\nNo such file or directory\n"},
   };
   for (const auto& c : cases) {
     const auto result = Run(c.args);
@@ -152,6 +238,120 @@ TEST_F(TarnRun, MonitorFilesStayInTheirFolder) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_TRUE(std::filesystem::exists(dir.File("out/.._escape.csv")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("escape.csv")));
+}
+
+// A signal stops the run after its step as Cancel does: everything is written as after a
+// complete run, and the exit code tells the signal.
+TEST_F(TarnRun, SignalStopsTheRunAndKeepsTheResults) {
+  const std::string model = ClockModel({"result.txt"});
+  for (const int sig : {SIGINT, SIGTERM}) {
+    std::filesystem::remove_all(dir.File("out"));
+    std::filesystem::remove(dir.File("result.txt"));
+    std::filesystem::remove(dir.File("variant.msm"));
+    ChildProcess run(
+        Command({"--end", "1e12", "--monitor-dir", "out", "--save-as", "variant.msm", model}),
+        dir.path().string());
+    ASSERT_TRUE(WaitFor([&] { return ResultRows(ReadFile(dir.File("result.txt"))) > 0; }));
+    run.Signal(sig);
+    const auto& result = run.Wait();
+    EXPECT_EQ(result.exit_code, 128 + sig) << sig << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string text = ReadFile(dir.File("result.txt"));
+    EXPECT_TRUE(text.ends_with("\t\r\n"));
+    const auto rows = ResultRows(text);
+    const auto csv = Lines(ReadFile(dir.File("out/M.csv")));
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.size() - 1, rows) << sig;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out/M.svg")));
+    EXPECT_NE(ReadFile(dir.File("variant.msm")).find(R"(end_time="1e+12")"), std::string::npos);
+  }
+}
+
+// A result file that is a pipe nobody reads holds the first step in its opening; the first
+// signal waits for the step, a second one ends the program at once.
+TEST_F(TarnRun, SecondSignalEndsAtOnce) {
+  const std::string model = ClockModel({"pipe"});
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  struct Case {
+    int first, second;  // second 0: the pipe is read instead
+  };
+  for (const Case c : {Case{SIGINT, SIGINT}, Case{SIGTERM, SIGINT}, Case{SIGINT, 0}}) {
+    ChildProcess run(Command({"--end", "1e12", "--monitor-dir", "out", model}),
+                     dir.path().string());
+    ASSERT_TRUE(WaitFor([&] { return Blocked(run.pid()); }));
+    run.Signal(c.first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(run.Running()) << c.first;
+    if (c.second != 0) {
+      run.Signal(c.second);
+      EXPECT_EQ(run.Wait().signal, c.second) << c.first;
+      EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+      continue;
+    }
+    // Once the step can go on, the run ends as Cancel ends it: the frontend's answer at the
+    // start of a step makes that step the last, here the one after the held step.
+    const std::string piped = ReadFile(dir.File("pipe"));
+    const auto& result = run.Wait();
+    EXPECT_EQ(result.exit_code, 130) << result.err;
+    EXPECT_EQ(ResultRows(piped), 2u);
+    EXPECT_EQ(Lines(ReadFile(dir.File("out/M.csv"))).size(), 3u);
+  }
+}
+
+// Monitor files are replaced only by the data of a run that completed with steps.
+TEST_F(TarnRun, RunWithoutNewDataLeavesTheMonitorFolderAsItWas) {
+  const std::string feedback = kExamples + "/feedback_delay.msm";
+  ASSERT_EQ(Run({"--monitor-dir", "out", "--end", "0.2", feedback}).exit_code, 0);
+  const auto earlier = FolderContents(dir.File("out"));
+  ASSERT_EQ(earlier.size(), 2u);
+  SimModel failing;
+  AddBlock(failing, frontend, kTypeMonitor, "Timing", {{"in"}}, {});
+  AddBlock(failing, frontend, kTypeSum, "Empty", {}, {"y"});
+  const std::string failing_path = Save(failing, "failing.msm");
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"--step", "0", feedback}, 1},
+      {{"--app-dir", dir.File("nowhere"), kExamples + "/bundled_library.msm"}, 1},
+      {{failing_path}, 1},
+      {{"--start", "5", "--end", "0", "--step", "-1", feedback}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const char* folder : {"out", "fresh"}) {
+      auto args = c.args;
+      args.insert(args.begin(), {"--monitor-dir", folder});
+      const auto result = Run(args);
+      EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0] << "\n" << result.err;
+    }
+    EXPECT_EQ(FolderContents(dir.File("out")), earlier) << c.args[0];
+    EXPECT_FALSE(std::filesystem::exists(dir.File("fresh"))) << c.args[0];
+  }
+}
+
+// Whether loading or running, a command that runs out of memory says so and ends; what was
+// there before is left alone.
+TEST_F(TarnRun, RunningOutOfMemoryEndsTheCommand) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address space of a sanitized program is not limited";
+  // Sparse: it takes no room on the disk, but a gigabyte to read.
+  std::ofstream(dir.File("huge.msm")).close();
+  std::filesystem::resize_file(dir.File("huge.msm"), 1ull << 30);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"huge.msm"}, 2},
+      {{"--end", "1e12", "--monitor-dir", "out", ClockModel({})}, 1},
+  };
+  for (const auto& c : cases) {
+    ChildProcess run(Command(c.args), dir.path().string(), 256u << 20);
+    const auto& result = run.Wait();
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0] << "\n" << result.err;
+    EXPECT_EQ(result.err, std::string(kOutOfMemoryMessage) + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
@@ -55,29 +56,93 @@ TEST_F(DllBlock, LoadFailures) {
     std::string path;
     std::string function;
     std::string message;
+    std::string reason;  // found in the line after the message
   };
   const std::string file = LibraryFile();
   const std::string load = "加载模块User对应的动态链接库";
   const std::string tail = "出错，请检查路径设置是否正确";
+  const std::string inside = "组件库的动态链接库必须在 components 文件夹内";
+  const std::string missing = "cannot open shared object file: No such file or directory";
   const Case cases[] = {
       // A block of the component library may not name a file outside its folder.
-      {9, TARN_TEST_BLOCKS, "tb_gain", load + TARN_TEST_BLOCKS + tail},
-      {9, "../components/" + file, "tb_gain", load + "../components/" + file + tail},
-      {9, "sub/../" + file, "tb_gain", load + "sub/../" + file + tail},
-      {9, "missing.so", "tb_gain", load + "missing.so" + tail},
-      {0, "", "tb_gain", load + tail},
-      {0, "/nonexistent/lib.so", "tb_gain", load + "/nonexistent/lib.so" + tail},
-      {9, file, "tb_hidden", load + file + "的tb_hidden函数出错，请确认dll文件是否符合要求"},
-      {0, TARN_TEST_BLOCKS, "", load + TARN_TEST_BLOCKS + "的函数出错，请确认dll文件是否符合要求"},
+      {9, TARN_TEST_BLOCKS, "tb_gain", load + TARN_TEST_BLOCKS + tail, inside},
+      {9, "../components/" + file, "tb_gain", load + "../components/" + file + tail, inside},
+      {9, "sub/../" + file, "tb_gain", load + "sub/../" + file + tail, inside},
+      {9, "missing.so", "tb_gain", load + "missing.so" + tail, "missing.so: " + missing},
+      {0, "", "tb_gain", load + tail, "未指定动态链接库"},
+      {0, "/nonexistent/lib.so", "tb_gain", load + "/nonexistent/lib.so" + tail, missing},
+      // Not a shared library at all.
+      {0, TARN_FIXTURES "/sine_filer.msm", "tb_gain", load + TARN_FIXTURES "/sine_filer.msm" + tail,
+       "invalid ELF header"},
+      {9, file, "tb_hidden", load + file + "的tb_hidden函数出错，请确认dll文件是否符合要求", ""},
+      {0, TARN_TEST_BLOCKS, "", load + TARN_TEST_BLOCKS + "的函数出错，请确认dll文件是否符合要求",
+       ""},
   };
   for (const auto& c : cases) {
     model.Clear();
     frontend.messages.clear();
     Build(c.type, c.path, c.function);
     EXPECT_EQ(RunModel(), RunOutcome::InitFailed);
-    EXPECT_EQ(frontend.messages, (Strings{c.message, "User初始化失败", "仿真初始化失败"}));
+    ASSERT_EQ(frontend.messages.size(), 3u) << c.path;
+    const std::string& shown = frontend.messages[0];
+    if (c.reason.empty()) {
+      EXPECT_EQ(shown, c.message);
+    } else {
+      EXPECT_EQ(shown.substr(0, c.message.size() + 1), c.message + "\n");
+      EXPECT_NE(shown.find(c.reason, c.message.size()), std::string::npos) << shown;
+    }
+    EXPECT_EQ(frontend.messages[1], "User初始化失败");
+    EXPECT_EQ(frontend.messages[2], "仿真初始化失败");
     EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
   }
+}
+
+// dlsym on a handle also searches the libraries it depends on; only the library's own exports
+// may become block functions, whatever the type code.
+TEST_F(DllBlock, OnlyTheNamedLibrarysOwnFunctionsBind) {
+  struct Case {
+    std::int32_t type;
+    std::string path;
+    std::string function;
+    std::optional<double> output;  // none: the lookup must fail
+  };
+  const std::string blocks = std::filesystem::path(TARN_TEST_DEP_BLOCKS).filename();
+  const Case cases[] = {
+      {1, blocks, "tdb_double_dep", 44},
+      {0, TARN_TEST_DEP_BLOCKS, "tdb_double_dep", 44},
+      // The dependency named directly exports its own functions.
+      {0, TARN_TEST_BLOCK_DEP, "tarn_dep_block", 22},
+      {1, blocks, "tarn_dep_block", std::nullopt},
+      {0, TARN_TEST_DEP_BLOCKS, "tarn_dep_block", std::nullopt},
+      {1, blocks, "tarn_dep_mark", std::nullopt},
+      {0, TARN_TEST_DEP_BLOCKS, "tarn_dep_mark", std::nullopt},
+      {1, blocks, "getpid", std::nullopt},
+      {1, blocks, "system", std::nullopt},
+      {0, TARN_TEST_DEP_BLOCKS, "getpid", std::nullopt},
+      {0, TARN_TEST_DEP_BLOCKS, "system", std::nullopt},
+      {1, LibraryFile(), "system", std::nullopt},
+      {0, TARN_TEST_BLOCKS, "getpid", std::nullopt},
+      {0, TARN_TEST_BLOCK_DEP, "system", std::nullopt},
+  };
+  std::filesystem::remove(TARN_TEST_DEP_MARK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.path + " " + c.function);
+    model.Clear();
+    frontend.messages.clear();
+    auto& m = Build(c.type, c.path, c.function);
+    if (c.output) {
+      ASSERT_EQ(RunModel({0, 1, 1}), RunOutcome::Complete);
+      EXPECT_EQ(m.curves[0], (std::vector<double>{*c.output, *c.output}));
+      EXPECT_TRUE(frontend.messages.empty());
+    } else {
+      EXPECT_EQ(RunModel({0, 1, 1}), RunOutcome::InitFailed);
+      EXPECT_EQ(frontend.messages, (Strings{"加载模块User对应的动态链接库" + c.path + "的" +
+                                                c.function + "函数出错，请确认dll文件是否符合要求",
+                                            "User初始化失败", "仿真初始化失败"}));
+      EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(TARN_TEST_DEP_MARK));
 }
 
 TEST_F(DllBlock, LibraryIsUnloadedWhenARunEnds) {

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
 #include "support/sim_fixture.h"
@@ -73,6 +75,37 @@ TEST_F(ModelTest, DestroyingAMonitorDestroysItsWindow) {
   model.Clear();
   EXPECT_EQ(destroyed, 3);
   EXPECT_TRUE(model.components.empty() && model.connections.empty());
+}
+
+TEST_F(ModelTest, VariablesSpreadOverRectanglesAsTallAsTheCoordinatesReach) {
+  using Positions = std::vector<Point>;
+  constexpr std::int32_t kMax = kMaxCoordinate;
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    Rect rect;
+    Positions inputs, outputs;
+  };
+  const Case cases[] = {
+      {{-kMax, -kMax, kMax, kMax},
+       {{-kMax, -6'666'667}, {-kMax, -1}, {-kMax, 6'666'665}},
+       {{kMax, -5'000'000}, {kMax, 5'000'000}}},
+      {{kLow, kLow, kHigh, kHigh},
+       {{kLow, -1'431'655'765}, {kLow, 0}, {kLow, 1'431'655'764}},
+       {{kHigh, -1'073'741'824}, {kHigh, 1'073'741'822}}},
+  };
+  for (const auto& c : cases) {
+    SimModel model;
+    auto& block = AddBlock(model, frontend, 7, "S", {}, {});
+    block.rect = c.rect;
+    for (const char* name : {"a", "b", "c"}) block.AddInput(frontend, name, 1001, 0);
+    for (const char* name : {"x", "y"}) block.AddOutput(frontend, name, 1001);
+    Positions inputs, outputs;
+    for (const auto& v : block.inputs) inputs.push_back(v.position);
+    for (const auto& v : block.outputs) outputs.push_back(v.position);
+    EXPECT_EQ(inputs, c.inputs) << c.rect.top;
+    EXPECT_EQ(outputs, c.outputs) << c.rect.top;
+  }
 }
 
 TEST_F(ModelTest, MovingAModelRepointsItsBlocks) {

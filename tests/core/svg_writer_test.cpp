@@ -92,6 +92,7 @@ TEST(SvgWriter, TextIsEscapedAndAlwaysWellFormedUtf8) {
   const std::pair<std::string, std::string> cases[] = {
       {"a<b>&\"'c", "a&lt;b&gt;&amp;&quot;&apos;c"},
       {"曲线 1\t2", "曲线 1\t2"},
+      {"Sum.y,\nK.v", "Sum.y,\nK.v"},
       {"\x01x\x7f", fffd + "x\x7f"},
       {"\xff", fffd},
       {"\xC0\xAF", fffd + fffd},             // overlong '/'

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/conn_line.h"
 
 namespace tarn::testing {
@@ -85,6 +87,51 @@ TEST(ConnLineRoute, PointsAndSegmentDragging) {
   EXPECT_FALSE(five.IsThreeSegment());
   EXPECT_EQ(ConnLine::DefaultRoute({-50, 0}, {-7, 10}),
             (std::vector<Point>{{-50, 0}, {-28, 0}, {-28, 10}, {-7, 10}}));
+}
+
+TEST(ConnLineRoute, BendsAndDragsStayInsideTheCoordinateRange) {
+  constexpr std::int32_t kMax = kMaxCoordinate;
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    Point start, end;
+    std::int32_t break1x, break2y, break3x;
+  };
+  const Case cases[] = {
+      {{kMax, 0}, {kMax, 4}, kMax, 2, kMax - 20},
+      {{-kMax, 5}, {-kMax, 7}, -kMax + 20, 6, -kMax},
+      {{-kMax, -kMax}, {kMax, kMax}, 0, -1, 0},
+      {{kMax, kMax}, {-kMax, -kMax}, kMax, 0, -kMax},
+      // Ends beyond the range, as no file or edit makes them: no overflow.
+      {{kLow, kLow}, {kHigh, kHigh}, 0, -1, 0},
+      {{kHigh, kHigh}, {kHigh, kHigh}, kMax, kHigh, kMax},
+      {{kHigh, kLow}, {kLow, kLow}, kMax, kLow, -kMax},
+  };
+  for (const auto& c : cases) {
+    const ConnLine line = Line(c.start, c.end);
+    EXPECT_EQ(std::tie(line.break1x, line.break2y, line.break3x),
+              std::tie(c.break1x, c.break2y, c.break3x))
+        << c.start.x << "," << c.start.y << " -> " << c.end.x << "," << c.end.y;
+  }
+  // A line across all of int32 is hit where its bands lie; their edges do not overflow.
+  ConnLine wide = Line({kLow, kLow}, {kHigh, kHigh});
+  EXPECT_EQ(wide.HitTest(0, 0), 1);
+  EXPECT_EQ(wide.hit_segment, 2);
+  EXPECT_EQ(wide.HitTest(kHigh - 1, kHigh - 1), 1);
+  EXPECT_EQ(wide.hit_segment, 3);
+  EXPECT_EQ(wide.HitTest(kLow, kLow), 1);
+  EXPECT_EQ(wide.hit_segment, 1);
+
+  // Dragged segments stop at the edge.
+  ConnLine five = Line({0, 0}, {30, 100});
+  for (int segment : {2, 3, 4}) {
+    five.hit_segment = segment;
+    five.DragHitSegment(kHigh, kLow);
+  }
+  EXPECT_EQ(std::tie(five.break1x, five.break2y, five.break3x), std::make_tuple(kMax, -kMax, kMax));
+  // A line starts at the tip of its output's arrowhead, but never beyond the range.
+  EXPECT_EQ(ConnLine::StartAtOutput({100, 60}), (Point{105, 60}));
+  EXPECT_EQ(ConnLine::StartAtOutput({kMax - 2, -kMax}), (Point{kMax, -kMax}));
 }
 
 }  // namespace

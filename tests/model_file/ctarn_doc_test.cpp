@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/component_type.h"
+#include "core/tarn_output_filer.h"
 #include "model_file/model_writer.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
@@ -149,7 +150,8 @@ TEST_F(DocTest, FailedSaveStopsTheCommand) {
   doc.OnFileNew();
   frontend.path_answers = {OtherFile("Other", 9)};
   doc.OnFileOpen();
-  EXPECT_EQ(frontend.messages, Strings(2, "保存模型文件失败\n" + bad));
+  EXPECT_EQ(frontend.messages,
+            Strings(2, "保存模型文件失败\n" + bad + "\nNo such file or directory"));
   EXPECT_EQ(Names(), Strings{"Clock"});
   EXPECT_EQ(frontend.file_requests.size(), 0u);
 }
@@ -171,6 +173,74 @@ TEST_F(DocTest, OpenPathAsksFirstAndCloseAsksOnlyWhenChanged) {
   EXPECT_TRUE(doc.CanClose());  // Yes: saved to the file it came from
   EXPECT_FALSE(doc.IsModified());
   EXPECT_TRUE(frontend.file_requests.empty());
+}
+
+// A saved model with a library loaded by its own path and a result file named `result_file`.
+class RunConsentTest : public DocTest {
+ protected:
+  std::string ModelWith(const std::string& library, const std::string& result_file,
+                        std::int32_t library_type = 0) {
+    SimModel other;
+    auto& lib = AddBlock(other, frontend, library_type, "Lib", {{"u"}}, {"y"});
+    lib.dll_path = library;
+    lib.function_name = "f";
+    auto& filer = AddBlock<Tarn_output_filer>(other, frontend, kTypeFileOutput, "Out", {{"a"}}, {});
+    filer.file_name = result_file;
+    std::filesystem::create_directories(dir.File("models"));
+    const std::string path = dir.File("models/m.msm");
+    EXPECT_EQ(SaveModelFile(other, {}, path), 1);
+    return path;
+  }
+  Tarn_output_filer& Filer() { return dynamic_cast<Tarn_output_filer&>(*model.components[1]); }
+};
+
+TEST_F(RunConsentTest, AFileNamingCodeOrFilesElsewhereAsksOnceUntilClosed) {
+  const std::string outside = dir.File("elsewhere.txt");
+  ASSERT_TRUE(doc.OpenPath(ModelWith("/usr/lib/libx.so", outside)));
+  const std::string question =
+      "此模型将加载以下动态链接库或写入以下文件：\n/usr/lib/libx.so\n" + outside + "\n是否继续？";
+  frontend.yes_no_answers = {false};
+  EXPECT_FALSE(doc.ConfirmRun());
+  frontend.yes_no_answers = {true};
+  EXPECT_TRUE(doc.ConfirmRun());
+  EXPECT_TRUE(doc.ConfirmRun());
+  EXPECT_EQ(frontend.questions, (Strings{question, question}));
+
+  // Opening the file again is a new document: it asks again.
+  frontend.questions.clear();
+  frontend.yes_no_cancel_answers = {Answer::No};
+  ASSERT_TRUE(doc.OpenPath(ModelWith("/usr/lib/libx.so", outside)));
+  frontend.questions.clear();
+  EXPECT_FALSE(doc.ConfirmRun());
+  EXPECT_EQ(frontend.questions, (Strings{question}));
+}
+
+TEST_F(RunConsentTest, WhatStaysInsideOrWhatTheUserChoseNeverAsks) {
+  // A bundled library and a result file beside the model.
+  ASSERT_TRUE(doc.OpenPath(ModelWith("tarn_blocks.so", dir.File("models/out.txt"), 1)));
+  EXPECT_TRUE(doc.ConfirmRun());
+  // A file the user set after opening.
+  Filer().file_name = dir.File("chosen.txt");
+  EXPECT_TRUE(doc.ConfirmRun());
+  EXPECT_TRUE(frontend.questions.empty());
+
+  // A document begun with New.
+  frontend.yes_no_cancel_answers = {Answer::No};
+  doc.OnFileNew();
+  frontend.questions.clear();
+  auto& lib = AddBlock(model, frontend, 0, "Lib", {}, {"y"});
+  lib.dll_path = "/usr/lib/libx.so";
+  EXPECT_TRUE(doc.ConfirmRun());
+  EXPECT_TRUE(frontend.questions.empty());
+}
+
+TEST_F(RunConsentTest, ALinkBesideTheModelToAFileElsewhereCountsAsElsewhere) {
+  const std::string path = ModelWith("tarn_blocks.so", dir.File("models/link.txt"), 1);
+  std::filesystem::create_symlink(dir.File("target.txt"), dir.File("models/link.txt"));
+  ASSERT_TRUE(doc.OpenPath(path));
+  EXPECT_FALSE(doc.ConfirmRun());
+  ASSERT_EQ(frontend.questions.size(), 1u);
+  EXPECT_NE(frontend.questions[0].find(dir.File("target.txt")), std::string::npos);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <iconv.h>
+
 #include <regex>
 
 #include "core/component_type.h"
@@ -284,6 +286,233 @@ TEST(ModelReader, EveryTruncatedPrefixIsLoadedOrRefusedCleanly) {
       EXPECT_TRUE(model.components.empty());
     }
   }
+}
+
+// `text` (UTF-8) in `encoding`, as a file in that encoding holds it.
+std::string Recode(const std::string& text, const char* encoding) {
+  const iconv_t converter = iconv_open(encoding, "UTF-8");
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
+  std::string out(text.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  char* to = out.data();
+  std::size_t out_left = out.size();
+  EXPECT_NE(iconv(converter, &in, &in_left, &to, &out_left), static_cast<std::size_t>(-1));
+  iconv_close(converter);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// Refuses `text` with `reason`, keeping the model and the settings as they were.
+void ExpectRefused(const std::string& label, const std::string& text, const std::string& reason) {
+  RecordingFrontend frontend;
+  SimModel model;
+  AddBlock(model, frontend, kTypeClock, "keep", {}, {"t"});
+  SimSettings settings{1, 2, 3};
+  EXPECT_EQ(LoadModelText(frontend, text, model, settings), 0) << label;
+  EXPECT_EQ(frontend.messages, Strings{"加载模型文件失败\n" + reason}) << label;
+  EXPECT_EQ(model.components.size(), 1u) << label;
+  EXPECT_EQ(settings, (SimSettings{1, 2, 3})) << label;
+}
+
+TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
+  const std::string p = R"(<sim_parameters start_time="0" end_time="1" step_time="0.1"/>)";
+  const std::string model = "<root>" + p + "</root>";
+  const std::string gbk = R"(<?xml version="1.0" encoding="GBK"?>)";
+  const std::string invalid = "not well-formed (invalid token)：";
+  const std::string doctype = "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）";
+  const std::string entities =
+      "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n";
+  const struct {
+    const char* label;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"duplicate attribute",
+       R"(<root><sim_parameters start_time="0" start_time="5" end_time="1" step_time="0.1"/></root>)",
+       "duplicate attribute：属性 start_time 出现了两次（第 1 行，第 38 列）"},
+      {"file twice", Fixture() + Fixture(),
+       "junk after document element：根元素之后不能再有元素或文本（第 37 行，第 1 列）"},
+      {"text after the root", model + "\nx",
+       "junk after document element：根元素之后不能再有元素或文本（第 2 行，第 1 列）"},
+      {"bare ampersand", "<root>R&D" + p + "</root>",
+       invalid + "“&” 之后不是实体引用（“&” 本身要写作 &amp;）（第 1 行，第 8 列）"},
+      {"undeclared entity", "<root>&nbsp;" + p + "</root>",
+       "undefined entity：“&nbsp;”（第 1 行，第 7 列）"},
+      {"undeclared entity in an attribute", R"(<root CreateTime="&today;">)" + p + "</root>",
+       "undefined entity：“&today;”（第 1 行，第 19 列）"},
+      {"< in an attribute", R"(<root CreateTime="a<b">)" + p + "</root>",
+       invalid + "此处不能有 “<”（属性值和文本中要写作 &lt;）（第 1 行，第 20 列）"},
+      {"control character", "<root>\n\x01" + p + "</root>",
+       invalid + "不允许的字符 U+0001（第 2 行，第 1 列）"},
+      {"reference to a control character", "<root>&#1;" + p + "</root>",
+       "reference to invalid character number（第 1 行，第 7 列）"},
+      {"invalid UTF-8 byte", "<root CreateTime=\"正\xFF\">" + p + "</root>",
+       invalid + "无效的 UTF-8 字节 0xFF（第 1 行，第 20 列）"},
+      {"UTF-8 sequence cut short", "<root CreateTime=\"\xE6\xAD\">" + p + "</root>",
+       invalid + "无效的 UTF-8 字节 0xE6（第 1 行，第 19 列）"},
+      {"UTF-8 of a surrogate", "<root CreateTime=\"\xED\xA0\x80\">" + p + "</root>",
+       invalid + "无效的 UTF-8 字节 0xED（第 1 行，第 19 列）"},
+      {"declaration after blank lines", "\n\n<?xml version=\"1.0\"?>" + model,
+       "XML or text declaration not at start of entity："
+       "XML 声明只能写在文件的最开头（第 3 行，第 1 列）"},
+      {"-- in a comment", "<root><!-- a -- b -->" + p + "</root>",
+       invalid + "注释中不能有 “--”（第 1 行，第 14 列）"},
+      {"entity declaration", entities + "<root CreateTime=\"&b;&b;&b;&b;\">" + p + "</root>",
+       doctype + "（第 1 行，第 1 列）"},
+      {"external DTD", "\n<!DOCTYPE root SYSTEM \"model.dtd\">" + model,
+       doctype + "（第 2 行，第 1 列）"},
+      {"unknown encoding", R"(<?xml version="1.0" encoding="KLINGON"?>)" + model,
+       "不支持的编码：“KLINGON”（第 1 行，第 31 列）"},
+      {"byte that is no GBK", gbk + "\n<root CreateTime=\"\xD5\xFD\x81<\">" + p + "</root>",
+       "文件内容不是有效的 GBK 编码：字节 0x81（第 2 行，第 20 列）"},
+      {"GBK cut short", gbk + model + "\xD5",
+       "文件内容不是有效的 GBK 编码：末尾的字符不完整（第 1 行，第 111 列）"},
+      {"GBK after a UTF-8 byte order mark", "\xEF\xBB\xBF" + gbk + model,
+       "声明的编码 “GBK” 与文件开头的 UTF-8 字节顺序标记不符（第 1 行，第 31 列）"},
+      {"UTF-16 declared in single bytes", R"(<?xml version="1.0" encoding="UTF-16"?>)" + model,
+       "声明的编码 “UTF-16” 与文件开头的字节不符（第 1 行，第 31 列）"},
+      {"GBK declared in UTF-16", Recode("\xEF\xBB\xBF" + gbk + model, "UTF-16LE"),
+       "声明的编码 “GBK” 与文件的编码 UTF-16LE 不符（第 1 行，第 31 列）"},
+  };
+  for (const auto& c : cases) ExpectRefused(c.label, c.text, c.reason);
+}
+
+TEST(ModelReader, ReadsTheEncodingTheFileDeclares) {
+  const auto named = [](const std::string& name) {
+    return Replace(Replace(Fixture(), "name=\"sin\"", "name=\"" + name + "\""), "outport=\"sin.y\"",
+                   "outport=\"" + name + ".y\"");
+  };
+  const std::string f = named("正弦 café");
+  const std::string latin = named("café");
+  const std::string chinese = named("正弦");
+  const auto declared = [&](const char* encoding) {
+    return Replace(f, "?>", " encoding=\"" + std::string(encoding) + "\"?>");
+  };
+  const struct {
+    const char* label;
+    std::string text;
+    std::string name;
+  } cases[] = {
+      {"UTF-8 byte order mark", "\xEF\xBB\xBF" + f, "正弦 café"},
+      {"utf-8 in lower case", declared("utf-8"), "正弦 café"},
+      {"UTF-16LE with a byte order mark", Recode("\xEF\xBB\xBF" + f, "UTF-16LE"), "正弦 café"},
+      {"UTF-16BE with a byte order mark", Recode("\xEF\xBB\xBF" + f, "UTF-16BE"), "正弦 café"},
+      {"UTF-16LE declared, no byte order mark", Recode(declared("UTF-16LE"), "UTF-16LE"),
+       "正弦 café"},
+      {"GB18030", Recode(declared("GB18030"), "GB18030"), "正弦 café"},
+      {"GB2312", Recode(Replace(chinese, "?>", " encoding=\"GB2312\"?>"), "GB2312"), "正弦"},
+      {"ISO-8859-1", Recode(Replace(latin, "?>", " encoding=\"ISO-8859-1\"?>"), "ISO-8859-1"),
+       "café"},
+      {"document type naming the root", Replace(f, "<root ", "<!DOCTYPE root>\n<root "),
+       "正弦 café"},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend frontend;
+    SimModel model;
+    SimSettings settings;
+    ASSERT_EQ(LoadModelText(frontend, c.text, model, settings), 1)
+        << c.label << ": " << ::testing::PrintToString(frontend.messages);
+    ASSERT_EQ(model.components.size(), 2u) << c.label;
+    EXPECT_EQ(model.components[0]->name, c.name) << c.label;
+    EXPECT_EQ(model.connections[0].outport, c.name + ".y") << c.label;
+  }
+}
+
+TEST(ModelFile, AGbkFileLoadsAndSavesAsUtf8) {
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelFile(frontend, TARN_FIXTURES "/gbk_names.msm", model, settings), 1);
+  ASSERT_EQ(model.components.size(), 2u);
+  EXPECT_EQ(model.components[0]->name, "正弦源");
+  EXPECT_EQ(model.components[0]->comment, "幅值 1，频率 1");
+  EXPECT_EQ(model.components[1]->name, "文件输出");
+  EXPECT_EQ(dynamic_cast<const Tarn_output_filer&>(*model.components[1]).file_name, "结果.txt");
+  EXPECT_EQ(model.connections[0].outport, "正弦源.y");
+
+  TempDir dir;
+  ASSERT_EQ(SaveModelFile(model, settings, dir.File("saved.msm")), 1);
+  const std::string saved = ReadFile(dir.File("saved.msm"));
+  EXPECT_EQ(saved.rfind("<?xml version=\"1.0\"?>\n", 0), 0u);
+  EXPECT_NE(saved.find("name=\"正弦源\""), std::string::npos);
+  EXPECT_NE(saved.find("<comment>幅值 1，频率 1</comment>"), std::string::npos);
+  // The same file as one made in UTF-8, which the reader takes only when it is valid UTF-8.
+  EXPECT_EQ(WithoutCreateTime(saved), WithoutCreateTime(ModelFileText(model, settings)));
+  SimModel again;
+  ASSERT_EQ(LoadModelText(frontend, saved, again, settings), 1);
+  EXPECT_EQ(again.components[1]->name, "文件输出");
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+TEST(ModelFile, CharactersAReaderWouldNormaliseSurviveSaving) {
+  const std::string f =
+      Replace(Replace(Fixture(), "<comment />", "<comment>a&#13;b&#13;&#10;c&#9;d</comment>"),
+              "file_name=\"result.txt\"", "file_name=\"r&#9;e&#10;s&#13;.txt\"");
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelText(frontend, f, model, settings), 1);
+  std::string saved = ModelFileText(model, settings);
+  for (int round = 0; round < 2; ++round) {
+    SimModel loaded;
+    ASSERT_EQ(LoadModelText(frontend, saved, loaded, settings), 1);
+    EXPECT_EQ(loaded.components[0]->comment, "a\rb\r\nc\td") << round;
+    EXPECT_EQ(dynamic_cast<const Tarn_output_filer&>(*loaded.components[1]).file_name,
+              "r\te\ns\r.txt")
+        << round;
+    const std::string again = ModelFileText(loaded, settings);
+    EXPECT_EQ(WithoutCreateTime(again), WithoutCreateTime(saved)) << round;
+    saved = again;
+  }
+  EXPECT_NE(saved.find("<comment>a&#13;b&#13;\nc\td</comment>"), std::string::npos) << saved;
+}
+
+TEST(ModelFile, CharactersXmlCannotHoldAreLeftOutSoTheFileLoads) {
+  RecordingFrontend frontend;
+  SimModel model;
+  auto& block = AddBlock(model, frontend, kTypeClock, "a\001b\xEF\xBF\xBF", {}, {"t"});
+  block.comment = std::string("x\x02y\0z", 5);
+  SimModel loaded;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelText(frontend, ModelFileText(model, {}), loaded, settings), 1)
+      << ::testing::PrintToString(frontend.messages);
+  EXPECT_EQ(loaded.components[0]->name, "ab");
+  EXPECT_EQ(loaded.components[0]->comment, "xyz");
+}
+
+TEST(ModelReader, RefusesCoordinatesBeyondTheLimit) {
+  const std::string f = Fixture();
+  const std::string range = "超出坐标范围（-10000000 至 10000000）";
+  const struct {
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {Replace(f, "left=\"40\"", "left=\"10000001\""),
+       "第 1 个组件（sin）：元素 rect 的属性 left " + range + "：“10000001”"},
+      {Replace(f, "top=\"30\"", "top=\"-2147483648\""),
+       "第 1 个组件（sin）：元素 rect 的属性 top " + range + "：“-2147483648”"},
+      {Replace(f, "bottom=\"150\"", "bottom=\"99999999999\""),
+       "第 1 个组件（sin）：元素 rect 的属性 bottom " + range + "：“99999999999”"},
+      {Replace(f, "<position x=\"140\"", "<position x=\"2147483647\""),
+       "第 1 个组件（sin）的第 1 个输出：元素 position 的属性 x " + range + "：“2147483647”"},
+      {Replace(f, "break1x=\"222\"", "break1x=\"-10000001\""),
+       "第 1 条连接线：元素 connLine 的属性 break1x " + range + "：“-10000001”"},
+      {Replace(f, "<end_point x=\"300\" y=\"90\"", "<end_point x=\"300\" y=\"+20000000\""),
+       "第 1 条连接线：元素 end_point 的属性 y " + range + "：“+20000000”"},
+  };
+  for (const auto& c : cases) ExpectRefused(c.reason, c.text, c.reason);
+
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelText(frontend,
+                          Replace(Replace(f, "left=\"40\"", "left=\"-10000000\""), "break3x=\"0\"",
+                                  "break3x=\"10000000\""),
+                          model, settings),
+            1);
+  EXPECT_EQ(model.components[0]->rect.left, -10'000'000);
+  EXPECT_EQ(model.connections[0].break3x, 10'000'000);
 }
 
 TEST(ModelReader, HasNoBlockLimit) {

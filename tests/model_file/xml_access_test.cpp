@@ -1,10 +1,18 @@
 #include "model_file/xml_access.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -53,6 +61,60 @@ TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
     ++entries;
   }
   EXPECT_EQ(entries, 2u);
+}
+
+// However a save ends, the folder holds the old file or the new one, whole, and nothing else.
+TEST(AtomicWrite, AKilledSaveLeavesNothingBehind) {
+  TempDir dir;
+  const std::string path = dir.File("model.msm");
+  std::string error;
+  const std::string old_text(1 << 20, 'o');
+  const std::string new_text(64 << 20, 'n');
+  ASSERT_TRUE(WriteFileAtomically(path, old_text, error));
+  for (int moment = 0; moment < 40; ++moment) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string ignored;
+      for (;;) WriteFileAtomically(path, new_text, ignored);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + moment * 2500));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names, std::vector<std::string>{"model.msm"}) << "killed after moment " << moment;
+    const auto size = std::filesystem::file_size(path);
+    ASSERT_TRUE(size == old_text.size() || size == new_text.size()) << size;
+  }
+}
+
+TEST(AtomicWrite, AFullDiskSaysWhyAndKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("model.msm");
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, "first", error));
+  // A file-size limit makes the write fail as a full disk would.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string reason;
+    const bool saved = WriteFileAtomically(path, std::string(5000, 'x'), reason);
+    _exit(!saved && reason == std::strerror(EFBIG) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(path), "first");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -105,6 +105,48 @@ TEST(LoadComponentLibrary, AMissingOrMalformedFileIsRefusedWithTheReason) {
   }
 }
 
+TEST(LoadComponentLibrary, AFileThatIsNotWellFormedIsRefusedWithTheReason) {
+  const std::string lib = "<componentLib caption='源'/>";
+  const struct {
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"<c><componentLib caption='源' caption='库'/></c>",
+       "duplicate attribute：属性 caption 出现了两次（第 1 行，第 30 列）"},
+      {"<c>" + lib + "</c>\n<c>" + lib + "</c>",
+       "junk after document element：根元素之后不能再有元素或文本（第 2 行，第 1 列）"},
+      {"<c><componentLib caption='R&D'/></c>",
+       "not well-formed (invalid token)：“&” 之后不是实体引用（“&” 本身要写作 &amp;）（第 1 行，第 "
+       "28 列）"},
+      {"<c><componentLib caption='\xFF'/></c>",
+       "not well-formed (invalid token)：无效的 UTF-8 字节 0xFF（第 1 行，第 27 列）"},
+      {"<?xml version='1.0' encoding='KLINGON'?><c/>",
+       "不支持的编码：“KLINGON”（第 1 行，第 31 列）"},
+      {"<!DOCTYPE c [<!ENTITY x 'xx'>]><c>&x;</c>",
+       "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）（第 1 行，第 1 列）"},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    EXPECT_EQ(LoadComponentLibraryText(frontend, c.text, library), 0) << c.reason;
+    EXPECT_EQ(frontend.messages, Strings{kReadFailed + c.reason});
+    EXPECT_TRUE(library.libraries.empty()) << c.reason;
+  }
+}
+
+TEST(LoadComponentLibrary, ReadsTheEncodingTheFileDeclares) {
+  RecordingFrontend frontend;
+  ComponentLibrary library;
+  const std::string sine = "\xD5\xFD\xCF\xD2";  // 正弦 in GBK
+  const std::string text =
+      "<?xml version='1.0' encoding='GBK'?><c><componentLib caption='" + sine +
+      "'><component caption='" + sine + "' name='Sine' type='101' dllPath='' " +
+      "funcName=''><inputs/><outputs>y:1001</outputs></component></componentLib></c>";
+  ASSERT_EQ(LoadComponentLibraryText(frontend, text, library), 1)
+      << ::testing::PrintToString(frontend.messages);
+  EXPECT_EQ(NodeCaptions(library), (Strings{"正弦/正弦"}));
+}
+
 TEST(LoadComponentLibrary, ADocumentWithoutLibrariesGivesAnEmptyPaletteQuietly) {
   for (const char* text : {"<components/>",
                            "<x><component caption='c' name='n' type='1' "

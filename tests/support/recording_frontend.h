@@ -22,6 +22,10 @@ class RecordingFrontend : public Frontend {
     questions.push_back(text);
     return Pop(yes_no_cancel_answers).value_or(Answer::Cancel);
   }
+  bool AskYesNo(const std::string& text, bool) override {
+    questions.push_back(text);
+    return Pop(yes_no_answers).value_or(false);
+  }
   std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override {
     file_requests.push_back(request);
     return Pop(path_answers).value_or(std::nullopt);
@@ -86,6 +90,7 @@ class RecordingFrontend : public Frontend {
 
   std::deque<bool> ok_cancel_answers;
   std::deque<Answer> yes_no_cancel_answers;
+  std::deque<bool> yes_no_answers;  // empty answers No
   std::deque<std::optional<std::string>> path_answers;
   std::deque<std::optional<double>> const_answers;
   std::deque<std::optional<SinCosSettings>> sincos_answers;

@@ -1,0 +1,146 @@
+#include "atomic_file_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tarn {
+
+namespace fs = std::filesystem;
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
+
+bool AtomicFileWriter::Fail(int code, std::string& error) {
+  Discard();
+  reason_ = code != 0 ? std::strerror(code) : std::strerror(EIO);
+  error = "无法写入文件：" + path_ + "（" + reason_ + "）";
+  return false;
+}
+
+void AtomicFileWriter::Discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) std::remove(temp_.c_str());
+  temp_.clear();
+}
+
+bool AtomicFileWriter::Write(std::string_view data) {
+  if (file_ == nullptr || write_error_ != 0) return false;
+  if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) {
+    write_error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Open(std::string& error) {
+  std::error_code ec;
+  fs::path target(path_);
+  // Replace the file a link points to, not the link.
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  target_ = target.string();
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+#if defined(_WIN32)
+  temp_ = target_ + ".tmp";
+  file_ = std::fopen(temp_.c_str(), "wb");
+  if (file_ == nullptr) return Fail(errno, error);
+  return true;
+#else
+  int fd = -1;
+#if defined(O_TMPFILE)
+  // An unnamed file vanishes with the program; it gets a name only at Commit.
+  fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // File systems without unnamed files say so in one of these ways; other errors are real.
+  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return Fail(errno, error);
+  }
+#endif
+  if (fd < 0) {
+    temp_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd = mkstemp(temp_.data());
+    if (fd < 0) {
+      const int code = errno;
+      temp_.clear();
+      return Fail(code, error);
+    }
+  }
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int code = errno;
+    close(fd);
+    return Fail(code, error);
+  }
+  return true;
+#endif
+}
+
+bool AtomicFileWriter::Prepare(std::string& error) {
+  if (prepared_) return true;
+  if (file_ == nullptr || write_error_ != 0) return Fail(write_error_, error);
+  if (std::fflush(file_) != 0) return Fail(errno, error);
+#if !defined(_WIN32)
+  const int fd = fileno(file_);
+  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  struct stat existing {};
+  mode_t mode = 0;
+  if (stat(target_.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(errno, error);
+  if (temp_.empty()) {
+    // A link cannot replace a file, so the unnamed file gets a name of its own beside the
+    // target, to be renamed over it.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const fs::path target(target_);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string stem =
+        (folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-"))
+            .string();
+    for (int n = 0; temp_.empty(); ++n) {
+      std::string name = stem + std::to_string(n);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temp_ = std::move(name);
+      } else if (errno != EEXIST || n >= 100) {
+        return Fail(errno, error);
+      }
+    }
+  }
+#endif
+  std::FILE* file = std::exchange(file_, nullptr);
+  if (std::fclose(file) != 0) return Fail(errno, error);
+  prepared_ = true;
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::string& error) {
+  if (!Prepare(error)) return false;
+#if defined(_WIN32)
+  std::error_code ec;
+  fs::rename(temp_, target_, ec);
+  if (ec) return Fail(ec.value(), error);
+#else
+  if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno, error);
+#endif
+  temp_.clear();
+  return true;
+}
+
+}  // namespace tarn

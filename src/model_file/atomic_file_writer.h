@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tarn {
+
+// Writes a file piece by piece into a temporary file in the target's folder and renames it over
+// the target at Commit, so an existing file is either replaced whole or left as it was, however
+// much is written and whenever the program ends. Without Commit nothing is left behind.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False with `error` when the temporary file cannot be made.
+  bool Open(std::string& error);
+  // Buffered; false once a write has failed (Prepare then says why).
+  bool Write(std::string_view data);
+  // Writes out everything and gives the temporary file a name beside the target, so that
+  // Commit has nothing left to do that can run out of memory or space.
+  bool Prepare(std::string& error);
+  // Renames the file over the target, after Prepare if that has not been done.
+  bool Commit(std::string& error);
+  // The system's reason for the last failure, without the path.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool Fail(int code, std::string& error);
+  void Discard();
+
+  std::string path_;
+  std::string target_;
+  std::string temp_;  // the named temporary, once there is one
+  std::string reason_;
+  std::FILE* file_ = nullptr;
+  int write_error_ = 0;
+  bool prepared_ = false;
+};
+
+}  // namespace tarn

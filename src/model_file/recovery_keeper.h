@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "core/frontend.h"
+#include "core/sim_model.h"
+#include "model_file/ctarn_doc.h"
+
+namespace tarn {
+
+// Keeps a copy of the document's unsaved changes in a recovery folder (normally
+// UserDataDir()/recovery), so a crash or a kill loses at most the last interval of work. One file
+// per model path, one per process for an unnamed model, each held under a lock while this
+// process keeps it; a clean save, close or replacement of the document removes it. An empty
+// folder keeps nothing.
+class RecoveryKeeper {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::milliseconds kDefaultInterval = std::chrono::minutes(2);
+
+  RecoveryKeeper(CtarnDoc& doc, SimModel& model, SimSettings& settings, Frontend& frontend,
+                 std::string folder, Clock clock = std::chrono::steady_clock::now,
+                 std::chrono::milliseconds interval = kDefaultInterval);
+  ~RecoveryKeeper();
+  RecoveryKeeper(const RecoveryKeeper&) = delete;
+  RecoveryKeeper& operator=(const RecoveryKeeper&) = delete;
+
+  // At start: offers each recovery file that no running tarn holds and that is newer than its
+  // model (or of an unnamed model), newest first; "否" deletes it. True when one was recovered
+  // into the document, which then keeps the original path and counts as modified.
+  bool OfferRecovery();
+  // Writes the recovery file when the document has unsaved changes.
+  void BeforeRun();
+  // Called often; writes when there are unsaved changes and the interval has passed.
+  void Tick();
+  // The document is clean (saved, closed or replaced): its recovery file goes.
+  void Discard();
+
+  std::chrono::milliseconds interval() const { return interval_; }
+  // The file this process keeps, or empty.
+  const std::string& current_file() const { return current_file_; }
+
+ private:
+  bool Write();
+  std::string KeyFor(const std::string& model_path) const;
+  bool Hold(const std::string& key);
+  void Release();
+
+  CtarnDoc& doc_;
+  SimModel& model_;
+  SimSettings& settings_;
+  Frontend& frontend_;
+  std::string folder_;
+  Clock clock_;
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point last_write_;
+  std::string unnamed_key_;
+  std::string current_key_;
+  std::string current_file_;
+  int lock_fd_ = -1;
+  bool failure_shown_ = false;
+};
+
+}  // namespace tarn

@@ -1,0 +1,199 @@
+#include "model_file/recovery_keeper.h"
+
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/component_type.h"
+#include "core/sim_database.h"
+#include "core/sim_engine.h"
+#include "core/sim_run.h"
+#include "model_file/model_writer.h"
+#include "support/model_builder.h"
+#include "support/temp_dir.h"
+
+namespace tarn::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+constexpr const char* kQuestion = "检测到未保存的模型，是否恢复？";
+
+// One tarn process: its model, document and recovery keeper, on a fake clock.
+struct Session {
+  Session(const std::string& folder, std::chrono::steady_clock::time_point* now)
+      : keeper(
+            doc, model, settings, frontend, folder, [now] { return *now; }, 2min) {
+    doc.on_clean = [this] { keeper.Discard(); };
+  }
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  CtarnDoc doc{model, settings, frontend};
+  RecoveryKeeper keeper;
+};
+
+class RecoveryTest : public ::testing::Test {
+ protected:
+  std::string Folder() const { return dir.File("recovery"); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
+      if (entry.path().extension() == ".recovery") names.push_back(entry.path().string());
+    }
+    return names;
+  }
+  void Edit(Session& session, const std::string& name) {
+    AddBlock(session.model, session.frontend, kTypeConstant, name, {}, {"y"});
+    session.doc.SetModifiedFlag();
+  }
+
+  TempDir dir;
+  std::chrono::steady_clock::time_point now{};
+};
+
+TEST_F(RecoveryTest, UnsavedChangesAreCopiedEveryIntervalAndBeforeRunsUntilSaved) {
+  Session session(Folder(), &now);
+  session.keeper.Tick();
+  Edit(session, "A");
+  now += 119s;
+  session.keeper.Tick();
+  EXPECT_TRUE(Files().empty());
+  now += 1s;
+  session.keeper.Tick();
+  ASSERT_EQ(Files().size(), 1u);
+  const std::string file = session.keeper.current_file();
+  EXPECT_EQ(Files(), Strings{file});
+  const auto first = ReadFile(file);
+
+  // Before a run the copy is taken at once.
+  Edit(session, "B");
+  session.keeper.BeforeRun();
+  EXPECT_NE(ReadFile(file), first);
+
+  // A clean save removes it; an unchanged document is never copied.
+  session.frontend.path_answers = {dir.File("m.msm")};
+  session.doc.OnFileSaveAs();
+  EXPECT_TRUE(Files().empty());
+  now += 10min;
+  session.keeper.Tick();
+  session.keeper.BeforeRun();
+  EXPECT_TRUE(Files().empty());
+
+  // The named model gets a file of its own; a clean close removes it.
+  Edit(session, "C");
+  session.keeper.BeforeRun();
+  ASSERT_EQ(Files().size(), 1u);
+  EXPECT_NE(session.keeper.current_file(), file);
+  session.frontend.yes_no_cancel_answers = {Answer::No};
+  EXPECT_TRUE(session.doc.CanClose());
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RecoveryTest, ALaterStartOffersWhatWasLeftAndOnlyThat) {
+  const std::string saved = dir.File("m.msm");
+  {
+    Session first(Folder(), &now);
+    Edit(first, "Kept");
+    ASSERT_EQ(SaveModelFile(first.model, first.settings, saved), 1);
+    first.doc.model_path = saved;
+    first.keeper.BeforeRun();
+
+    // While its tarn runs, the file is not offered to another.
+    Session other(Folder(), &now);
+    EXPECT_FALSE(other.keeper.OfferRecovery());
+    EXPECT_TRUE(other.frontend.questions.empty());
+    // The first session ends without a clean close, as a crash would.
+  }
+  // Newer than its model: offered; "否" deletes it.
+  std::filesystem::last_write_time(saved, std::filesystem::last_write_time(saved) - 1h);
+  {
+    Session second(Folder(), &now);
+    EXPECT_FALSE(second.keeper.OfferRecovery());
+    EXPECT_EQ(second.frontend.questions, Strings{kQuestion});
+    EXPECT_TRUE(Files().empty());
+  }
+  // "是" recovers it with its path, marked modified; the recovering tarn now keeps the file.
+  {
+    Session first(Folder(), &now);
+    Edit(first, "Again");
+    first.doc.model_path = saved;
+    first.keeper.BeforeRun();
+  }
+  std::filesystem::last_write_time(saved, std::filesystem::last_write_time(saved) - 1h);
+  Session third(Folder(), &now);
+  third.frontend.yes_no_answers = {true};
+  ASSERT_TRUE(third.keeper.OfferRecovery());
+  EXPECT_EQ(third.doc.model_path, saved);
+  EXPECT_TRUE(third.doc.IsModified());
+  ASSERT_EQ(third.model.components.size(), 1u);
+  EXPECT_EQ(third.model.components[0]->name, "Again");
+  EXPECT_EQ(Files(), Strings{third.keeper.current_file()});
+  Session fourth(Folder(), &now);
+  EXPECT_FALSE(fourth.keeper.OfferRecovery());
+  EXPECT_TRUE(fourth.frontend.questions.empty());
+}
+
+TEST_F(RecoveryTest, ACopyOlderThanItsModelIsDroppedAndAnUnnamedOneIsOffered) {
+  const std::string saved = dir.File("m.msm");
+  {
+    Session named(Folder(), &now);
+    Edit(named, "Old");
+    named.doc.model_path = saved;
+    named.keeper.BeforeRun();
+    Session unnamed(Folder(), &now);
+    Edit(unnamed, "Draft");
+    unnamed.keeper.BeforeRun();
+  }
+  ASSERT_EQ(Files().size(), 2u);
+  // The model was saved after its copy was taken.
+  {
+    SimModel later;
+    ASSERT_EQ(SaveModelFile(later, {}, saved), 1);
+    std::filesystem::last_write_time(saved, std::filesystem::file_time_type::clock::now() + 1h);
+  }
+  Session start(Folder(), &now);
+  start.frontend.yes_no_answers = {true};
+  ASSERT_TRUE(start.keeper.OfferRecovery());
+  EXPECT_EQ(start.frontend.questions, Strings{kQuestion});
+  EXPECT_EQ(start.doc.model_path, "");
+  EXPECT_EQ(start.model.components.at(0)->name, "Draft");
+  EXPECT_EQ(Files(), Strings{start.keeper.current_file()});
+}
+
+TEST_F(RecoveryTest, AModelOfAProcessThatAbortsInARunIsRecoveredByTheNext) {
+  const std::string path = dir.File("crash.msm");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Session session(Folder(), &now);
+    auto& block = AddBlock(session.model, session.frontend, 0, "Crash", {}, {"y"});
+    block.dll_path = TARN_ABORT_BLOCK;
+    block.function_name = "abort_at_third_step";
+    session.doc.model_path = path;
+    session.doc.SetModifiedFlag();
+    session.keeper.BeforeRun();
+    SimDatabase database;
+    SimEngine engine(session.model, database);
+    RunSimulation(engine, session.settings, RunContext{session.frontend, ""});
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+
+  Session next(Folder(), &now);
+  next.frontend.yes_no_answers = {true};
+  ASSERT_TRUE(next.keeper.OfferRecovery());
+  EXPECT_EQ(next.frontend.questions, Strings{kQuestion});
+  EXPECT_EQ(next.doc.model_path, path);
+  EXPECT_TRUE(next.doc.IsModified());
+  ASSERT_EQ(next.model.components.size(), 1u);
+  EXPECT_EQ(next.model.components[0]->dll_path, TARN_ABORT_BLOCK);
+}
+
+}  // namespace
+}  // namespace tarn::testing
