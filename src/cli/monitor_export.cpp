@@ -43,11 +43,12 @@ bool WriteMonitorCsv(const Tarn_output_monitor& monitor, Write write) {
     AppendCsvField(out, input.source);
   }
   out += "\r\n";
-  for (std::size_t k = 0; k < monitor.times.size(); ++k) {
-    out += FormatShortest(monitor.times[k]);
-    for (const auto& curve : monitor.curves) {
+  const MonitorRecord& record = monitor.record;
+  for (std::size_t k = 0; k < record.size(); ++k) {
+    out += FormatShortest(record.Time(k));
+    for (std::size_t i = 0; i < record.curve_count(); ++i) {
       out += ',';
-      if (k < curve.size()) out += FormatShortest(curve[k]);
+      out += FormatShortest(record.Value(i, k));
     }
     out += "\r\n";
     if (out.size() >= kPieceSize) {

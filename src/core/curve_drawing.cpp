@@ -92,15 +92,17 @@ std::string FormatTime(double time) {
 }
 
 // A curve as polylines: a value that is not a number leaves a gap.
-void AddCurve(DisplayList& list, const CurvePlot& plot, const std::vector<double>& values) {
+void AddCurve(DisplayList& list, const CurvePlot& plot, const MonitorRecord& record,
+              std::size_t curve) {
   std::vector<Point> run;
   auto flush = [&] {
     if (!run.empty()) list.Polyline(std::move(run), kRed);
     run.clear();
   };
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    if (const auto y = plot.Y(values[k])) {
-      run.push_back({plot.X(k, values.size()), *y});
+  const std::size_t n = record.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (const auto y = plot.Y(record.Value(curve, k))) {
+      run.push_back({plot.X(k, n), *y});
     } else {
       flush();
     }
@@ -112,7 +114,8 @@ void AddCurve(DisplayList& list, const CurvePlot& plot, const std::vector<double
 
 DisplayList DrawMonitorCurves(const Tarn_output_monitor& monitor, int width, int height) {
   DisplayList list;
-  if (monitor.times.empty()) {
+  const MonitorRecord& record = monitor.record;
+  if (record.empty()) {
     list.Text("没有仿真数据", Rect{10, 10, 10, 10}, kTextNoClip, FontRole::Default);
     return list;
   }
@@ -123,8 +126,9 @@ DisplayList DrawMonitorCurves(const Tarn_output_monitor& monitor, int width, int
   };
   const int w = width;
   const int h = height;
-  label(FormatTime(monitor.times.front()), {30, h - 46, 90, h - 32}, kTimeLabelFlags);
-  label(FormatTime(monitor.times.back()), {w - 90, h - 46, w - 30, h - 32}, kTimeLabelFlags);
+  label(FormatTime(record.Time(0)), {30, h - 46, 90, h - 32}, kTimeLabelFlags);
+  label(FormatTime(record.Time(record.size() - 1)), {w - 90, h - 46, w - 30, h - 32},
+        kTimeLabelFlags);
   label(FormatFixed(monitor.axis_bottom, 3), {0, h - 55, 58, h - 45}, kScaleLabelFlags);
   label(FormatFixed(monitor.axis_top, 3), {0, 45, 58, 55}, kScaleLabelFlags);
   if (!plot.HasRoom()) return list;
@@ -132,7 +136,7 @@ DisplayList DrawMonitorCurves(const Tarn_output_monitor& monitor, int width, int
     list.Polyline({{kMarginX, *y0}, {w - kMarginX, *y0}}, kBlack);
     label(FormatFixed(0.0, 3), {0, *y0 - 5, 58, *y0 + 5}, kScaleLabelFlags);
   }
-  for (const auto& curve : monitor.curves) AddCurve(list, plot, curve);
+  for (std::size_t i = 0; i < record.curve_count(); ++i) AddCurve(list, plot, record, i);
   return list;
 }
 
@@ -146,7 +150,8 @@ std::vector<std::string> MonitorReadout::Lines() const {
 std::optional<MonitorReadout> ReadMonitorAt(const Tarn_output_monitor& monitor, int width,
                                             int height, Point pointer) {
   const CurvePlot plot(monitor, width, height);
-  const std::size_t n = monitor.times.size();
+  const MonitorRecord& record = monitor.record;
+  const std::size_t n = record.size();
   if (n == 0 || !plot.HasRoom() || !plot.Frame().Contains(pointer)) return std::nullopt;
 
   // x grows with k, and many steps share one x when there are more steps than pixels: take the
@@ -172,16 +177,14 @@ std::optional<MonitorReadout> ReadMonitorAt(const Tarn_output_monitor& monitor, 
 
   MonitorReadout readout;
   readout.step = first_at(x);
-  readout.time = monitor.times[readout.step];
-  for (std::size_t i = 0; i < monitor.curves.size(); ++i) {
-    const auto& curve = monitor.curves[i];
-    if (readout.step >= curve.size()) continue;
+  readout.time = record.Time(readout.step);
+  for (std::size_t i = 0; i < record.curve_count(); ++i) {
     std::string name = std::to_string(i + 1);
     if (i < monitor.inputs.size()) {
       const ComVariable& input = monitor.inputs[i];
       name = input.source.empty() ? input.name : input.source;
     }
-    readout.values.push_back({std::move(name), curve[readout.step]});
+    readout.values.push_back({std::move(name), record.Value(i, readout.step)});
   }
   return readout;
 }

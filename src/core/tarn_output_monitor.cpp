@@ -41,17 +41,16 @@ int Tarn_output_monitor::Init(const RunContext& context) {
     context.frontend.ShowMessage("曲线观察器的输入过多");
     return 0;
   }
-  curves.assign(inputs.size(), {});
+  record.Reset(inputs.size());
   return 1;
 }
 
 int Tarn_output_monitor::Step(double time, double, double* inputs_array, double*) {
   if (inputs.empty()) return 1;
-  times.push_back(time);
-  const std::size_t count = std::min(inputs.size(), curves.size());
+  const std::size_t count = std::min(inputs.size(), record.curve_count());
+  if (!record.Append(time, inputs_array)) return 1;
   for (std::size_t i = 0; i < count; ++i) {
     const double v = inputs_array[i];
-    curves[i].push_back(v);
     if (v > max_value) {
       if (const auto top = BoundAbove(v)) {
         max_value = v;
@@ -74,9 +73,20 @@ int Tarn_output_monitor::Finish(const RunContext& context) {
 }
 
 int Tarn_output_monitor::Release() {
-  times.clear();
-  curves.clear();
+  record.Reset(0);
   return 1;
+}
+
+std::vector<double> Tarn_output_monitor::Times() const {
+  std::vector<double> times(record.size());
+  for (std::size_t k = 0; k < times.size(); ++k) times[k] = record.Time(k);
+  return times;
+}
+
+std::vector<double> Tarn_output_monitor::Curve(std::size_t curve) const {
+  std::vector<double> values(record.size());
+  for (std::size_t k = 0; k < values.size(); ++k) values[k] = record.Value(curve, k);
+  return values;
 }
 
 int Tarn_output_monitor::EditProperties(Frontend& frontend) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builtin_component.h"
+#include "monitor_record.h"
 
 namespace tarn {
 
@@ -30,9 +31,12 @@ class Tarn_output_monitor : public BuiltinComponent {
   int Release() override;
   int EditProperties(Frontend& frontend) override;
 
+  // Copies of what was recorded, for small records (tests, checks).
+  std::vector<double> Times() const;
+  std::vector<double> Curve(std::size_t curve) const;
+
   std::unique_ptr<MonitorWindow> curve_window;
-  std::vector<double> times;
-  std::vector<std::vector<double>> curves;
+  MonitorRecord record;
   double max_value = 0.0;
   double min_value = 0.0;
   double axis_top = 0.0;

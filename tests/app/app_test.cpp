@@ -150,8 +150,8 @@ TEST_F(AppTest, CancellingALongRunFinishesItAsAComplete) {
   EXPECT_TRUE(saw_progress);
   EXPECT_TRUE(app.engine.stopped);
   EXPECT_TRUE(closer.texts.empty());
-  EXPECT_FALSE(monitor.times.empty());
-  EXPECT_EQ(Pane("30000").toStdString(), "time=" + std::to_string(monitor.times.back()));
+  EXPECT_FALSE(monitor.record.empty());
+  EXPECT_EQ(Pane("30000").toStdString(), "time=" + std::to_string(monitor.record.Time(monitor.record.size() - 1)));
 }
 
 TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {

@@ -10,6 +10,7 @@
 #include "core/component_type.h"
 #include "core/sim_run.h"
 #include "core/tarn_output_monitor.h"
+#include "support/monitor_samples.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
 
@@ -24,8 +25,7 @@ TEST(MonitorCsv, QuotesWhereNeededAndWritesExactNumbers) {
   monitor.inputs[1].source = "A,\"B\".y";
   // A line break inside a name must not start a row.
   monitor.inputs[3].source = "x\ny\t<&>.v";
-  monitor.times = {0, 0.1, 0.30000000000000004};
-  monitor.curves = {{1, 2, 3}, {-0.5, 1e-300, 1.0 / 3}, {0, 0, 0}, {4, 5, 6}};
+  RecordSamples(monitor, {0, 0.1, 0.30000000000000004}, {{1, 2, 3}, {-0.5, 1e-300, 1.0 / 3}, {0, 0, 0}, {4, 5, 6}});
   EXPECT_EQ(MonitorCsv(monitor),
             "time,Sine.y,\"A,\"\"B\"\".y\",,\"x\ny\t<&>.v\"\r\n"
             "0,1,-0.5,0,4\r\n"
@@ -46,8 +46,7 @@ TEST(MonitorExport, CsvAndSvgOfOneBlockShareTheirName) {
   SimModel model;
   auto& first = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a/b", {{"x"}}, {});
   AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a_b", {{"x"}}, {});
-  first.times = {0, 1};
-  first.curves = {{0, 1}};
+  RecordSamples(first, {0, 1}, {{0, 1}});
   first.axis_top = 2;
   TempDir dir;
   std::string error;
@@ -79,8 +78,7 @@ TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
   SimModel model;
   for (const char* name : {"A", "B"}) {
     auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, name, {{"x"}}, {});
-    monitor.times = {0, 0.5, 1};
-    monitor.curves = {{1, -2, 3}};
+    RecordSamples(monitor, {0, 0.5, 1}, {{1, -2, 3}});
     monitor.axis_top = 4;
     monitor.axis_bottom = -4;
   }

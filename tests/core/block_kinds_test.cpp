@@ -21,7 +21,7 @@ class BlockKinds : public SimFixture {
     auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"in"}}, {});
     Connect(model, block + ".y", "M.in");
     EXPECT_EQ(RunModel(settings), RunOutcome::Complete);
-    return m.curves.empty() ? std::vector<double>{} : m.curves[0];
+    return m.record.curve_count() == 0 ? std::vector<double>{} : m.Curve(0);
   }
 };
 
@@ -97,7 +97,7 @@ TEST_F(BlockKinds, SumSubtractsConnectedMinusInputs) {
   auto& mp = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "MP", {{"in"}}, {});
   Connect(model, "P.y", "MP.in");
   EXPECT_EQ(Record("B", {0, 0, 1}), (std::vector<double>{2}));
-  EXPECT_EQ(mp.curves[0], (std::vector<double>{3}));
+  EXPECT_EQ(mp.Curve(0), (std::vector<double>{3}));
 }
 
 TEST_F(BlockKinds, ReciprocalOfZeroIsInfinite) {

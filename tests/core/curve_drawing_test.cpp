@@ -246,7 +246,7 @@ TEST(CurveReadout, PicksTheStepNearestThePointer) {
     ASSERT_EQ(readout.has_value(), c.step.has_value()) << c.pointer.x << "," << c.pointer.y;
     if (!readout) continue;
     EXPECT_EQ(readout->step, *c.step) << c.pointer.x;
-    EXPECT_EQ(readout->time, data.monitor.times[*c.step]);
+    EXPECT_EQ(readout->time, data.monitor.record.Time(*c.step));
   }
   const auto readout = ReadMonitorAt(data.monitor, kW, kH, {204, 100});
   ASSERT_TRUE(readout);

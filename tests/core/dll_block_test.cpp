@@ -39,15 +39,15 @@ class DllBlock : public SimFixture {
 TEST_F(DllBlock, TypeZeroLoadsTheGivenPath) {
   auto& m = Build(0, TARN_TEST_BLOCKS, "tb_gain");
   ASSERT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
-  EXPECT_EQ(m.curves[0], (std::vector<double>{42, 42, 42}));
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{42, 42, 42}));
   EXPECT_TRUE(frontend.messages.empty());
 }
 
 TEST_F(DllBlock, OtherTypesLoadFromTheComponentsFolder) {
   auto& m = Build(9, LibraryFile(), "tb_time_step", 2);
   ASSERT_EQ(RunModel({0, 0.5, 0.25}), RunOutcome::Complete);
-  EXPECT_EQ(m.curves[0], (std::vector<double>{0, 0.25, 0.5}));
-  EXPECT_EQ(m.curves[1], (std::vector<double>{0.25, 0.25, 0.25}));
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{0, 0.25, 0.5}));
+  EXPECT_EQ(m.Curve(1), (std::vector<double>{0.25, 0.25, 0.25}));
 }
 
 TEST_F(DllBlock, LoadFailures) {
@@ -132,7 +132,7 @@ TEST_F(DllBlock, OnlyTheNamedLibrarysOwnFunctionsBind) {
     auto& m = Build(c.type, c.path, c.function);
     if (c.output) {
       ASSERT_EQ(RunModel({0, 1, 1}), RunOutcome::Complete);
-      EXPECT_EQ(m.curves[0], (std::vector<double>{*c.output, *c.output}));
+      EXPECT_EQ(m.Curve(0), (std::vector<double>{*c.output, *c.output}));
       EXPECT_TRUE(frontend.messages.empty());
     } else {
       EXPECT_EQ(RunModel({0, 1, 1}), RunOutcome::InitFailed);
@@ -150,7 +150,7 @@ TEST_F(DllBlock, LibraryIsUnloadedWhenARunEnds) {
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(RunModel({0, 2, 1}), RunOutcome::Complete);
     // The library's state starts afresh with every run.
-    EXPECT_EQ(m.curves[0], (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(m.Curve(0), (std::vector<double>{1, 2, 3}));
     EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
   }
   // Also after a run that fails.

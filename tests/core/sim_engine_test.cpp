@@ -28,14 +28,14 @@ TEST_P(EngineStepCount, StepsWhileTheAccumulatedTimeDoesNotPassTheEnd) {
 
   EXPECT_EQ(RunModel({c.start, c.end, c.step}), RunOutcome::Complete);
   EXPECT_TRUE(frontend.messages.empty());
-  EXPECT_EQ(monitor.times.size(), c.steps);
+  EXPECT_EQ(monitor.record.size(), c.steps);
   EXPECT_EQ(frontend.step_times.size(), c.steps);
   // Finish runs even when no step was made.
   EXPECT_EQ(frontend.shown_monitors.size(), 1u);
   double t = c.start;
-  for (std::size_t k = 0; k < monitor.times.size(); ++k, t = c.step + t) {
-    EXPECT_EQ(monitor.times[k], t);
-    EXPECT_EQ(monitor.curves[0][k], t);
+  for (std::size_t k = 0; k < monitor.record.size(); ++k, t = c.step + t) {
+    EXPECT_EQ(monitor.record.Time(k), t);
+    EXPECT_EQ(monitor.record.Value(0, k), t);
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(EngineTest, ModelOrderIsEvaluationOrder) {
     ASSERT_EQ(RunModel(settings), RunOutcome::Complete);
     const std::vector<double> expected = source_first ? std::vector<double>{0, 0.25, 0.5, 0.75, 1}
                                                       : std::vector<double>{0, 0, 0.25, 0.5, 0.75};
-    EXPECT_EQ(m.curves[0], expected) << "source first: " << source_first;
+    EXPECT_EQ(m.Curve(0), expected) << "source first: " << source_first;
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(EngineTest, LoopRunsWithOneStepDelay) {
   Connect(model, "Acc.y", "Acc.self");
   Connect(model, "Acc.y", "M.in");
   ASSERT_EQ(RunModel({0, 3, 1}), RunOutcome::Complete);
-  EXPECT_EQ(m.curves[0], (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{1, 2, 3, 4}));
 }
 
 TEST_F(EngineTest, FirstLineToAnInputWins) {
@@ -115,14 +115,14 @@ TEST_F(EngineTest, FirstLineToAnInputWins) {
   Connect(model, "C2.v", "M.in");
   ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete);
   EXPECT_EQ(m.inputs[0].source, "C1.v");
-  EXPECT_EQ(m.curves[0], (std::vector<double>{7}));
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{7}));
 }
 
 TEST_F(EngineTest, UnconnectedInputReadsItsDefault) {
   auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"in", 4.5}}, {});
   ASSERT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
   EXPECT_EQ(m.inputs[0].source, "");
-  EXPECT_EQ(m.curves[0], (std::vector<double>{4.5, 4.5, 4.5}));
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{4.5, 4.5, 4.5}));
 }
 
 TEST_F(EngineTest, MissingSourceIsReportedOncePerRunAndReadsZero) {
@@ -135,7 +135,7 @@ TEST_F(EngineTest, MissingSourceIsReportedOncePerRunAndReadsZero) {
     frontend.messages.clear();
     ASSERT_EQ(RunModel({0, 1, 0.1}), RunOutcome::Complete);
     EXPECT_EQ(frontend.messages, (Strings{"获取数据库元素 Nobody.out 的值出错"}));
-    EXPECT_EQ(m.curves[0], std::vector<double>(11, 0.0));
+    EXPECT_EQ(m.Curve(0), std::vector<double>(11, 0.0));
   }
 }
 
@@ -164,14 +164,14 @@ TEST_F(EngineTest, LimitMessages) {
 TEST_F(EngineTest, InitFailureLeavesEarlierBlocksInitialisedAndTheDatabaseAsItWas) {
   auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"in", 1}}, {});
   ASSERT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
-  ASSERT_EQ(m.times.size(), 3u);
+  ASSERT_EQ(m.record.size(), 3u);
   ASSERT_TRUE(database.Find("M.in"));
 
   AddBlock(model, frontend, kTypeSine, "Sine", {}, {});  // no output: refuses to start
   frontend.messages.clear();
   EXPECT_EQ(RunModel({0, 1, 0.5}), RunOutcome::InitFailed);
   EXPECT_EQ(frontend.messages, (Strings{"Sine初始化失败", "仿真初始化失败"}));
-  EXPECT_TRUE(m.times.empty());
+  EXPECT_TRUE(m.record.empty());
   EXPECT_TRUE(database.Find("M.in"));
 }
 
@@ -193,7 +193,7 @@ TEST_F(EngineTest, StopRequestEndsAfterTheCurrentStepAndFinishes) {
   EXPECT_EQ(RunModel(), RunOutcome::Complete);
   EXPECT_TRUE(engine.stopped);
   EXPECT_TRUE(frontend.messages.empty());
-  EXPECT_EQ(m.curves[0], (std::vector<double>{0, 0.01, 0.02}));
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{0, 0.01, 0.02}));
   EXPECT_EQ(frontend.shown_monitors, (std::vector<Tarn_output_monitor*>{&m}));
   EXPECT_EQ(frontend.run_starts.size(), 1u);
   EXPECT_EQ(frontend.run_ends, 1);

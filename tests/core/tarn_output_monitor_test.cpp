@@ -21,7 +21,7 @@ std::pair<double, double> Bounds(const std::vector<double>& values) {
     inputs[0] = values[k];
     monitor.Step(static_cast<double>(k), 1, inputs, outputs);
   }
-  EXPECT_EQ(monitor.curves[0].size(), values.size());
+  EXPECT_EQ(monitor.record.size(), values.size());
   return {monitor.axis_top, monitor.axis_bottom};
 }
 
@@ -64,9 +64,9 @@ TEST_F(MonitorRun, SineWithDoubleFrequencySpansMinusOneToOne) {
   ASSERT_EQ(RunModel(), RunOutcome::Complete);
   EXPECT_NEAR(m.axis_top, 1.0, 1e-9);
   EXPECT_NEAR(m.axis_bottom, -1.0, 1e-9);
-  ASSERT_EQ(m.curves.size(), 2u);
-  EXPECT_EQ(m.curves[0].size(), 301u);
-  EXPECT_EQ(m.curves[1], std::vector<double>(301, 0.0));
+  ASSERT_EQ(m.record.curve_count(), 2u);
+  EXPECT_EQ(m.record.size(), 301u);
+  EXPECT_EQ(m.Curve(1), std::vector<double>(301, 0.0));
   EXPECT_EQ(frontend.shown_monitors, (std::vector<Tarn_output_monitor*>{&m}));
 }
 
@@ -76,8 +76,9 @@ TEST_F(MonitorRun, EachRunDiscardsThePreviousData) {
   EXPECT_EQ(m.axis_bottom, -4);
   m.ModifyInput(frontend, 0, "a", 1001, 3);
   ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete);
-  EXPECT_EQ(m.times, (std::vector<double>{0}));
-  EXPECT_EQ(m.curves, (std::vector<std::vector<double>>{{3}}));
+  EXPECT_EQ(m.Times(), (std::vector<double>{0}));
+  ASSERT_EQ(m.record.curve_count(), 1u);
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{3}));
   EXPECT_EQ(m.axis_top, 4);
   EXPECT_EQ(m.axis_bottom, 0);
   m.EditProperties(frontend);
