@@ -112,7 +112,14 @@ void AddCurve(DisplayList& list, const CurvePlot& plot, const MonitorRecord& rec
 
 }  // namespace
 
-DisplayList DrawMonitorCurves(const Tarn_output_monitor& monitor, int width, int height) {
+std::pair<std::size_t, std::size_t> VisibleSteps(const CurveView& view, std::size_t size) {
+  if (view.count == 0) return {0, size};
+  const std::size_t first = std::min(view.first, size);
+  return {first, first + std::min(view.count, size - first)};
+}
+
+DisplayList DrawMonitorCurves(const Tarn_output_monitor& monitor, int width, int height,
+                              const CurveView& /*view*/) {
   DisplayList list;
   const MonitorRecord& record = monitor.record;
   if (record.empty()) {
@@ -148,7 +155,7 @@ std::vector<std::string> MonitorReadout::Lines() const {
 }
 
 std::optional<MonitorReadout> ReadMonitorAt(const Tarn_output_monitor& monitor, int width,
-                                            int height, Point pointer) {
+                                            int height, Point pointer, const CurveView& /*view*/) {
   const CurvePlot plot(monitor, width, height);
   const MonitorRecord& record = monitor.record;
   const std::size_t n = record.size();

@@ -48,6 +48,7 @@ int Tarn_output_monitor::Init(const RunContext& context) {
 int Tarn_output_monitor::Step(double time, double, double* inputs_array, double*) {
   if (inputs.empty()) return 1;
   const std::size_t count = std::min(inputs.size(), record.curve_count());
+  if (observer != nullptr) observer->OnSample(time, inputs_array, record.curve_count());
   if (!record.Append(time, inputs_array)) return 1;
   for (std::size_t i = 0; i < count; ++i) {
     const double v = inputs_array[i];

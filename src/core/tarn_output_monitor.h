@@ -14,6 +14,13 @@ class MonitorWindow {
   virtual ~MonitorWindow() = default;
 };
 
+// Sees every step a monitor records, as it records it (tarn-run streams its export this way).
+class MonitorObserver {
+ public:
+  virtual ~MonitorObserver() = default;
+  virtual void OnSample(double time, const double* values, std::size_t count) = 0;
+};
+
 // Records up to five inputs at every step and shows them as curves after the run. The vertical
 // scale grows with the data: each bound is the first multiple of the leading power of ten of the
 // extreme value that lies beyond it.
@@ -37,6 +44,7 @@ class Tarn_output_monitor : public BuiltinComponent {
 
   std::unique_ptr<MonitorWindow> curve_window;
   MonitorRecord record;
+  MonitorObserver* observer = nullptr;  // not owned
   double max_value = 0.0;
   double min_value = 0.0;
   double axis_top = 0.0;
