@@ -9,6 +9,7 @@
 
 #include "model_file/atomic_file_writer.h"
 #include "core/curve_drawing.h"
+#include "core/monitor_csv.h"
 #include "core/sim_run.h"
 #include "core/svg_writer.h"
 #include "core/tarn_output_monitor.h"
@@ -20,37 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void AppendCsvField(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 // Hands the CSV text to `write` a few rows at a time, so long runs need no copy of it in memory.
 template <typename Write>
 bool WriteMonitorCsv(const Tarn_output_monitor& monitor, Write write) {
   constexpr std::size_t kPieceSize = 1 << 16;
-  std::string out = "time";
-  for (const auto& input : monitor.inputs) {
-    out += ',';
-    AppendCsvField(out, input.source);
-  }
-  out += "\r\n";
+  std::string out = MonitorCsvHeader(monitor);
   const MonitorRecord& record = monitor.record;
+  std::vector<double> row(record.curve_count());
   for (std::size_t k = 0; k < record.size(); ++k) {
-    out += FormatShortest(record.Time(k));
-    for (std::size_t i = 0; i < record.curve_count(); ++i) {
-      out += ',';
-      out += FormatShortest(record.Value(i, k));
-    }
-    out += "\r\n";
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = record.Value(i, k);
+    AppendMonitorCsvRow(out, record.Time(k), row.data(), row.size());
     if (out.size() >= kPieceSize) {
       if (!write(std::string_view(out))) return false;
       out.clear();
