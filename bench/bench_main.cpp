@@ -9,7 +9,7 @@
 #include "ratio.h"
 
 #if defined(TARN_BENCH_WITH_QT)
-#include <QGuiApplication>
+#include <QApplication>
 #endif
 
 namespace tarn::bench {
@@ -58,9 +58,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
 #if defined(TARN_BENCH_WITH_QT)
-  // Painting needs fonts, hence an application, but no display.
+  // Painting needs fonts and the curve window is a widget, hence an application, but no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
+  QApplication application(argc, argv);
 #endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

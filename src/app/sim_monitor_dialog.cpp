@@ -1,11 +1,32 @@
 #include "app/sim_monitor_dialog.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QRubberBand>
+#include <QSettings>
+#include <QSignalBlocker>
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/display_painter.h"
+#include "core/monitor_csv.h"
+#include "core/svg_writer.h"
+#include "model_file/atomic_file_writer.h"
 
 namespace tarn {
 
@@ -13,6 +34,20 @@ namespace {
 
 constexpr int kPointerOffset = 14;
 constexpr int kPadding = 4;
+// A shorter left drag is a click, not a range to zoom to.
+constexpr int kMinZoomDrag = 3;
+// One notch of the wheel up shows this share of the steps shown before; down shows the inverse.
+constexpr double kWheelZoom = 0.8;
+// Rows written between looks at the clock and at the progress dialog's cancel button.
+constexpr std::size_t kRowsPerChunk = 4096;
+constexpr int kProgressSteps = 1000;
+
+constexpr const char* kColourKey = "curves/colour";
+
+// The main window's settings file: the curve windows keep their option beside its entries.
+QSettings CurveSettings() {
+  return QSettings("应用程序向导生成的本地应用程序", "tarn");
+}
 
 QStringList ReadoutLines(const MonitorReadout& readout) {
   QStringList lines;
@@ -20,40 +55,141 @@ QStringList ReadoutLines(const MonitorReadout& readout) {
   return lines;
 }
 
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+bool WriteWhole(const QString& path, std::string_view data, QString& reason) {
+  AtomicFileWriter writer(LocalPath(path));
+  std::string error;
+  if (writer.Open(error)) {
+    // A failed write is reported by Commit.
+    writer.Write(data);
+    if (writer.Commit(error)) return true;
+  }
+  reason = QString::fromStdString(writer.reason());
+  return false;
+}
+
 }  // namespace
 
 CSimMonitorDialog::CSimMonitorDialog(const Tarn_output_monitor& monitor)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      monitor_(monitor) {
+      monitor_(monitor),
+      view_steps_(monitor.record.size()) {
   setObjectName("136");
   setWindowTitle("仿真曲线");
   // An open curve window must not keep the program running once the main window is closed.
   setAttribute(Qt::WA_QuitOnClose, false);
+  // Every pixel comes from the kept picture; erasing first would only cost time.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   resize(kCurveWindowWidth, kCurveWindowHeight);
+  band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  band_->hide();
+  BuildMenu();
+  ApplyColourSetting();
+}
+
+void CSimMonitorDialog::BuildMenu() {
+  menu_ = new QMenu(this);
+  QAction* reset = menu_->addAction("复位");
+  reset->setObjectName("reset_view");
+  connect(reset, &QAction::triggered, this, [this] { ShowWholeRun(); });
+
+  colour_action_ = menu_->addAction("彩色曲线");
+  colour_action_->setObjectName("colour_curves");
+  colour_action_->setCheckable(true);
+  connect(colour_action_, &QAction::triggered, this, [this](bool checked) { SetColour(checked); });
+
+  menu_->addSeparator();
+  QAction* csv = menu_->addAction("导出数据(CSV)...");
+  csv->setObjectName("export_csv");
+  connect(csv, &QAction::triggered, this, [this] { AskAndExportCsv(); });
+  QAction* picture = menu_->addAction("导出图片...");
+  picture->setObjectName("export_picture");
+  connect(picture, &QAction::triggered, this, [this] { AskAndExportPicture(); });
 }
 
 void CSimMonitorDialog::Refresh() {
+  // Steps of the last run mean nothing in a record of another length.
+  if (monitor_.record.size() != view_steps_) ShowWholeRun();
+  Invalidate();
+  SetPointer(pointer_);
+}
+
+void CSimMonitorDialog::Invalidate() {
+  picture_valid_ = false;
   update();
 }
 
-std::optional<MonitorReadout> CSimMonitorDialog::readout() const {
-  if (!pointer_) return std::nullopt;
-  return ReadMonitorAt(monitor_, width(), height(), {pointer_->x(), pointer_->y()});
+void CSimMonitorDialog::SetView(const CurveView& view) {
+  view_steps_ = monitor_.record.size();
+  if (view == view_) return;
+  view_ = view;
+  Invalidate();
+  SetPointer(pointer_);
 }
 
-void CSimMonitorDialog::paintEvent(QPaintEvent*) {
+void CSimMonitorDialog::ShowWholeRun() {
+  SetView(ResetView(view_));
+}
+
+void CSimMonitorDialog::ApplyColourSetting() {
+  const bool colour = CurveSettings().value(kColourKey, false).toBool();
+  {
+    const QSignalBlocker blocker(colour_action_);
+    colour_action_->setChecked(colour);
+  }
+  CurveView view = view_;
+  view.colour = colour;
+  SetView(view);
+}
+
+void CSimMonitorDialog::SetColour(bool colour) {
+  CurveSettings().setValue(kColourKey, colour);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = dynamic_cast<CSimMonitorDialog*>(widget)) window->ApplyColourSetting();
+  }
+}
+
+void CSimMonitorDialog::EnsurePicture() {
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = size() * ratio;
+  if (picture_valid_ && picture_.size() == pixels && picture_.devicePixelRatio() == ratio &&
+      picture_steps_ == monitor_.record.size()) {
+    return;
+  }
+  if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio) {
+    picture_ = QPixmap(pixels);
+    picture_.setDevicePixelRatio(ratio);
+  }
+  picture_.fill(palette().color(QPalette::Window));
+  QPainter painter(&picture_);
+  painter.setFont(font());
+  PaintDisplayList(painter, DrawMonitorCurves(monitor_, width(), height(), view_));
+  picture_valid_ = true;
+  // During a run a repaint sees the record grow; each length is a picture of its own.
+  picture_steps_ = monitor_.record.size();
+  ++picture_builds_;
+}
+
+void CSimMonitorDialog::paintEvent(QPaintEvent* event) {
+  EnsurePicture();
+  last_painted_ = event->region();
   QPainter painter(this);
-  PaintDisplayList(painter, DrawMonitorCurves(monitor_, width(), height()));
-  const auto shown = readout();
-  if (!shown) return;
-  const QRect box = ReadoutBox(*shown);
+  const QRect dirty = event->rect();
+  const qreal ratio = picture_.devicePixelRatio();
+  painter.drawPixmap(
+      dirty, picture_,
+      QRectF(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio, dirty.height() * ratio));
+  if (!readout_ || !event->region().intersects(readout_box_)) return;
   painter.setPen(Qt::black);
   painter.setBrush(QColor(255, 255, 225));
-  painter.drawRect(box.adjusted(0, 0, -1, -1));
-  painter.drawText(box.adjusted(kPadding, kPadding, -kPadding, -kPadding),
-                   Qt::AlignLeft | Qt::AlignTop, ReadoutLines(*shown).join('\n'));
+  painter.drawRect(readout_box_.adjusted(0, 0, -1, -1));
+  painter.drawText(readout_box_.adjusted(kPadding, kPadding, -kPadding, -kPadding),
+                   Qt::AlignLeft | Qt::AlignTop, ReadoutLines(*readout_).join('\n'));
 }
 
 QRect CSimMonitorDialog::ReadoutBox(const MonitorReadout& readout) const {
@@ -70,20 +206,123 @@ QRect CSimMonitorDialog::ReadoutBox(const MonitorReadout& readout) const {
 }
 
 void CSimMonitorDialog::SetPointer(std::optional<QPoint> pointer) {
-  // Only the old and the new box change; the curves under them are repainted from the list.
-  if (const auto old = readout()) update(ReadoutBox(*old));
+  const QRect old_box = readout_ ? readout_box_ : QRect();
   pointer_ = pointer;
-  if (const auto now = readout()) update(ReadoutBox(*now));
+  readout_.reset();
+  if (pointer_) {
+    readout_ = ReadMonitorAt(monitor_, width(), height(), {pointer_->x(), pointer_->y()}, view_);
+  }
+  readout_box_ = readout_ ? ReadoutBox(*readout_) : QRect();
+  // Only the old and the new box change; the curves under them come from the kept picture.
+  const QRect dirty = old_box.united(readout_box_);
+  if (!dirty.isEmpty()) update(dirty);
+}
+
+bool CSimMonitorDialog::InPlot(QPoint point) const {
+  return CurvePlotFrame(width(), height()).Contains({point.x(), point.y()});
+}
+
+int CSimMonitorDialog::ClampToPlot(int x) const {
+  const Rect frame = CurvePlotFrame(width(), height());
+  return std::clamp(x, frame.left, std::max(frame.left, frame.right - 1));
+}
+
+void CSimMonitorDialog::ShowBand(int x0, int x1) {
+  const Rect frame = CurvePlotFrame(width(), height());
+  const int left = ClampToPlot(std::min(x0, x1));
+  const int right = ClampToPlot(std::max(x0, x1));
+  band_->setGeometry(
+      QRect(QPoint(left, frame.top), QPoint(right, std::max(frame.top, frame.bottom - 1))));
+  band_->show();
 }
 
 void CSimMonitorDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  update();
+  Invalidate();
+  SetPointer(pointer_);
+}
+
+void CSimMonitorDialog::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (drag_ == Drag::None && InPlot(point) && !monitor_.record.empty()) {
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && shift)) {
+      drag_ = Drag::Pan;
+      drag_start_ = point;
+      drag_view_ = view_;
+      setCursor(Qt::ClosedHandCursor);
+      return;
+    }
+    if (event->button() == Qt::LeftButton) {
+      drag_ = Drag::Zoom;
+      drag_start_ = point;
+      return;
+    }
+  }
+  QDialog::mousePressEvent(event);
 }
 
 void CSimMonitorDialog::mouseMoveEvent(QMouseEvent* event) {
-  SetPointer(event->position().toPoint());
+  const QPoint point = event->position().toPoint();
+  if (drag_ == Drag::Zoom && std::abs(point.x() - drag_start_.x()) >= kMinZoomDrag) {
+    ShowBand(drag_start_.x(), point.x());
+  } else if (drag_ == Drag::Pan) {
+    SetView(PanByPixels(drag_view_, monitor_.record.size(), width(), point.x() - drag_start_.x()));
+  }
+  SetPointer(point);
   QDialog::mouseMoveEvent(event);
+}
+
+void CSimMonitorDialog::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (drag_ == Drag::Zoom && event->button() == Qt::LeftButton) {
+    drag_ = Drag::None;
+    band_->hide();
+    const int x0 = ClampToPlot(std::min(drag_start_.x(), point.x()));
+    const int x1 = ClampToPlot(std::max(drag_start_.x(), point.x()));
+    if (std::abs(point.x() - drag_start_.x()) >= kMinZoomDrag && x1 > x0) {
+      SetView(ZoomToX(view_, monitor_.record.size(), width(), x0, x1));
+    }
+    return;
+  }
+  if (drag_ == Drag::Pan &&
+      (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+    drag_ = Drag::None;
+    unsetCursor();
+    return;
+  }
+  QDialog::mouseReleaseEvent(event);
+}
+
+void CSimMonitorDialog::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && InPlot(event->position().toPoint())) {
+    drag_ = Drag::None;
+    band_->hide();
+    ShowWholeRun();
+    return;
+  }
+  QDialog::mouseDoubleClickEvent(event);
+}
+
+void CSimMonitorDialog::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0 || monitor_.record.empty() || drag_ != Drag::None) {
+    event->ignore();
+    return;
+  }
+  // Fine-grained wheels send fractions of a notch.
+  const double factor = std::pow(kWheelZoom, delta / 120.0);
+  const int x = ClampToPlot(static_cast<int>(event->position().x()));
+  SetView(ZoomAbout(view_, monitor_.record.size(), width(), x, factor));
+  event->accept();
+}
+
+void CSimMonitorDialog::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu takes the mouse: a drag under way would never see its release.
+  drag_ = Drag::None;
+  band_->hide();
+  unsetCursor();
+  menu_->exec(event->globalPos());
 }
 
 void CSimMonitorDialog::leaveEvent(QEvent* event) {
@@ -93,16 +332,144 @@ void CSimMonitorDialog::leaveEvent(QEvent* event) {
 
 void CSimMonitorDialog::hideEvent(QHideEvent* event) {
   pointer_.reset();
+  readout_.reset();
+  drag_ = Drag::None;
+  band_->hide();
+  unsetCursor();
   QDialog::hideEvent(event);
 }
 
 void CSimMonitorDialog::keyPressEvent(QKeyEvent* event) {
+  // Esc during a zoom drag drops the range instead of closing the window.
+  if (event->key() == Qt::Key_Escape && drag_ == Drag::Zoom) {
+    drag_ = Drag::None;
+    band_->hide();
+    return;
+  }
   // Without buttons a dialog ignores Enter; here it closes the window like Esc.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     accept();
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+std::optional<CSimMonitorDialog::SaveChoice> CSimMonitorDialog::AskSave(
+    const QString& caption, const QStringList& filters) {
+  if (ask_save_) return ask_save_(caption, filters);
+  QFileDialog dialog(this, caption);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  // The suffix follows the filter, so that the overwrite question names the file written.
+  auto suffix_of = [](const QString& filter) {
+    const int star = filter.indexOf("*.");
+    return star < 0 ? QString() : filter.mid(star + 2).section(')', 0, 0).section(' ', 0, 0);
+  };
+  dialog.setDefaultSuffix(suffix_of(filters.value(0)));
+  connect(&dialog, &QFileDialog::filterSelected, &dialog,
+          [&](const QString& filter) { dialog.setDefaultSuffix(suffix_of(filter)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return SaveChoice{dialog.selectedFiles().first(),
+                    static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+}
+
+void CSimMonitorDialog::ReportExportFailure(const QString& what, const QString& reason) {
+  QMessageBox::warning(this, "tarn", what + "\n" + reason, QMessageBox::Ok);
+}
+
+void CSimMonitorDialog::AskAndExportCsv() {
+  const auto choice = AskSave("导出数据(CSV)", {"CSV 文件 (*.csv)"});
+  if (choice && !choice->path.isEmpty()) ExportCsv(choice->path);
+}
+
+void CSimMonitorDialog::AskAndExportPicture() {
+  const auto choice = AskSave("导出图片", {"SVG 图片 (*.svg)", "PNG 图片 (*.png)"});
+  if (!choice || choice->path.isEmpty()) return;
+  // The name's extension decides; a name without a known one takes the filter's format.
+  const QString suffix = QFileInfo(choice->path).suffix().toLower();
+  PictureFormat format = choice->filter == 1 ? PictureFormat::Png : PictureFormat::Svg;
+  if (suffix == "png") format = PictureFormat::Png;
+  if (suffix == "svg") format = PictureFormat::Svg;
+  ExportPicture(choice->path, format);
+}
+
+bool CSimMonitorDialog::ExportCsv(const QString& path) {
+  const MonitorRecord& record = monitor_.record;
+  const auto [first, last] = VisibleSteps(view_, record.size());
+  auto fail = [&](const std::string& reason) {
+    ReportExportFailure("导出数据失败\n" + path, QString::fromStdString(reason));
+    return false;
+  };
+  AtomicFileWriter writer(LocalPath(path));
+  std::string error;
+  if (!writer.Open(error)) return fail(writer.reason());
+
+  // Rows go out a chunk at a time, so an export needs no copy of the data.
+  std::string chunk = MonitorCsvHeader(monitor_);
+  std::vector<double> row(record.curve_count());
+  QElapsedTimer clock;
+  clock.start();
+  std::unique_ptr<QProgressDialog> progress;
+  bool written = true;
+  for (std::size_t k = first; k < last && written; ++k) {
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = record.Value(i, k);
+    AppendMonitorCsvRow(chunk, record.Time(k), row.data(), row.size());
+    if ((k - first + 1) % kRowsPerChunk != 0) continue;
+    written = writer.Write(chunk);
+    chunk.clear();
+    if (!progress && clock.elapsed() >= progress_delay_ms_) {
+      progress =
+          std::make_unique<QProgressDialog>("正在导出数据……", "取消", 0, kProgressSteps, this);
+      progress->setWindowTitle("tarn");
+      // Nothing else may change the record or its block while the rows are read.
+      progress->setWindowModality(Qt::ApplicationModal);
+      progress->setMinimumDuration(0);
+      progress->setAutoClose(false);
+      progress->setAutoReset(false);
+      progress->show();
+    }
+    if (progress) {
+      const double done = static_cast<double>(k + 1 - first) / static_cast<double>(last - first);
+      progress->setValue(static_cast<int>(done * kProgressSteps));
+      // Lets the dialog paint and take the cancel click.
+      QApplication::processEvents();
+      // Dropping the writer without Commit leaves the target as it was.
+      if (progress->wasCanceled()) return false;
+    }
+  }
+  if (written) writer.Write(chunk);
+  progress.reset();
+  // Commit reports a failed write with the system's reason, and leaves the target alone.
+  if (!writer.Commit(error)) return fail(writer.reason());
+  return true;
+}
+
+bool CSimMonitorDialog::ExportPicture(const QString& path, PictureFormat format) {
+  const int w = width();
+  const int h = height();
+  const DisplayList list = DrawMonitorCurves(monitor_, w, h, view_);
+  std::string data;
+  QString reason;
+  if (format == PictureFormat::Svg) {
+    data = DisplayListToSvg(list, w, h);
+  } else {
+    // The white surface of the SVG, pixel for pixel.
+    QImage image(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font());
+    PaintDisplayList(painter, list);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) reason = "无法编码 PNG 图片";
+    data = bytes.toStdString();
+  }
+  if (reason.isEmpty() && WriteWhole(path, data, reason)) return true;
+  ReportExportFailure("导出图片失败\n" + path, reason);
+  return false;
 }
 
 }  // namespace tarn

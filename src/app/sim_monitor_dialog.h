@@ -1,40 +1,127 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
+#include <QPointer>
+#include <QRegion>
+#include <functional>
 #include <optional>
 
 #include "core/curve_drawing.h"
 #include "core/tarn_output_monitor.h"
+
+class QAction;
+class QMenu;
+class QRubberBand;
 
 namespace tarn {
 
 // The curve window "仿真曲线" of one monitor block. The block owns it through `curve_window`,
 // so it has no Qt parent (Qt would delete it a second time) and is a top-level window of its
 // own. Closing it, Esc and Enter only hide it.
+//
+// The picture is drawn once per data, size and view and kept; a pointer move only looks up the
+// read-out and repaints its box. The wheel zooms the time axis about the pointer, a left drag
+// zooms to the range dragged across, a middle or Shift+left drag pans, and a double-click or
+// the context menu's "复位" shows the whole run again.
 class CSimMonitorDialog : public QDialog, public MonitorWindow {
  public:
   explicit CSimMonitorDialog(const Tarn_output_monitor& monitor);
 
-  // Repaints with the block's current data.
+  // Repaints with the block's current data. A record of another length than the one the view
+  // was chosen on (a new run) is shown whole again.
   void Refresh();
   // What the read-out box shows for the pointer's last position over the plot.
-  std::optional<MonitorReadout> readout() const;
+  std::optional<MonitorReadout> readout() const { return readout_; }
+  // The part of the run shown, and whether in colours.
+  const CurveView& view() const { return view_; }
+
+  // Writes every sample of the visible steps as CSV, with a progress dialog for long exports.
+  // False when cancelled or failed (a failure is reported in a message box); either way the
+  // file at `path` is left as it was.
+  bool ExportCsv(const QString& path);
+  enum class PictureFormat { Svg, Png };
+  // Writes the current view at the window's size; false (reported) on failure.
+  bool ExportPicture(const QString& path, PictureFormat format);
+
+  // Where the export actions save: a path and the index of the filter chosen, or nothing on
+  // cancel. A file dialog unless replaced (tests replace it).
+  struct SaveChoice {
+    QString path;
+    int filter = 0;
+  };
+  using SaveAsker =
+      std::function<std::optional<SaveChoice>(const QString& caption, const QStringList& filters)>;
+  void SetSaveAsker(SaveAsker asker) { ask_save_ = std::move(asker); }
+  // How long an export runs before its progress dialog shows (tests shorten it).
+  void SetProgressDelayMs(int ms) { progress_delay_ms_ = ms; }
+  // How often the picture has been drawn from the record, and the region last repainted: for
+  // tests of the cache.
+  int picture_builds() const { return picture_builds_; }
+  const QRegion& last_painted() const { return last_painted_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  enum class Drag { None, Zoom, Pan };
+
+  void BuildMenu();
+  // Draws the picture into `picture_` when the data, the size or the view has changed.
+  void EnsurePicture();
+  void Invalidate();
+  void SetView(const CurveView& view);
+  void ShowWholeRun();
+  // Takes the colour option from the settings; every curve window does when one changes it.
+  void ApplyColourSetting();
+  void SetColour(bool colour);
+  void AskAndExportCsv();
+  void AskAndExportPicture();
+  std::optional<SaveChoice> AskSave(const QString& caption, const QStringList& filters);
+  // A message box: what failed and at which path, then the system's reason.
+  void ReportExportFailure(const QString& what, const QString& reason);
+
   // Where the read-out box goes: beside the pointer, turned inwards at the window's edges.
   QRect ReadoutBox(const MonitorReadout& readout) const;
+  // Recomputes the read-out for the pointer and repaints the old and the new box.
   void SetPointer(std::optional<QPoint> pointer);
+  bool InPlot(QPoint point) const;
+  int ClampToPlot(int x) const;
+  void ShowBand(int x0, int x1);
 
   const Tarn_output_monitor& monitor_;
+  CurveView view_;
+  std::size_t view_steps_ = 0;  // the record's length the view was chosen on
+
+  QPixmap picture_;
+  bool picture_valid_ = false;
+  std::size_t picture_steps_ = 0;
+  int picture_builds_ = 0;
+  QRegion last_painted_;
+
   std::optional<QPoint> pointer_;
+  std::optional<MonitorReadout> readout_;
+  QRect readout_box_;
+
+  Drag drag_ = Drag::None;
+  QPoint drag_start_;
+  CurveView drag_view_;  // the view when a pan started
+  QRubberBand* band_ = nullptr;
+
+  QMenu* menu_ = nullptr;
+  QAction* colour_action_ = nullptr;
+  SaveAsker ask_save_;
+  int progress_delay_ms_ = 500;
 };
 
 }  // namespace tarn

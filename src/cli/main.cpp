@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  --step T           仿真步长（秒）\n"
     "  --monitor-dir DIR  运行后把每个曲线观察器的数据写到 DIR/<组件名>.csv，\n"
     "                     曲线图写到 DIR/<组件名>.svg\n"
+    "  --colour-curves    曲线图中每条曲线用不同颜色，并附图例（默认全部为红色）\n"
     "  --save-as OUT.msm  把（已替换时间设定的）模型另存为 OUT.msm\n"
     "  --no-run           不运行，只载入（以及 --save-as）\n"
     "  --open             运行结束后用关联程序打开输出文件\n"
@@ -62,6 +63,7 @@ struct Options {
   std::optional<std::string> save_as;
   bool run = true;
   bool open = false;
+  bool colour_curves = false;
 };
 
 int UsageError(const std::string& text) {
@@ -127,10 +129,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       error = text(options.monitor_dir);
     } else if (arg == "--save-as") {
       error = text(options.save_as);
-    } else if (arg == "--no-run" || arg == "--open") {
+    } else if (arg == "--no-run" || arg == "--open" || arg == "--colour-curves") {
       if (inline_value) return UsageError(arg + " 不带值");
       if (arg == "--no-run") options.run = false;
       if (arg == "--open") options.open = true;
+      if (arg == "--colour-curves") options.colour_curves = true;
     } else if (arg == "--") {
       if (i + 1 < argc && !model_given) {
         options.model_path = argv[++i];
@@ -187,18 +190,28 @@ int main(int argc, char** argv) {
       // From here a signal stops the run after its step, as Cancel does, and what was computed
       // is still written out; before, it ends the program as usual.
       CatchStopSignals();
+      // The monitors' data go to their files as the run makes them. A failure to start them
+      // is told after the run, as any other failure of the export.
+      std::optional<MonitorExport> monitors;
+      std::string export_error;
+      if (options.monitor_dir) {
+        monitors.emplace(model, *options.monitor_dir, options.colour_curves);
+        monitors->Start(export_error);
+        RemoveEmptyFolderOnForcedExit(monitors->made_folder());
+      }
       out_of_memory_code = kExitRunFailed;
       const std::string app_dir = options.app_dir ? *options.app_dir : ExecutableDir(argv[0]);
       const RunOutcome outcome = RunSimulation(engine, settings, RunContext{frontend, app_dir});
       if (outcome != RunOutcome::Complete) exit_code = kExitRunFailed;
       out_of_memory_code = kExitUsage;
       // Files of an earlier run stay as they are unless this run has data to replace them.
-      std::string error;
-      if (options.monitor_dir && outcome == RunOutcome::Complete && engine.steps_done > 0 &&
-          !ExportMonitors(model, *options.monitor_dir, error)) {
-        frontend.ShowMessage(error);
+      if (monitors && outcome == RunOutcome::Complete && engine.steps_done > 0 &&
+          !monitors->Commit(export_error)) {
+        frontend.ShowMessage(export_error);
         exit_code = kExitUsage;
       }
+      monitors.reset();
+      RemoveEmptyFolderOnForcedExit({});
     }
     std::string reason;
     if (options.save_as && SaveModelFile(model, settings, *options.save_as, &reason) == 0) {

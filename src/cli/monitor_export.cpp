@@ -1,19 +1,17 @@
 #include "monitor_export.h"
 
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <set>
 #include <string_view>
-#include <vector>
+#include <utility>
 
-#include "model_file/atomic_file_writer.h"
 #include "core/curve_drawing.h"
 #include "core/monitor_csv.h"
 #include "core/sim_run.h"
 #include "core/svg_writer.h"
 #include "core/tarn_output_monitor.h"
-#include "core/text_format.h"
+#include "model_file/atomic_file_writer.h"
 
 namespace tarn {
 
@@ -21,69 +19,93 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Hands the CSV text to `write` a few rows at a time, so long runs need no copy of it in memory.
-template <typename Write>
-bool WriteMonitorCsv(const Tarn_output_monitor& monitor, Write write) {
-  constexpr std::size_t kPieceSize = 1 << 16;
+// Rows are handed to the file in pieces of about this size.
+constexpr std::size_t kPieceSize = 1 << 16;
+
+}  // namespace
+
+// One monitor's files: the CSV fed at every step the monitor records, the picture at the end.
+class MonitorExport::CsvStream : public MonitorObserver {
+ public:
+  CsvStream(Tarn_output_monitor& monitor, const std::string& base_path)
+      : monitor_(monitor), csv_(base_path + ".csv"), svg_(base_path + ".svg") {}
+  ~CsvStream() override {
+    if (monitor_.observer == this) monitor_.observer = nullptr;
+  }
+
+  bool Open(std::string& error) {
+    if (!csv_.Open(error)) return false;
+    buffer_.reserve(2 * kPieceSize);
+    monitor_.observer = this;
+    return true;
+  }
+
+  void OnSample(double time, const double* values, std::size_t count) override {
+    if (broken_) return;
+    try {
+      // The header names the inputs' sources, which the run sets before its first step.
+      if (!header_written_) {
+        buffer_ += MonitorCsvHeader(monitor_);
+        header_written_ = true;
+      }
+      AppendMonitorCsvRow(buffer_, time, values, count);
+      if (buffer_.size() >= kPieceSize) Flush();
+    } catch (const std::bad_alloc&) {
+      // The run goes on without this file; Commit reports it.
+      out_of_memory_ = true;
+      broken_ = true;
+    }
+  }
+
+  // Completes both files in their temporary places.
+  bool Write(std::string& error, bool colour) {
+    if (out_of_memory_) {
+      error = kOutOfMemoryMessage;
+      return false;
+    }
+    if (!header_written_) {
+      buffer_ = MonitorCsvHeader(monitor_);
+      header_written_ = true;
+    }
+    Flush();
+    if (!svg_.Open(error)) return false;
+    svg_.Write(MonitorSvg(monitor_, colour));
+    return true;
+  }
+  bool Prepare(std::string& error) { return csv_.Prepare(error) && svg_.Prepare(error); }
+  bool Commit(std::string& error) { return csv_.Commit(error) && svg_.Commit(error); }
+
+ private:
+  void Flush() {
+    // A failed write is remembered by the file and reported when it is prepared.
+    if (!csv_.Write(buffer_)) broken_ = true;
+    buffer_.clear();
+  }
+
+  Tarn_output_monitor& monitor_;
+  AtomicFileWriter csv_;
+  AtomicFileWriter svg_;
+  std::string buffer_;
+  bool header_written_ = false;
+  bool broken_ = false;
+  bool out_of_memory_ = false;
+};
+
+std::string MonitorCsv(const Tarn_output_monitor& monitor) {
   std::string out = MonitorCsvHeader(monitor);
   const MonitorRecord& record = monitor.record;
   std::vector<double> row(record.curve_count());
   for (std::size_t k = 0; k < record.size(); ++k) {
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = record.Value(i, k);
     AppendMonitorCsvRow(out, record.Time(k), row.data(), row.size());
-    if (out.size() >= kPieceSize) {
-      if (!write(std::string_view(out))) return false;
-      out.clear();
-    }
   }
-  return write(std::string_view(out));
-}
-
-// Every file is written in full before any replaces its old copy, so an export that fails
-// (short of a failing rename) leaves the folder as it was.
-bool WriteMonitorFiles(const SimModel& model, const std::string& dir, std::string& error) {
-  std::vector<std::unique_ptr<AtomicFileWriter>> files;
-  const auto open = [&](const std::string& path) -> AtomicFileWriter* {
-    files.push_back(std::make_unique<AtomicFileWriter>(path));
-    return files.back()->Open(error) ? files.back().get() : nullptr;
-  };
-  std::set<std::string> used;
-  for (const auto& block : model.components) {
-    const auto* monitor = dynamic_cast<const Tarn_output_monitor*>(block.get());
-    if (monitor == nullptr) continue;
-    std::string base = SafeFileName(monitor->name);
-    // Two names may map to the same file name once separators are replaced.
-    for (int n = 2; !used.insert(base).second; ++n)
-      base = SafeFileName(monitor->name) + "-" + std::to_string(n);
-    AtomicFileWriter* csv = open((fs::path(dir) / (base + ".csv")).string());
-    if (csv == nullptr) return false;
-    WriteMonitorCsv(*monitor, [csv](std::string_view piece) { return csv->Write(piece); });
-    AtomicFileWriter* svg = open((fs::path(dir) / (base + ".svg")).string());
-    if (svg == nullptr) return false;
-    svg->Write(MonitorSvg(*monitor));
-  }
-  for (auto& file : files) {
-    if (!file->Prepare(error)) return false;
-  }
-  for (auto& file : files) {
-    if (!file->Commit(error)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string MonitorCsv(const Tarn_output_monitor& monitor) {
-  std::string out;
-  WriteMonitorCsv(monitor, [&out](std::string_view piece) {
-    out += piece;
-    return true;
-  });
   return out;
 }
 
-std::string MonitorSvg(const Tarn_output_monitor& monitor) {
-  return DisplayListToSvg(DrawMonitorCurves(monitor, kCurveWindowWidth, kCurveWindowHeight),
+std::string MonitorSvg(const Tarn_output_monitor& monitor, bool colour) {
+  CurveView view;
+  view.colour = colour;
+  return DisplayListToSvg(DrawMonitorCurves(monitor, kCurveWindowWidth, kCurveWindowHeight, view),
                           kCurveWindowWidth, kCurveWindowHeight);
 }
 
@@ -98,25 +120,79 @@ std::string SafeFileName(const std::string& block_name) {
   return name;
 }
 
-bool ExportMonitors(const SimModel& model, const std::string& dir, std::string& error) {
-  fs::path folder;
-  std::error_code ec;
-  bool existed = true;
-  bool written = false;
+MonitorExport::MonitorExport(SimModel& model, std::string dir, bool colour)
+    : model_(model), dir_(std::move(dir)), colour_(colour) {}
+
+MonitorExport::~MonitorExport() {
+  Abandon();
+}
+
+bool MonitorExport::Start(std::string& error) {
   try {
-    folder = dir;
-    existed = fs::exists(folder, ec);
+    std::error_code ec;
+    const fs::path folder(dir_);
+    // Noted before it is made, so that it goes again whatever fails from here on.
+    if (!fs::exists(folder, ec)) made_folder_ = dir_;
     fs::create_directories(folder, ec);
     if (ec) {
-      error = "无法创建文件夹：" + dir;
+      error = "无法创建文件夹：" + dir_;
     } else {
-      written = WriteMonitorFiles(model, dir, error);
+      std::set<std::string> used;
+      bool opened = true;
+      for (const auto& block : model_.components) {
+        auto* monitor = dynamic_cast<Tarn_output_monitor*>(block.get());
+        if (monitor == nullptr) continue;
+        std::string base = SafeFileName(monitor->name);
+        // Two names may map to the same file name once separators are replaced.
+        for (int n = 2; !used.insert(base).second; ++n)
+          base = SafeFileName(monitor->name) + "-" + std::to_string(n);
+        streams_.push_back(std::make_unique<CsvStream>(*monitor, (folder / base).string()));
+        if (!streams_.back()->Open(error)) {
+          opened = false;
+          break;
+        }
+      }
+      if (opened) return true;
     }
   } catch (const std::bad_alloc&) {
     error = kOutOfMemoryMessage;
   }
-  if (!written && !existed) fs::remove(folder, ec);
+  Abandon();
+  start_error_ = error;
+  return false;
+}
+
+bool MonitorExport::Commit(std::string& error) {
+  bool written = false;
+  if (!start_error_.empty()) {
+    error = start_error_;
+  } else {
+    try {
+      // Every file is written in full before any replaces its old copy, so an export that
+      // fails (short of a failing rename) leaves the folder as it was.
+      written = true;
+      for (auto& stream : streams_) written = written && stream->Write(error, colour_);
+      for (auto& stream : streams_) written = written && stream->Prepare(error);
+      for (auto& stream : streams_) written = written && stream->Commit(error);
+    } catch (const std::bad_alloc&) {
+      error = kOutOfMemoryMessage;
+      written = false;
+    }
+  }
+  if (written) made_folder_.clear();
+  Abandon();
   return written;
+}
+
+void MonitorExport::Abandon() {
+  // Unnamed temporary files vanish as they are closed; named ones are removed first, so that
+  // the folder is empty again when this made it.
+  streams_.clear();
+  if (!made_folder_.empty()) {
+    std::error_code ec;
+    fs::remove(made_folder_, ec);
+    made_folder_.clear();
+  }
 }
 
 }  // namespace tarn

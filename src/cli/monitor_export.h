@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/sim_model.h"
 
@@ -12,16 +14,48 @@ class Tarn_output_monitor;
 // step; RFC 4180 quoting, CR LF line ends, numbers in their shortest exact form.
 std::string MonitorCsv(const Tarn_output_monitor& monitor);
 
-// The monitor's curve window at its opening size, as an SVG picture.
-std::string MonitorSvg(const Tarn_output_monitor& monitor);
+// The monitor's curve window at its opening size, as an SVG picture; with `colour`, one colour
+// per curve and a legend.
+std::string MonitorSvg(const Tarn_output_monitor& monitor, bool colour = false);
 
 // A file name for a block: the block name with path separators and other characters that
 // cannot stand in a file name replaced, so it stays inside its folder.
 std::string SafeFileName(const std::string& block_name);
 
-// Writes <dir>/<block name>.csv and <dir>/<block name>.svg for every monitor of the model, all
-// of them in full before any replaces its old copy; false with `error` on failure (running out
-// of memory included), the folder then left as it was.
-bool ExportMonitors(const SimModel& model, const std::string& dir, std::string& error);
+// Writes <dir>/<block name>.csv and <dir>/<block name>.svg for every monitor of a model while it
+// runs: each CSV row by row, as its monitor records the step, into a temporary file in the
+// folder, so no copy of the data stays in memory; the pictures at the end. Only Commit replaces
+// old files, and all of them together; without it, or when it fails, the folder is left as it
+// was and removed again if it was made here.
+class MonitorExport {
+ public:
+  MonitorExport(SimModel& model, std::string dir, bool colour = false);
+  ~MonitorExport();
+  MonitorExport(const MonitorExport&) = delete;
+  MonitorExport& operator=(const MonitorExport&) = delete;
+
+  // Before the run: makes the folder if it is missing, opens a temporary file for each monitor
+  // and starts watching the monitors. False with `error` when that fails; the run may go on,
+  // and Commit then fails with the same error.
+  bool Start(std::string& error);
+  // After a run that made steps: writes what is left and replaces the old files. False with
+  // `error` on failure (a write during the run that failed, running out of memory included).
+  bool Commit(std::string& error);
+
+  // The folder, when Start made it and nothing has been committed into it yet.
+  const std::string& made_folder() const { return made_folder_; }
+
+ private:
+  class CsvStream;
+
+  void Abandon();
+
+  SimModel& model_;
+  std::string dir_;
+  bool colour_;
+  std::string made_folder_;
+  std::string start_error_;
+  std::vector<std::unique_ptr<CsvStream>> streams_;
+};
 
 }  // namespace tarn

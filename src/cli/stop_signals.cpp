@@ -1,7 +1,11 @@
 #include "stop_signals.h"
 
+#include <atomic>
+#include <cstring>
+
 #if !defined(_WIN32)
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace tarn {
@@ -10,12 +14,17 @@ namespace {
 
 volatile std::sig_atomic_t stop_signal = 0;
 
+// The handler reads the path only while the flag is set, so it never sees half of one.
+char folder_to_remove[4096];
+volatile std::sig_atomic_t folder_set = 0;
+
 #if !defined(_WIN32)
 extern "C" void OnStopSignal(int sig) {
   if (stop_signal == 0) {
     stop_signal = sig;
     return;
   }
+  if (folder_set != 0) rmdir(folder_to_remove);
   // Both signals are blocked while this runs, so the raised one is delivered, with the default
   // action, once the handler returns.
   struct sigaction action {};
@@ -43,6 +52,15 @@ void CatchStopSignals() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 #endif
+}
+
+void RemoveEmptyFolderOnForcedExit(const std::string& path) {
+  folder_set = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path.empty() || path.size() >= sizeof folder_to_remove) return;
+  std::memcpy(folder_to_remove, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  folder_set = 1;
 }
 
 const volatile std::sig_atomic_t& StopSignal() {

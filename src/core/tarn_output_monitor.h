@@ -49,6 +49,17 @@ class Tarn_output_monitor : public BuiltinComponent {
   double min_value = 0.0;
   double axis_top = 0.0;
   double axis_bottom = 0.0;
+
+ private:
+  // A new extreme whose bound has to be computed.
+  void RaiseTop(double v);
+  void LowerBottom(double v);
+
+  Frontend* frontend_ = nullptr;  // of the run, for the message when recording stops
+  bool missing_shown_ = false;
+  // Values in these ranges beyond the extreme keep the bound: no power of ten to compute.
+  double top_keeps_from_ = 0.0, top_keeps_below_ = 0.0;
+  double bottom_keeps_above_ = 0.0, bottom_keeps_to_ = 0.0;
 };
 
 }  // namespace tarn

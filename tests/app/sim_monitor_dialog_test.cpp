@@ -2,17 +2,72 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "app/ctarn_app.h"
+#include "app/display_painter.h"
 #include "app/main_frame.h"
 #include "core/component_type.h"
+#include "core/svg_writer.h"
+#include "support/message_box_closer.h"
 #include "support/model_builder.h"
+#include "support/temp_dir.h"
 
 namespace tarn::testing {
 namespace {
+
+QSettings Settings() {
+  return QSettings("应用程序向导生成的本地应用程序", "tarn");
+}
+
+void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
+                    modifiers);
+  QApplication::sendEvent(widget, &event);
+}
+
+void Hover(QWidget* widget, QPoint at) {
+  Mouse(widget, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
+// Press, a move half-way and one to the end, release.
+void Drag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from,
+          QPoint to) {
+  Mouse(widget, QEvent::MouseButtonPress, from, button, button, modifiers);
+  Mouse(widget, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button, modifiers);
+  Mouse(widget, QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
+  Mouse(widget, QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
+}
+
+void Wheel(QWidget* widget, QPoint at, int delta) {
+  QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+QAction* Action(QWidget* window, const char* name) {
+  auto* action = window->findChild<QAction*>(name);
+  EXPECT_NE(action, nullptr) << name;
+  return action;
+}
 
 class MonitorWindowTest : public ::testing::Test {
  protected:
@@ -22,11 +77,52 @@ class MonitorWindowTest : public ::testing::Test {
     monitor = &AddBlock<Tarn_output_monitor>(app.model, quiet, kTypeMonitor, "M", {{"t"}}, {});
     Connect(app.model, "Clock.t", "M.t");
     app.settings = {0, 1, 0.1};
+    Settings().remove("curves/colour");
   }
+  void TearDown() override { Settings().remove("curves/colour"); }
+
   CSimMonitorDialog* Window() const {
     return dynamic_cast<CSimMonitorDialog*>(monitor->curve_window.get());
   }
-  QImage Picture() const { return Window()->grab().toImage(); }
+  QImage Picture() const {
+    return Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // The window's list for its size and view, painted on `background`.
+  QImage Expected(QColor background) const {
+    CSimMonitorDialog* window = Window();
+    QImage image(window->size(), QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(window->font());
+    PaintDisplayList(
+        painter, DrawMonitorCurves(*monitor, window->width(), window->height(), window->view()));
+    return image;
+  }
+  QImage Expected() const { return Expected(Window()->palette().color(QPalette::Window)); }
+
+  // Records `values` at times 0, dt, 2 dt, ... from the clock as a run would, and shows the
+  // window.
+  void Record(const std::vector<double>& values, double dt = 1e-3) {
+    monitor->inputs[0].source = "Clock.t";
+    ASSERT_EQ(monitor->Init(RunContext{quiet, ""}), 1);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      double v = values[k];
+      monitor->Step(static_cast<double>(k) * dt, dt, &v, nullptr);
+    }
+    monitor->EditProperties(app.frontend);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+  }
+  void RecordSine(std::size_t steps) {
+    std::vector<double> values(steps);
+    for (std::size_t k = 0; k < steps; ++k) values[k] = std::sin(0.01 * static_cast<double>(k));
+    Record(values);
+  }
+  // Makes the export actions save to `path` with filter `filter`.
+  void SaveTo(const std::string& path, int filter = 0) {
+    Window()->SetSaveAsker([=](const QString&, const QStringList&) {
+      return CSimMonitorDialog::SaveChoice{QString::fromStdString(path), filter};
+    });
+  }
 
   CtarnApp app{TARN_APP_DIR};
   RecordingFrontend quiet;
@@ -122,6 +218,326 @@ TEST_F(MonitorWindowTest, ReadOutFollowsThePointerOverThePlot) {
   QTest::mouseMove(window->windowHandle(), QPoint(164, 120));
   window->hide();
   EXPECT_FALSE(window->readout());
+}
+
+TEST_F(MonitorWindowTest, HoverRepaintsOnlyTheReadOutOverTheKeptPicture) {
+  RecordSine(1000);
+  CSimMonitorDialog* window = Window();
+  QApplication::processEvents();
+  const int builds = window->picture_builds();
+  const QImage whole = Picture();
+  EXPECT_EQ(whole, Expected());
+
+  for (const int x : {100, 180, 260, 181}) {
+    const QRegion before = window->last_painted();
+    Hover(window, {x, 120});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->last_painted() != before; }, 1000)) << x;
+    // The two boxes, not the window, and the picture kept.
+    const QRect painted = window->last_painted().boundingRect();
+    EXPECT_TRUE(painted.contains(QPoint(x + 16, 136))) << x;
+    EXPECT_LT(painted.width() * painted.height(), window->width() * window->height() / 3) << x;
+    EXPECT_EQ(window->picture_builds(), builds) << x;
+    EXPECT_EQ(window->readout()->step, ReadMonitorAt(*monitor, 408, 293, {x, 120})->step) << x;
+  }
+  // Leaving the plot takes the box away: the picture as it was.
+  Hover(window, {20, 120});
+  EXPECT_FALSE(window->readout());
+  EXPECT_EQ(Picture(), whole);
+  EXPECT_EQ(window->picture_builds(), builds);
+
+  // New data, a new size and a new view each draw it anew, once.
+  window->Refresh();
+  QApplication::processEvents();
+  EXPECT_EQ(window->picture_builds(), builds + 1);
+  window->resize(500, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(window->picture_builds(), builds + 2);
+  Wheel(window, {200, 120}, 120);
+  QApplication::processEvents();
+  EXPECT_EQ(window->picture_builds(), builds + 3);
+  EXPECT_EQ(Picture(), Expected());
+}
+
+TEST_F(MonitorWindowTest, WheelDragsDoubleClickAndResetChangeTheViewAsTheMappingSays) {
+  const std::size_t n = 1000;
+  RecordSine(n);
+  CSimMonitorDialog* window = Window();
+  const int w = window->width();
+
+  // The rubber band spans the range while the left drag lasts.
+  auto* band = window->findChild<QRubberBand*>();
+  ASSERT_NE(band, nullptr);
+  Mouse(window, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(window, QEvent::MouseMove, {220, 160}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(band->isVisible());
+  EXPECT_EQ(band->geometry().left(), 100);
+  EXPECT_EQ(band->geometry().right(), 220);
+  Mouse(window, QEvent::MouseButtonRelease, {220, 160}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(band->isVisible());
+  EXPECT_EQ(window->view(), ZoomToX(CurveView{}, n, w, 100, 220));
+  window->findChild<QAction*>("reset_view")->trigger();
+
+  struct Case {
+    const char* what;
+    std::function<void()> gesture;
+    std::function<CurveView(const CurveView&)> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a wheel notch up zooms in about the pointer",
+       [&] {
+         Wheel(window, {150, 100}, 120);
+       },
+       [&](const CurveView& v) { return ZoomAbout(v, n, w, 150, 0.8); }},
+      {"two notches at once",
+       [&] {
+         Wheel(window, {300, 100}, 240);
+       },
+       [&](const CurveView& v) { return ZoomAbout(v, n, w, 300, 0.8 * 0.8); }},
+      {"a notch down zooms out",
+       [&] {
+         Wheel(window, {200, 100}, -120);
+       },
+       [&](const CurveView& v) { return ZoomAbout(v, n, w, 200, 1 / 0.8); }},
+      {"a left drag zooms to its range",
+       [&] {
+         Drag(window, Qt::LeftButton, Qt::NoModifier, {100, 100}, {250, 120});
+       },
+       [&](const CurveView& v) { return ZoomToX(v, n, w, 100, 250); }},
+      {"a middle drag pans",
+       [&] {
+         Drag(window, Qt::MiddleButton, Qt::NoModifier, {200, 100}, {150, 100});
+       },
+       [&](const CurveView& v) { return PanByPixels(v, n, w, -50); }},
+      {"a Shift+left drag pans",
+       [&] {
+         Drag(window, Qt::LeftButton, Qt::ShiftModifier, {150, 100}, {230, 100});
+       },
+       [&](const CurveView& v) { return PanByPixels(v, n, w, 80); }},
+      {"a drag from right to left zooms too",
+       [&] {
+         Drag(window, Qt::LeftButton, Qt::NoModifier, {300, 200}, {120, 200});
+       },
+       [&](const CurveView& v) { return ZoomToX(v, n, w, 120, 300); }},
+      {"a click is no drag",
+       [&] {
+         Drag(window, Qt::LeftButton, Qt::NoModifier, {200, 100}, {201, 100});
+       },
+       [&](const CurveView& v) { return v; }},
+      {"a double-click shows the whole run",
+       [&] {
+         Mouse(window, QEvent::MouseButtonDblClick, {200, 100}, Qt::LeftButton, Qt::LeftButton);
+       },
+       [&](const CurveView&) { return CurveView{}; }},
+      {"a drag out of the frame stops at its edge",
+       [&] {
+         Drag(window, Qt::LeftButton, Qt::NoModifier, {200, 100}, {400, 100});
+       },
+       [&](const CurveView& v) { return ZoomToX(v, n, w, 200, w - 60); }},
+      {"a drag starting outside the plot does nothing",
+       [&] {
+         Drag(window, Qt::LeftButton, Qt::NoModifier, {20, 100}, {200, 100});
+       },
+       [&](const CurveView& v) { return v; }},
+      {"\"复位\" shows the whole run", [&] { Action(window, "reset_view")->trigger(); },
+       [&](const CurveView&) { return CurveView{}; }},
+      {"forty notches zoom in to a few steps",
+       [&] {
+         Wheel(window, {250, 100}, 40 * 120);
+       },
+       [&](const CurveView& v) { return ZoomAbout(v, n, w, 250, std::pow(0.8, 40)); }},
+  };
+  for (const Case& c : cases) {
+    const CurveView before = window->view();
+    c.gesture();
+    EXPECT_EQ(window->view(), c.expected(before)) << c.what;
+    // Labels, curves and the read-out follow the view.
+    Hover(window, {20, 150});
+    EXPECT_EQ(Picture(), Expected()) << c.what;
+    Hover(window, {222, 150});
+    ASSERT_TRUE(window->readout()) << c.what;
+    EXPECT_EQ(window->readout()->step,
+              ReadMonitorAt(*monitor, w, 293, {222, 150}, window->view())->step)
+        << c.what;
+  }
+  EXPECT_NE(window->view(), CurveView{});
+
+  // A new run of another length starts from the whole run.
+  RecordSine(n / 2);
+  EXPECT_EQ(window->view(), CurveView{});
+
+  // A window of a few pixels takes every gesture.
+  window->resize(12, 9);
+  Wheel(window, {5, 5}, 120);
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {2, 2}, {10, 8});
+  Drag(window, Qt::MiddleButton, Qt::NoModifier, {2, 2}, {10, 8});
+  Hover(window, {6, 4});
+  EXPECT_EQ(Picture(), Expected());
+}
+
+TEST_F(MonitorWindowTest, ColourCurvesIsRememberedAndAppliesToEveryWindow) {
+  auto& other = AddBlock<Tarn_output_monitor>(app.model, quiet, kTypeMonitor, "N", {{"t"}}, {});
+  Connect(app.model, "Clock.t", "N.t");
+  app.OnSimRun();
+  auto* second = dynamic_cast<CSimMonitorDialog*>(other.curve_window.get());
+  ASSERT_NE(second, nullptr);
+  QAction* colour = Action(Window(), "colour_curves");
+  ASSERT_TRUE(colour->isCheckable());
+  EXPECT_EQ(colour->text(), "彩色曲线");
+  EXPECT_FALSE(colour->isChecked());
+  EXPECT_FALSE(Window()->view().colour);
+
+  for (const bool on : {true, false}) {
+    colour->trigger();
+    EXPECT_EQ(Settings().value("curves/colour").toBool(), on);
+    for (CSimMonitorDialog* window : {Window(), second}) {
+      EXPECT_EQ(window->view().colour, on);
+      EXPECT_EQ(Action(window, "colour_curves")->isChecked(), on);
+    }
+    EXPECT_EQ(Picture(), Expected()) << on;
+    // A window made later starts with the setting.
+    CSimMonitorDialog later(*monitor);
+    EXPECT_EQ(later.view().colour, on);
+    EXPECT_EQ(Action(&later, "colour_curves")->isChecked(), on);
+  }
+}
+
+TEST_F(MonitorWindowTest, ExportsEverySampleOfTheViewExactly) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  Record({0.1, -2, nan, inf, 1e-300, 3.25, -inf, 7, 0.30000000000000004, 9}, 0.5);
+  const std::vector<std::string> rows = {"0,0.1\r\n",   "0.5,-2\r\n",   "1,nan\r\n",
+                                         "1.5,inf\r\n", "2,1e-300\r\n", "2.5,3.25\r\n",
+                                         "3,-inf\r\n",  "3.5,7\r\n",    "4,0.30000000000000004\r\n",
+                                         "4.5,9\r\n"};
+  CSimMonitorDialog* window = Window();
+  TempDir dir;
+  auto expected = [&] {
+    const auto [first, last] = VisibleSteps(window->view(), rows.size());
+    std::string text = "time,Clock.t\r\n";
+    for (std::size_t k = first; k < last; ++k) text += rows[k];
+    return text;
+  };
+
+  SaveTo(dir.File("whole.csv"));
+  Action(window, "export_csv")->trigger();
+  EXPECT_EQ(ReadFile(dir.File("whole.csv")), expected());
+
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {120, 100}, {260, 100});
+  const auto [first, last] = VisibleSteps(window->view(), rows.size());
+  ASSERT_GT(first, 0u);
+  ASSERT_LT(last, rows.size());
+  SaveTo(dir.File("zoomed.csv"));
+  Action(window, "export_csv")->trigger();
+  EXPECT_EQ(ReadFile(dir.File("zoomed.csv")), expected());
+
+  // Cancelling the file dialog writes nothing.
+  window->SetSaveAsker([](const QString&, const QStringList&) { return std::nullopt; });
+  Action(window, "export_csv")->trigger();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST_F(MonitorWindowTest, CancelledExportLeavesTheOldFileAndNoOther) {
+  RecordSine(3 * 4096 + 5);
+  CSimMonitorDialog* window = Window();
+  window->SetProgressDelayMs(0);
+  TempDir dir;
+  for (const std::string name : {"old.csv", "new.csv"}) {
+    const std::string path = dir.File(name);
+    if (name == "old.csv") std::ofstream(path) << "old";
+    SaveTo(path);
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+      auto* progress = window->findChild<QProgressDialog*>();
+      ASSERT_NE(progress, nullptr);
+      EXPECT_TRUE(progress->isVisible());
+      for (auto* button : progress->findChildren<QPushButton*>()) {
+        if (button->text() == "取消") {
+          button->click();
+          cancelled = true;
+        }
+      }
+    });
+    Action(window, "export_csv")->trigger();
+    EXPECT_TRUE(cancelled) << name;
+    EXPECT_EQ(window->findChild<QProgressDialog*>(), nullptr) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << name;
+    EXPECT_TRUE(ReadFile(dir.File("old.csv")) == "old") << name;
+  }
+}
+
+TEST_F(MonitorWindowTest, ExportFailureSaysWhyAndWritesNothing) {
+  RecordSine(100);
+  CSimMonitorDialog* window = Window();
+  TempDir dir;
+  const std::string missing = dir.File("no such folder");
+  struct Case {
+    const char* action;
+    const char* file;
+    const char* what;
+  };
+  for (const Case& c : {Case{"export_csv", "/a.csv", "导出数据失败\n"},
+                        Case{"export_picture", "/a.svg", "导出图片失败\n"},
+                        Case{"export_picture", "/a.png", "导出图片失败\n"}}) {
+    MessageBoxCloser closer;
+    SaveTo(missing + c.file);
+    Action(window, c.action)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closer.texts.empty(); }, 2000)) << c.file;
+    EXPECT_EQ(closer.texts[0], c.what + missing + c.file + "\nNo such file or directory");
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  // A write that fails half-way (here: the file size limit, as a full disk would) leaves the
+  // old file whole and no other.
+  RecordSine(20000);
+  const std::string old = dir.File("old.csv");
+  std::ofstream(old) << "old";
+  SaveTo(old);
+  MessageBoxCloser closer;
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {64 * 1024, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Action(Window(), "export_csv")->trigger();
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !closer.texts.empty(); }, 2000));
+  EXPECT_EQ(closer.texts[0], "导出数据失败\n" + old + "\nFile too large");
+  EXPECT_TRUE(ReadFile(old) == "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(MonitorWindowTest, ExportsThePictureOfTheViewAtTheWindowsSize) {
+  RecordSine(1000);
+  CSimMonitorDialog* window = Window();
+  window->resize(500, 350);
+  Wheel(window, {200, 100}, 240);
+  Action(window, "colour_curves")->trigger();
+  ASSERT_TRUE(window->view().colour);
+  ASSERT_NE(window->view().count, 0u);
+  TempDir dir;
+  struct Case {
+    const char* file;
+    int filter;  // 0 SVG, 1 PNG
+    bool png;
+  };
+  // The name's extension decides; a name without one takes the filter's format.
+  for (const Case& c : {Case{"a.svg", 0, false}, Case{"b.png", 0, true}, Case{"c.SVG", 1, false},
+                        Case{"d", 1, true}, Case{"e", 0, false}}) {
+    SaveTo(dir.File(c.file), c.filter);
+    Action(window, "export_picture")->trigger();
+    const std::string data = ReadFile(dir.File(c.file));
+    if (c.png) {
+      QImage image;
+      ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(data), "PNG")) << c.file;
+      EXPECT_EQ(image.size(), QSize(500, 350)) << c.file;
+      EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), Expected(Qt::white)) << c.file;
+    } else {
+      EXPECT_EQ(data,
+                DisplayListToSvg(DrawMonitorCurves(*monitor, 500, 350, window->view()), 500, 350))
+          << c.file;
+    }
+  }
 }
 
 }  // namespace

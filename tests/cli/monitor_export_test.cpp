@@ -1,21 +1,52 @@
 #include "cli/monitor_export.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "cli/failing_allocation.h"
 #include "core/component_type.h"
+#include "core/sim_database.h"
+#include "core/sim_engine.h"
 #include "core/sim_run.h"
+#include "core/tarn_output_filer.h"
 #include "core/tarn_output_monitor.h"
-#include "support/monitor_samples.h"
+#include "model_file/model_reader.h"
 #include "support/model_builder.h"
+#include "support/monitor_samples.h"
 #include "support/temp_dir.h"
 
 namespace tarn::testing {
 namespace {
+
+namespace fs = std::filesystem;
+
+// What a run does to a monitor: starts its record, then steps it at `times` with `curves`.
+void StepMonitor(Tarn_output_monitor& monitor, const std::vector<double>& times,
+                 const std::vector<std::vector<double>>& curves) {
+  monitor.record.Reset(curves.size());
+  std::vector<double> row(curves.size());
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    for (std::size_t i = 0; i < curves.size(); ++i) row[i] = curves[i][k];
+    monitor.Step(times[k], 0, row.data(), nullptr);
+  }
+}
+
+// Every file of a folder with its contents.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  return files;
+}
 
 TEST(MonitorCsv, QuotesWhereNeededAndWritesExactNumbers) {
   RecordingFrontend frontend;
@@ -25,7 +56,8 @@ TEST(MonitorCsv, QuotesWhereNeededAndWritesExactNumbers) {
   monitor.inputs[1].source = "A,\"B\".y";
   // A line break inside a name must not start a row.
   monitor.inputs[3].source = "x\ny\t<&>.v";
-  RecordSamples(monitor, {0, 0.1, 0.30000000000000004}, {{1, 2, 3}, {-0.5, 1e-300, 1.0 / 3}, {0, 0, 0}, {4, 5, 6}});
+  RecordSamples(monitor, {0, 0.1, 0.30000000000000004},
+                {{1, 2, 3}, {-0.5, 1e-300, 1.0 / 3}, {0, 0, 0}, {4, 5, 6}});
   EXPECT_EQ(MonitorCsv(monitor),
             "time,Sine.y,\"A,\"\"B\"\".y\",,\"x\ny\t<&>.v\"\r\n"
             "0,1,-0.5,0,4\r\n"
@@ -46,11 +78,12 @@ TEST(MonitorExport, CsvAndSvgOfOneBlockShareTheirName) {
   SimModel model;
   auto& first = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a/b", {{"x"}}, {});
   AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a_b", {{"x"}}, {});
-  RecordSamples(first, {0, 1}, {{0, 1}});
-  first.axis_top = 2;
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(ExportMonitors(model, dir.File("out"), error)) << error;
+  MonitorExport out(model, dir.File("out"));
+  ASSERT_TRUE(out.Start(error)) << error;
+  StepMonitor(first, {0, 1}, {{0, 1}});
+  ASSERT_TRUE(out.Commit(error)) << error;
   EXPECT_EQ(ReadFile(dir.File("out/a_b.csv")), "time,\r\n0,0\r\n1,1\r\n");
   EXPECT_EQ(ReadFile(dir.File("out/a_b-2.csv")), "time,\r\n");
   const std::string with_data = ReadFile(dir.File("out/a_b.svg"));
@@ -61,58 +94,200 @@ TEST(MonitorExport, CsvAndSvgOfOneBlockShareTheirName) {
   EXPECT_EQ(without.find("<polyline"), std::string::npos);
 }
 
-// Every file of a folder with its contents.
-std::map<std::string, std::string> FolderContents(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  if (!std::filesystem::exists(folder)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+// The files written while a run goes hold exactly what the record holds after it, including
+// values that are not finite, and the pictures are drawn from the record as asked.
+TEST(MonitorExport, StreamedFilesMatchTheRecordOfTheRun) {
+  struct Case {
+    std::string model;
+    double end_factor;  // 1: the model's own end time
+  };
+  const Case cases[] = {
+      {"bundled_library.msm", 1}, {"feedback_delay.msm", 1},   {"sine_cosine_sum.msm", 1},
+      {"step_response.msm", 1},   {"feedback_delay.msm", 997}, {"sine_cosine_sum.msm", 31},
+  };
+  TempDir dir;
+  // Result files of the examples land in the test folder.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  const std::string app_dir = fs::path(TARN_RUN).parent_path().string();
+  for (const auto& c : cases) {
+    for (const bool colour : {false, true}) {
+      const std::string label = c.model + " x" + std::to_string(c.end_factor);
+      RecordingFrontend frontend;
+      SimModel model;
+      SimSettings settings;
+      ASSERT_EQ(
+          LoadModelFile(frontend, std::string(TARN_EXAMPLES) + "/" + c.model, model, settings), 1);
+      settings.end_time =
+          settings.start_time + (settings.end_time - settings.start_time) * c.end_factor;
+      SimDatabase database;
+      SimEngine engine(model, database);
+      fs::remove_all(dir.File("out"));
+      std::string error;
+      MonitorExport out(model, dir.File("out"), colour);
+      ASSERT_TRUE(out.Start(error)) << error;
+      ASSERT_EQ(RunSimulation(engine, settings, RunContext{frontend, app_dir}),
+                RunOutcome::Complete)
+          << label;
+      ASSERT_TRUE(out.Commit(error)) << error;
+      std::size_t monitors = 0;
+      for (const auto& block : model.components) {
+        const auto* monitor = dynamic_cast<const Tarn_output_monitor*>(block.get());
+        if (monitor == nullptr) continue;
+        ++monitors;
+        ASSERT_EQ(monitor->record.size(), static_cast<std::size_t>(engine.steps_done)) << label;
+        const std::string base = dir.File("out/" + SafeFileName(monitor->name));
+        EXPECT_EQ(ReadFile(base + ".csv"), MonitorCsv(*monitor)) << label;
+        EXPECT_EQ(ReadFile(base + ".svg"), MonitorSvg(*monitor, colour)) << label;
+      }
+      EXPECT_GT(monitors, 0u) << label;
+    }
   }
-  return files;
+  fs::current_path(previous);
+
+  RecordingFrontend frontend;
+  SimModel model;
+  auto& monitor =
+      AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}, {"b"}}, {});
+  monitor.inputs[0].source = "x,\"y\".a";
+  std::string error;
+  MonitorExport out(model, dir.File("special"));
+  ASSERT_TRUE(out.Start(error)) << error;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  StepMonitor(monitor, {0, 1e-320, 0.30000000000000004, 1e300},
+              {{nan, kInf, -kInf, -0.0}, {5e-324, -1.7976931348623157e308, 1.0 / 3, 2.5}});
+  ASSERT_TRUE(out.Commit(error)) << error;
+  EXPECT_EQ(ReadFile(dir.File("special/M.csv")), MonitorCsv(monitor));
+  EXPECT_EQ(ReadFile(dir.File("special/M.csv")),
+            "time,\"x,\"\"y\"\".a\",\r\n"
+            "0,nan,5e-324\r\n"
+            "1e-320,inf,-1.7976931348623157e+308\r\n"
+            "0.30000000000000004,-inf,0.3333333333333333\r\n"
+            "1e+300,-0,2.5\r\n");
 }
 
-// Whatever allocation runs out, the export reports it and leaves no file replaced, half
-// written or left over, nor a folder it made.
+// A folder that cannot be made, and a file system that refuses to take more during the run:
+// the run goes on, the export says why, and nothing is replaced or left behind.
+TEST(MonitorExport, FailuresLeaveTheFolderAsItWas) {
+  RecordingFrontend frontend;
+  SimModel model;
+  auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"x"}}, {});
+  TempDir dir;
+  std::ofstream(dir.File("plain")) << "a file";
+  {
+    std::string error;
+    MonitorExport out(model, dir.File("plain"));
+    EXPECT_FALSE(out.Start(error));
+    EXPECT_EQ(error, "无法创建文件夹：" + dir.File("plain"));
+    StepMonitor(monitor, {0, 1}, {{0, 1}});
+    std::string later;
+    EXPECT_FALSE(out.Commit(later));
+    EXPECT_EQ(later, error);
+    EXPECT_EQ(ReadFile(dir.File("plain")), "a file");
+  }
+
+  const std::string earlier = dir.File("earlier");
+  fs::create_directories(earlier);
+  std::ofstream(earlier + "/M.csv") << "old data";
+  std::ofstream(earlier + "/M.svg") << "old picture";
+  const auto before = FolderContents(earlier);
+  std::vector<double> times, values;
+  for (int k = 0; k < 20000; ++k) {
+    times.push_back(k * 0.001);
+    values.push_back(std::sin(k * 0.001));
+  }
+  for (const std::string& folder : {earlier, dir.File("fresh")}) {
+    std::string error;
+    MonitorExport out(model, folder);
+    ASSERT_TRUE(out.Start(error)) << error;
+    // Files may grow to 16 KiB only, as on a disk that fills; the signal that would end the
+    // program is ignored, so the write fails instead.
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 16 << 10;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    StepMonitor(monitor, times, {values});
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(monitor.record.size(), times.size());
+    EXPECT_FALSE(out.Commit(error));
+    EXPECT_EQ(error, "无法写入文件：" + folder + "/M.csv（File too large）");
+    EXPECT_EQ(FolderContents(folder), folder == earlier ? before : decltype(before){});
+    EXPECT_EQ(fs::exists(folder), folder == earlier);
+  }
+}
+
+// Whatever allocation runs out, before, during or after the run, the export reports it (or the
+// run fails) and leaves no file replaced, half written or left over, nor a folder it made. A
+// record that gives up a sample for want of memory does not cost the file that sample.
 TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
   RecordingFrontend frontend;
   SimModel model;
   for (const char* name : {"A", "B"}) {
-    auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, name, {{"x"}}, {});
-    RecordSamples(monitor, {0, 0.5, 1}, {{1, -2, 3}});
-    monitor.axis_top = 4;
-    monitor.axis_bottom = -4;
+    AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, name, {{"x"}}, {});
   }
+  const std::string expected_csv = "time,\r\n0,1\r\n0.5,-2\r\n1,3\r\n";
   TempDir dir;
   const std::string earlier = dir.File("earlier");
-  std::filesystem::create_directories(earlier);
+  fs::create_directories(earlier);
   for (const char* name : {"A.csv", "A.svg", "B.csv", "B.svg", "notes.txt"}) {
     std::ofstream(dir.File(std::string("earlier/") + name)) << "old " << name;
   }
   const auto before = FolderContents(earlier);
   for (const std::string& folder : {earlier, dir.File("fresh")}) {
     const auto old = FolderContents(folder);
+    const auto restore = [&] {
+      fs::remove_all(folder);
+      if (folder != earlier) return;
+      fs::create_directories(folder);
+      for (const auto& [name, text] : old) std::ofstream(folder + "/" + name) << text;
+    };
     long n = 0;
     for (;; ++n) {
       std::string error;
+      bool written = false;
+      bool run_failed = false;
       FailAllocation(n);
-      const bool written = ExportMonitors(model, folder, error);
+      // An allocation that fails outside the export fails the command, which then commits
+      // nothing.
+      try {
+        MonitorExport out(model, folder);
+        out.Start(error);
+        try {
+          for (const auto& block : model.components) {
+            StepMonitor(dynamic_cast<Tarn_output_monitor&>(*block), {0, 0.5, 1}, {{1, -2, 3}});
+          }
+        } catch (const std::bad_alloc&) {
+          run_failed = true;
+        }
+        if (!run_failed) written = out.Commit(error);
+      } catch (const std::bad_alloc&) {
+        run_failed = true;
+      }
       const bool failed = AllocationFailed();
       FailAllocation(-1);
-      if (!failed) {
-        ASSERT_TRUE(written) << error;
-        break;
+      if (written) {
+        const auto after = FolderContents(folder);
+        EXPECT_EQ(after.at("A.csv"), expected_csv) << n;
+        EXPECT_EQ(after.at("B.csv"), expected_csv) << n;
+        EXPECT_EQ(after.at("B.svg"),
+                  MonitorSvg(dynamic_cast<Tarn_output_monitor&>(*model.components[1])));
+        EXPECT_EQ(after.size(), old.empty() ? 4u : old.size());
+        if (!failed) break;
+        restore();
+        continue;
       }
-      ASSERT_FALSE(written) << folder << " allocation " << n;
-      EXPECT_EQ(error, kOutOfMemoryMessage) << n;
+      ASSERT_TRUE(failed) << error;
+      if (!run_failed) {
+        EXPECT_EQ(error, kOutOfMemoryMessage) << n;
+      }
       ASSERT_EQ(FolderContents(folder), old) << folder << " allocation " << n;
-      ASSERT_EQ(std::filesystem::exists(folder), folder == earlier) << n;
+      ASSERT_EQ(fs::exists(folder), folder == earlier) << n;
     }
     EXPECT_GT(n, 10);
-    const auto after = FolderContents(folder);
-    EXPECT_EQ(after.at("A.csv"), "time,\r\n0,1\r\n0.5,-2\r\n1,3\r\n");
-    EXPECT_EQ(after.at("B.svg"),
-              MonitorSvg(dynamic_cast<Tarn_output_monitor&>(*model.components[1])));
-    EXPECT_EQ(after.size(), old.empty() ? 4u : old.size());
   }
   EXPECT_EQ(FolderContents(earlier).at("notes.txt"), before.at("notes.txt"));
 }

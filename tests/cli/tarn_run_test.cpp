@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "core/component_type.h"
@@ -134,6 +137,7 @@ TEST_F(TarnRun, ExitCodesAndStandardError) {
       {{}, 2, "tarn-run: 缺少模型文件\n..."},
       {{"--bogus", feedback}, 2, "tarn-run: 未知选项：--bogus\n..."},
       {{"--step", "abc", feedback}, 2, "tarn-run: --step 的值不是数值：abc\n..."},
+      {{"--colour-curves=yes", feedback}, 2, "tarn-run: --colour-curves 不带值\n..."},
       {{"--end"}, 2, "tarn-run: --end 需要一个数值\n..."},
       {{feedback, feedback}, 2, "tarn-run: 只能给出一个模型文件..."},
       {{"missing.msm"}, 2, "加载模型文件失败\n无法打开文件：missing.msm\n"},
@@ -160,6 +164,7 @@ TEST_F(TarnRun, ExitCodesAndStandardError) {
   const auto help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--monitor-dir"), std::string::npos);
+  EXPECT_NE(help.out.find("--colour-curves"), std::string::npos);
 }
 
 TEST_F(TarnRun, EveryExampleRunsOutOfTheBox) {
@@ -219,6 +224,27 @@ TEST_F(TarnRun, MonitorPictureIsTheCurveWindowAtItsOpeningSize) {
   EXPECT_EQ(counter.substr(counter.rfind(' ') + 1), "321.5,136.5");
 }
 
+// Only the flag asks for one colour per curve and a legend naming the inputs' sources.
+TEST_F(TarnRun, MonitorPictureInColourWithItsFlag) {
+  const auto result =
+      Run({"--colour-curves", "--monitor-dir", "out", kExamples + "/feedback_delay.msm"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  pugi::xml_document svg;
+  std::string error;
+  ASSERT_TRUE(ParseXml(svg, ReadFile(dir.File("out/Timing.svg")), error)) << error;
+  std::set<std::string> strokes;
+  std::string texts;
+  for (const pugi::xml_node& node : svg.child("svg").children()) {
+    const std::string name = node.name();
+    if (name == "polyline") strokes.insert(node.attribute("stroke").value());
+    if (name == "text") texts += std::string(node.text().get()) + "\n";
+  }
+  EXPECT_EQ(strokes.size(), 4u);
+  for (const char* source : {"Clock.y", "Early.y", "Late.y", "Counter.y"}) {
+    EXPECT_NE(texts.find(source), std::string::npos) << source;
+  }
+}
+
 TEST_F(TarnRun, SaveAsWritesTheOverriddenSettingsWithoutRunning) {
   const auto result =
       Run({"--no-run", "--start", "1", "--end", "7", "--step", "0.5", "--save-as", "variant.msm",
@@ -265,6 +291,44 @@ TEST_F(TarnRun, SignalStopsTheRunAndKeepsTheResults) {
     EXPECT_TRUE(std::filesystem::exists(dir.File("out/M.svg")));
     EXPECT_NE(ReadFile(dir.File("variant.msm")).find(R"(end_time="1e+12")"), std::string::npos);
   }
+}
+
+// The size of the file the program has open in `folder`, once it holds more than `size` bytes.
+std::optional<off_t> OpenFileGrownPast(pid_t pid, const std::string& folder, off_t size) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    const auto target = std::filesystem::read_symlink(entry.path(), ec);
+    struct stat file {};
+    if (!ec && target.string().starts_with(folder + "/") &&
+        stat(entry.path().c_str(), &file) == 0 && file.st_size > size) {
+      return file.st_size;
+    }
+  }
+  return std::nullopt;
+}
+
+// Rows reach the disk as the run makes them, not from memory after it: the open file grows
+// while the run goes, and what it held is the start of the file written at the end.
+TEST_F(TarnRun, MonitorRowsReachTheirFolderDuringTheRun) {
+  ChildProcess run(Command({"--end", "1e12", "--monitor-dir", "out", ClockModel({})}),
+                   dir.path().string());
+  std::optional<off_t> grown;
+  ASSERT_TRUE(WaitFor([&] {
+    return (grown = OpenFileGrownPast(run.pid(), dir.File("out"), 1 << 20)).has_value();
+  }));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out/M.csv")));
+  run.Signal(SIGINT);
+  const auto& result = run.Wait();
+  EXPECT_EQ(result.exit_code, 130) << result.err;
+  const std::string csv = ReadFile(dir.File("out/M.csv"));
+  EXPECT_GT(static_cast<off_t>(csv.size()), *grown);
+  const auto lines = Lines(csv);
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "time,Clock.t");
+  EXPECT_EQ(lines[1], "0,0");
+  EXPECT_EQ(lines[2], "0.01,0.01");
+  EXPECT_TRUE(csv.ends_with("\r\n"));
 }
 
 // A result file that is a pipe nobody reads holds the first step in its opening; the first
@@ -330,28 +394,32 @@ TEST_F(TarnRun, RunWithoutNewDataLeavesTheMonitorFolderAsItWas) {
   }
 }
 
-// Whether loading or running, a command that runs out of memory says so and ends; what was
-// there before is left alone.
+// A command that runs out of memory while loading says so and ends; what was there before is
+// left alone.
 TEST_F(TarnRun, RunningOutOfMemoryEndsTheCommand) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address space of a sanitized program is not limited";
   // Sparse: it takes no room on the disk, but a gigabyte to read.
   std::ofstream(dir.File("huge.msm")).close();
   std::filesystem::resize_file(dir.File("huge.msm"), 1ull << 30);
-  struct Case {
-    std::vector<std::string> args;
-    int exit_code;
-  };
-  const Case cases[] = {
-      {{"huge.msm"}, 2},
-      {{"--end", "1e12", "--monitor-dir", "out", ClockModel({})}, 1},
-  };
-  for (const auto& c : cases) {
-    ChildProcess run(Command(c.args), dir.path().string(), 256u << 20);
-    const auto& result = run.Wait();
-    EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0] << "\n" << result.err;
-    EXPECT_EQ(result.err, std::string(kOutOfMemoryMessage) + "\n");
-  }
+  ChildProcess run(Command({"--monitor-dir", "out", "huge.msm"}), dir.path().string(), 256u << 20);
+  const auto& result = run.Wait();
+  EXPECT_EQ(result.exit_code, 2) << result.err;
+  EXPECT_EQ(result.err, std::string(kOutOfMemoryMessage) + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+}
+
+// A monitor's samples need no memory that grows with the run: a run whose samples would not fit
+// in the program's address space completes, with every row in its file.
+TEST_F(TarnRun, LongRunFitsInLittleMemory) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address space of a sanitized program is not limited";
+  ChildProcess run(Command({"--end", "40000", "--monitor-dir", "out", ClockModel({})}),
+                   dir.path().string(), 128u << 20);
+  const auto& result = run.Wait();
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::string csv = ReadFile(dir.File("out/M.csv"));
+  EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 4'000'000);
+  EXPECT_TRUE(csv.ends_with("\r\n"));
 }
 
 }  // namespace
