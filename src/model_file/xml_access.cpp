@@ -9,16 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
 #include <sstream>
 #include <system_error>
-#include <type_traits>
 
 #include <expat.h>
 #include <iconv.h>
 
 #include "atomic_file_writer.h"
 #include "core/text_format.h"
+#include "xml_wellformed.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -216,56 +215,22 @@ std::string ExpatReason(XML_Error code, std::string_view text, std::size_t offse
   return reason + PositionText(text, offset);
 }
 
-struct ExpatCheck {
-  XML_Parser parser = nullptr;
-  std::string_view text;
-  std::string refusal;
-};
-
-// A document type declaration may name the root element and nothing more: entity declarations
-// can make a small file expand without bound, and pugixml would honour neither them nor an
-// external DTD nor attribute defaults.
-void XMLCALL OnDoctype(void* data, const XML_Char* /*name*/, const XML_Char* system_id,
-                       const XML_Char* public_id, int has_internal_subset) {
-  auto& check = *static_cast<ExpatCheck*>(data);
-  if (system_id == nullptr && public_id == nullptr && has_internal_subset == 0) return;
-  const auto here =
-      static_cast<std::size_t>(std::max<XML_Index>(XML_GetCurrentByteIndex(check.parser), 0));
-  const std::size_t at = check.text.substr(0, here + 1).rfind("<!DOCTYPE");
-  check.refusal = "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）" +
-                  PositionText(check.text, at == std::string_view::npos ? here : at);
-  XML_StopParser(check.parser, XML_FALSE);
-}
-
-// Whether UTF-8 `text` is a well-formed XML document, which pugixml does not fully check.
+// Whether UTF-8 `text` is a well-formed XML document, which pugixml does not fully check. The
+// fast check decides; expat, slower, only says why and where when a file is refused.
 bool CheckWellFormed(std::string_view text, std::string& error) {
-  const std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(
-      XML_ParserCreate("UTF-8"), XML_ParserFree);
-  if (!parser) {
+  std::size_t stopped_at = 0;
+  if (IsWellFormedXml(text, &stopped_at)) return true;
+  const ExpatVerdict verdict = CheckWithExpat(text);
+  if (verdict.accepted) {
+    error = "文件不是格式正确的 XML" + PositionText(text, stopped_at);
+  } else if (verdict.doctype_refused) {
+    error =
+        "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）" + PositionText(text, verdict.offset);
+  } else if (verdict.error == XML_ERROR_NO_MEMORY) {
     error = "内存不足";
-    return false;
+  } else {
+    error = ExpatReason(static_cast<XML_Error>(verdict.error), text, verdict.offset);
   }
-  ExpatCheck check{parser.get(), text, {}};
-  XML_SetUserData(parser.get(), &check);
-  XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
-  constexpr std::size_t kChunk = std::size_t{1} << 30;  // XML_Parse takes an int length
-  std::size_t done = 0;
-  XML_Status status = XML_STATUS_OK;
-  do {
-    const std::size_t length = std::min(kChunk, text.size() - done);
-    const bool last = done + length == text.size();
-    status = XML_Parse(parser.get(), text.data() + done, static_cast<int>(length), last);
-    done += length;
-  } while (status == XML_STATUS_OK && done < text.size());
-  if (status == XML_STATUS_OK) return true;
-  if (!check.refusal.empty()) {
-    error = check.refusal;
-    return false;
-  }
-  const XML_Index index = XML_GetCurrentByteIndex(parser.get());
-  const std::size_t offset =
-      std::min(static_cast<std::size_t>(std::max<XML_Index>(index, 0)), text.size());
-  error = ExpatReason(XML_GetErrorCode(parser.get()), text, offset);
   return false;
 }
 

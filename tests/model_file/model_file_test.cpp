@@ -374,6 +374,9 @@ TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
        "声明的编码 “UTF-16” 与文件开头的字节不符（第 1 行，第 31 列）"},
       {"GBK declared in UTF-16", Recode("\xEF\xBB\xBF" + gbk + model, "UTF-16LE"),
        "声明的编码 “GBK” 与文件的编码 UTF-16LE 不符（第 1 行，第 31 列）"},
+      // Read as UTF-8, not as the UTF-16 its zero bytes suggest.
+      {"UTF-16 without byte order mark or declaration", Recode(model, "UTF-16LE"),
+       invalid + "不允许的字符 U+0000（第 1 行，第 2 列）"},
   };
   for (const auto& c : cases) ExpectRefused(c.label, c.text, c.reason);
 }
