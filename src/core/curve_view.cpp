@@ -86,6 +86,17 @@ std::size_t CurveFirstStepFrom(std::uint64_t offset, std::size_t first, std::siz
   return j >= n ? last : first + static_cast<std::size_t>(j);
 }
 
+namespace {
+
+// A view's first step for a start computed in doubles, held within [0, most].
+std::size_t FirstStepAt(double start, std::size_t most) {
+  if (start <= 0) return 0;
+  if (start >= static_cast<double>(most)) return most;
+  return static_cast<std::size_t>(start);
+}
+
+}  // namespace
+
 CurveView ZoomAbout(const CurveView& view, std::size_t size, int width, int pointer_x,
                     double factor) {
   const int plot_width = PlotWidth(width);
@@ -106,12 +117,7 @@ CurveView ZoomAbout(const CurveView& view, std::size_t size, int width, int poin
     if (factor > 1 && count < size) ++new_count;
   }
   const double start = std::round(anchor - at * static_cast<double>(new_count));
-  const std::size_t most = size - new_count;
-  const std::size_t new_first = start <= 0 ? 0
-                                : start >= static_cast<double>(most)
-                                    ? most
-                                    : static_cast<std::size_t>(start);
-  return Normalized(new_first, new_count, size, view.colour);
+  return Normalized(FirstStepAt(start, size - new_count), new_count, size, view.colour);
 }
 
 CurveView ZoomToX(const CurveView& view, std::size_t size, int width, int x0, int x1) {
@@ -141,12 +147,7 @@ CurveView PanByPixels(const CurveView& view, std::size_t size, int width, int dx
   const double shift =
       std::round(static_cast<double>(dx) * static_cast<double>(count) / plot_width);
   const double start = static_cast<double>(first) - shift;
-  const std::size_t most = size - count;
-  const std::size_t new_first = start <= 0 ? 0
-                                : start >= static_cast<double>(most)
-                                    ? most
-                                    : static_cast<std::size_t>(start);
-  return Normalized(new_first, count, size, view.colour);
+  return Normalized(FirstStepAt(start, size - count), count, size, view.colour);
 }
 
 std::optional<ScaleBound> ScaleBoundAbove(double magnitude) {

@@ -200,21 +200,34 @@ void MonitorRecord::Stop(double time, std::string reason) {
   stop_reason_ = std::move(reason);
 }
 
+void MonitorRecord::AddValues(const double* values, std::size_t count, Bucket& into) {
+  // Written so that it vectorises: v - v is 0 exactly for finite values.
+  double low = into.min, high = into.max;
+  std::uint64_t gaps = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double v = values[k];
+    const bool finite = v - v == 0;
+    low = finite && v < low ? v : low;
+    high = finite && v > high ? v : high;
+    gaps += finite ? 0 : 1;
+  }
+  into.min = low;
+  into.max = high;
+  into.gaps += gaps;
+}
+
+void MonitorRecord::AddBucket(const Bucket& bucket, Bucket& into) {
+  into.min = std::min(into.min, bucket.min);
+  into.max = std::max(into.max, bucket.max);
+  into.gaps += bucket.gaps;
+}
+
 void MonitorRecord::SummarizeLastBucket() {
   const std::size_t slot = (size_ - kBucketSteps) & kChunkMask;
   for (std::size_t curve = 0; curve < curves_; ++curve) {
     const double* values = tail_.get() + (curve + 1) * kChunkSteps + slot;
-    // Written so that it vectorises: v - v is 0 exactly for finite values.
-    double low = kInf, high = -kInf;
-    std::uint64_t gaps = 0;
-    for (std::size_t k = 0; k < kBucketSteps; ++k) {
-      const double v = values[k];
-      const bool finite = v - v == 0;
-      low = finite && v < low ? v : low;
-      high = finite && v > high ? v : high;
-      gaps += finite ? 0 : 1;
-    }
-    const Bucket bucket{low, high, gaps};
+    Bucket bucket{kInf, -kInf, 0};
+    AddValues(values, kBucketSteps, bucket);
     auto& levels = summary_[curve];
     levels[0].push_back(bucket);
     // Each full group of kLevelFanout buckets makes one bucket of the level above.
@@ -223,9 +236,7 @@ void MonitorRecord::SummarizeLastBucket() {
       Bucket merged{kInf, -kInf, 0};
       const auto& below = levels[level];
       for (std::size_t b = below.size() - kLevelFanout; b < below.size(); ++b) {
-        merged.min = std::min(merged.min, below[b].min);
-        merged.max = std::max(merged.max, below[b].max);
-        merged.gaps += below[b].gaps;
+        AddBucket(below[b], merged);
       }
       levels[level + 1].push_back(merged);
     }
@@ -241,18 +252,7 @@ void MonitorRecord::ScanRaw(std::size_t curve, std::size_t first, std::size_t la
     const std::size_t run_end = (first | (in_file ? kBucketSteps - 1 : kChunkMask)) + 1;
     const std::size_t count = std::min(last, run_end) - first;
     const double* values = Sample(curve + 1, first);
-    double low = into.min, high = into.max;
-    std::uint64_t gaps = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const double v = values[k];
-      const bool finite = v - v == 0;
-      low = finite && v < low ? v : low;
-      high = finite && v > high ? v : high;
-      gaps += finite ? 0 : 1;
-    }
-    into.min = low;
-    into.max = high;
-    into.gaps += gaps;
+    AddValues(values, count, into);
     first += count;
   }
 }
@@ -264,11 +264,7 @@ MonitorRecord::Extent MonitorRecord::CurveExtent(std::size_t curve, std::size_t 
   Bucket found{kInf, -kInf, 0};
   const auto merge = [&found](const std::vector<Bucket>& buckets, std::size_t from,
                               std::size_t to) {
-    for (std::size_t b = from; b < to; ++b) {
-      found.min = std::min(found.min, buckets[b].min);
-      found.max = std::max(found.max, buckets[b].max);
-      found.gaps += buckets[b].gaps;
-    }
+    for (std::size_t b = from; b < to; ++b) AddBucket(buckets[b], found);
   };
   // Raw samples up to the first and from the last whole bucket; whole buckets, at each level,
   // up to where the level above takes over.

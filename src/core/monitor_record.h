@@ -109,6 +109,9 @@ class MonitorRecord {
     double max;  // -inf when there is none
     std::uint64_t gaps;
   };
+  // Widen `into` by raw values, or by a bucket of them.
+  static void AddValues(const double* values, std::size_t count, Bucket& into);
+  static void AddBucket(const Bucket& bucket, Bucket& into);
   static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
 
   // Where the sample of a column (0 the times, then one per curve) at `step` is; the samples
