@@ -51,42 +51,6 @@ std::string FormatValue(double value) {
   return FormatGeneral(value, 6);
 }
 
-// Samples read one by one before a search turns to extents: reading a sample costs a small
-// fraction of an extent.
-constexpr std::size_t kScanSteps = 256;
-
-// The longest length up to `most` for which a stretch keeps a property that its first step has:
-// `one(i)` tells it for the i-th step, `all(length)` for the first `length` steps at once (a
-// property that, once lost, stays lost). Short stretches are read sample by sample; long ones
-// cost a few extents by doubling and halving, and a last short read.
-template <class One, class All>
-std::size_t LongestStretch(std::size_t most, const One& one, const All& all) {
-  const std::size_t scan = std::min(most, kScanSteps);
-  for (std::size_t i = 1; i < scan; ++i) {
-    if (!one(i)) return i;
-  }
-  if (scan == most) return most;
-  std::size_t good = scan;
-  std::size_t bad = most;
-  for (std::size_t step = scan;; step *= 2) {
-    const std::size_t probe = most - good > step ? good + step : most;
-    if (!all(probe)) {
-      bad = probe;
-      break;
-    }
-    good = probe;
-    if (good == most) return most;
-  }
-  while (bad - good > kScanSteps) {
-    const std::size_t mid = good + (bad - good) / 2;
-    (all(mid) ? good : bad) = mid;
-  }
-  for (std::size_t i = good; i < bad; ++i) {
-    if (!one(i)) return i;
-  }
-  return bad;
-}
-
 // One curve as polylines, per pixel column from a handful of samples: the column's first and
 // last, its highest and lowest, and, where the picture depends on them, the samples next to the
 // first and the last. Within a column every point shares one x, so the samples between draw the
@@ -139,10 +103,10 @@ class CurveBuilder {
     for (std::size_t k = a; k < b;) {
       const bool finite = std::isfinite(Value(k));
       const std::size_t end =
-          k + LongestStretch(
-                  b - k, [&](std::size_t i) { return bool(std::isfinite(Value(k + i))) == finite; },
-                  [&](std::size_t length) {
-                    const MonitorRecord::Extent e = Extent(k, k + length);
+          k + record_.StretchLength(
+                  curve_, k, b - k, false,
+                  [finite](double v) { return bool(std::isfinite(v)) == finite; },
+                  [finite](const MonitorRecord::Extent& e) {
                     return finite ? !e.any_gap : !e.any_finite;
                   });
       if (!finite) {
@@ -175,14 +139,11 @@ class CurveBuilder {
   // How many samples from `from` on (backwards from before `from` when `backwards`), at most
   // `most`, lie on the pixel of the first of them.
   std::size_t SamePixel(std::size_t from, std::size_t most, bool backwards) const {
-    const auto at = [&](std::size_t i) { return backwards ? from - 1 - i : from + i; };
-    const std::int32_t y = Y(Value(at(0)));
-    return LongestStretch(
-        most, [&](std::size_t i) { return Y(Value(at(i))) == y; },
-        [&](std::size_t length) {
-          const MonitorRecord::Extent e =
-              backwards ? Extent(from - length, from) : Extent(from, from + length);
-          return Y(e.max) == y && Y(e.min) == y;
+    const std::int32_t y = Y(Value(backwards ? from - 1 : from));
+    return record_.StretchLength(
+        curve_, from, most, backwards, [&](double v) { return plot_.Y(v) == y; },
+        [&](const MonitorRecord::Extent& e) {
+          return e.any_finite && !e.any_gap && Y(e.max) == y && Y(e.min) == y;
         });
   }
 

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -201,39 +205,82 @@ void MonitorRecord::Stop(double time, std::string reason) {
 }
 
 void MonitorRecord::AddValues(const double* values, std::size_t count, Bucket& into) {
-  // Written so that it vectorises: v - v is 0 exactly for finite values.
+  std::size_t k = 0;
+#ifdef __SSE2__
+  // Drawing scans up to a bucket of samples at each end of every pixel column, and compilers
+  // leave the plain loop below scalar (a conditional min is not a min to them). The fast path
+  // assumes every value finite and checks that on the way; minpd and maxpd return their second
+  // operand when the first is NaN, so a NaN cannot spoil the bounds meanwhile.
+  if (count >= 8) {
+    __m128d low0 = _mm_set1_pd(into.min), low1 = low0, low2 = low0, low3 = low0;
+    __m128d high0 = _mm_set1_pd(into.max), high1 = high0, high2 = high0, high3 = high0;
+    __m128d odd = _mm_setzero_pd();
+    const auto add = [&odd](__m128d v, __m128d& low, __m128d& high) {
+      low = _mm_min_pd(v, low);
+      high = _mm_max_pd(v, high);
+      const __m128d zero_if_finite = _mm_sub_pd(v, v);
+      odd = _mm_or_pd(odd, _mm_cmpunord_pd(zero_if_finite, zero_if_finite));
+    };
+    for (; k + 8 <= count; k += 8) {
+      add(_mm_loadu_pd(values + k), low0, high0);
+      add(_mm_loadu_pd(values + k + 2), low1, high1);
+      add(_mm_loadu_pd(values + k + 4), low2, high2);
+      add(_mm_loadu_pd(values + k + 6), low3, high3);
+    }
+    if (_mm_movemask_pd(odd) != 0) {
+      k = 0;  // a NaN or an infinity: the careful loop takes the whole range
+    } else {
+      const __m128d lo = _mm_min_pd(_mm_min_pd(low0, low1), _mm_min_pd(low2, low3));
+      const __m128d hi = _mm_max_pd(_mm_max_pd(high0, high1), _mm_max_pd(high2, high3));
+      alignas(16) double lows[2], highs[2];
+      _mm_store_pd(lows, lo);
+      _mm_store_pd(highs, hi);
+      into.min = std::min(lows[0], lows[1]);
+      into.max = std::max(highs[0], highs[1]);
+    }
+  }
+#endif
   double low = into.min, high = into.max;
-  std::uint64_t gaps = 0;
-  for (std::size_t k = 0; k < count; ++k) {
+  bool any_gap = false;
+  for (; k < count; ++k) {
     const double v = values[k];
-    const bool finite = v - v == 0;
+    const bool finite = v - v == 0;  // 0 exactly for finite values only
     low = finite && v < low ? v : low;
     high = finite && v > high ? v : high;
-    gaps += finite ? 0 : 1;
+    any_gap |= !finite;
   }
   into.min = low;
   into.max = high;
-  into.gaps += gaps;
+  into.any_gap |= any_gap;
 }
 
 void MonitorRecord::AddBucket(const Bucket& bucket, Bucket& into) {
   into.min = std::min(into.min, bucket.min);
   into.max = std::max(into.max, bucket.max);
-  into.gaps += bucket.gaps;
+  into.any_gap |= bucket.any_gap;
 }
 
 void MonitorRecord::SummarizeLastBucket() {
   const std::size_t slot = (size_ - kBucketSteps) & kChunkMask;
   for (std::size_t curve = 0; curve < curves_; ++curve) {
     const double* values = tail_.get() + (curve + 1) * kChunkSteps + slot;
-    Bucket bucket{kInf, -kInf, 0};
+    Bucket bucket;
     AddValues(values, kBucketSteps, bucket);
+    if (!bucket.any_gap) {
+      int falls = 0, rises = 0;
+      for (std::size_t k = 1; k < kBucketSteps; ++k) {
+        falls |= values[k] < values[k - 1];
+        rises |= values[k] > values[k - 1];
+      }
+      bucket.rising = falls == 0;
+      bucket.falling = rises == 0;
+    }
     auto& levels = summary_[curve];
     levels[0].push_back(bucket);
     // Each full group of kLevelFanout buckets makes one bucket of the level above.
     for (std::size_t level = 0; levels[level].size() % kLevelFanout == 0; ++level) {
       if (level + 1 == levels.size()) levels.emplace_back();
-      Bucket merged{kInf, -kInf, 0};
+      Bucket merged;
       const auto& below = levels[level];
       for (std::size_t b = below.size() - kLevelFanout; b < below.size(); ++b) {
         AddBucket(below[b], merged);
@@ -261,24 +308,22 @@ MonitorRecord::Extent MonitorRecord::CurveExtent(std::size_t curve, std::size_t 
                                                  std::size_t last) const {
   last = std::min(last, size_);
   if (curve >= curves_ || first >= last) return {};
-  Bucket found{kInf, -kInf, 0};
+  Bucket found;
   const auto merge = [&found](const std::vector<Bucket>& buckets, std::size_t from,
                               std::size_t to) {
     for (std::size_t b = from; b < to; ++b) AddBucket(buckets[b], found);
   };
-  // Raw samples up to the first and from the last whole bucket; whole buckets, at each level,
-  // up to where the level above takes over.
+  // Whole buckets, at each level up to where the level above takes over; then the parts of a
+  // bucket at each end, which often add nothing to what the whole buckets found.
   const std::size_t lo = RoundUp(first, kBucketSteps);
   const std::size_t hi = last / kBucketSteps * kBucketSteps;
-  if (lo >= hi) {
-    ScanRaw(curve, first, last, found);
+  if (lo > hi) {
+    AddPartOfBucket(curve, first, last, found);
   } else {
-    ScanRaw(curve, first, lo, found);
-    ScanRaw(curve, hi, last, found);
     const auto& levels = summary_[curve];
     std::size_t from = lo / kBucketSteps;
     std::size_t to = hi / kBucketSteps;
-    for (std::size_t level = 0;; ++level) {
+    for (std::size_t level = 0; from < to; ++level) {
       const std::size_t up_from = RoundUp(from, kLevelFanout);
       const std::size_t up_to = to / kLevelFanout * kLevelFanout;
       if (level + 1 == levels.size() || up_from >= up_to) {
@@ -290,6 +335,8 @@ MonitorRecord::Extent MonitorRecord::CurveExtent(std::size_t curve, std::size_t 
       from = up_from / kLevelFanout;
       to = up_to / kLevelFanout;
     }
+    AddPartOfBucket(curve, first, lo, found);
+    AddPartOfBucket(curve, hi, last, found);
   }
   Extent extent;
   if (found.min <= found.max) {
@@ -297,8 +344,26 @@ MonitorRecord::Extent MonitorRecord::CurveExtent(std::size_t curve, std::size_t 
     extent.max = found.max;
     extent.any_finite = true;
   }
-  extent.any_gap = found.gaps > 0;
+  extent.any_gap = found.any_gap;
   return extent;
+}
+
+void MonitorRecord::AddPartOfBucket(std::size_t curve, std::size_t first, std::size_t last,
+                                    Bucket& into) const {
+  if (first >= last) return;
+  const auto& buckets = summary_[curve][0];
+  const std::size_t index = first / kBucketSteps;
+  if (index < buckets.size() && !buckets[index].any_gap) {
+    const Bucket& whole = buckets[index];
+    if (whole.min >= into.min && whole.max <= into.max) return;
+    if (whole.rising || whole.falling) {
+      const double a = Value(curve, first), b = Value(curve, last - 1);
+      into.min = std::min(into.min, std::min(a, b));
+      into.max = std::max(into.max, std::max(a, b));
+      return;
+    }
+  }
+  ScanRaw(curve, first, last, into);
 }
 
 const double* MonitorRecord::FileSample(std::size_t column, std::size_t step) const {

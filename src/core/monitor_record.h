@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +81,15 @@ class MonitorRecord {
   };
   Extent CurveExtent(std::size_t curve, std::size_t first, std::size_t last) const;
 
+  // How many steps from `from` on (backwards from before `from` when `backwards`), at most
+  // `most`, keep a property of their values. `keeps_value(v)` tells it for one sample and
+  // `keeps(extent)` for a range, and it must hold for a range exactly when it holds for every
+  // part (such as "all finite", or "all on one pixel"). Costs at most a bucket of samples at
+  // each end and a few summary buckets per level, however long the stretch.
+  template <class KeepsValue, class Keeps>
+  std::size_t StretchLength(std::size_t curve, std::size_t from, std::size_t most, bool backwards,
+                            const KeepsValue& keeps_value, const Keeps& keeps) const;
+
   // When recording stopped early: the time of the first step that is missing.
   std::optional<double> missing_from() const { return missing_from_; }
   // Why recording stopped, as a short sentence for the user; empty while it goes on.
@@ -105,10 +116,18 @@ class MonitorRecord {
     std::uint64_t offset = 0;
   };
   struct Bucket {
-    double min;  // of the finite values; +inf when there is none
-    double max;  // -inf when there is none
-    std::uint64_t gaps;
+    double min = kNoMin;  // of the finite values; +inf when there is none
+    double max = -kNoMin;  // -inf when there is none
+    bool any_gap = false;
+    // Buckets of samples only: all finite, and never falling (rising) or never rising (falling),
+    // so that the extent of any part of it is that of the part's first and last samples.
+    bool rising = false;
+    bool falling = false;
   };
+  static constexpr double kNoMin = std::numeric_limits<double>::infinity();
+  // Widen `into` by steps [first, last) of one bucket, using the bucket's summary where it
+  // answers without reading the samples.
+  void AddPartOfBucket(std::size_t curve, std::size_t first, std::size_t last, Bucket& into) const;
   // Widen `into` by raw values, or by a bucket of them.
   static void AddValues(const double* values, std::size_t count, Bucket& into);
   static void AddBucket(const Bucket& bucket, Bucket& into);
@@ -161,5 +180,115 @@ class MonitorRecord {
   std::optional<double> missing_from_;
   std::string stop_reason_;
 };
+
+template <class KeepsValue, class Keeps>
+std::size_t MonitorRecord::StretchLength(std::size_t curve, std::size_t from, std::size_t most,
+                                         bool backwards, const KeepsValue& keeps_value,
+                                         const Keeps& keeps) const {
+  if (curve >= curves_) return 0;
+  from = std::min(from, size_);
+  most = std::min(most, backwards ? from : size_ - from);
+  const std::size_t column = curve + 1;
+  const auto keeps_bucket = [&](const Bucket& bucket) {
+    Extent extent;
+    extent.any_finite = bucket.min <= bucket.max;
+    if (extent.any_finite) {
+      extent.min = bucket.min;
+      extent.max = bucket.max;
+    }
+    extent.any_gap = bucket.any_gap;
+    return keeps(extent);
+  };
+  // Samples are read a bucket at a time: a bucket's are contiguous wherever they live.
+  constexpr std::size_t kBucketMask = ~(kBucketSteps - 1);
+  const auto& levels = summary_[curve];
+  const auto span = [](std::size_t level) {
+    std::size_t steps = kBucketSteps;
+    for (std::size_t l = 0; l < level; ++l) steps *= kLevelFanout;
+    return steps;
+  };
+  if (!backwards) {
+    const std::size_t end = from + most;
+    // The first step in [a, b), one bucket at most, that does not keep; b when all do.
+    const auto raw = [&](std::size_t a, std::size_t b) {
+      if (a == b) return b;
+      const std::size_t base = a & kBucketMask;
+      const double* values = Sample(column, base);
+      for (std::size_t k = a; k < b; ++k) {
+        if (!keeps_value(values[k - base])) return k;
+      }
+      return b;
+    };
+    std::size_t p = from;
+    const std::size_t head = std::min(end, (p + kBucketSteps - 1) & kBucketMask);
+    if (const std::size_t k = raw(p, head); k < head) return k - from;
+    p = head;
+    const std::size_t summarised = std::min(end, levels[0].size() * kBucketSteps);
+    while (p + kBucketSteps <= summarised) {
+      // The largest bucket that starts at p and ends by `summarised`.
+      std::size_t level = 0;
+      while (level + 1 < levels.size() && p % span(level + 1) == 0 &&
+             p + span(level + 1) <= summarised && p / span(level + 1) < levels[level + 1].size()) {
+        ++level;
+      }
+      if (keeps_bucket(levels[level][p / span(level)])) {
+        p += span(level);
+        continue;
+      }
+      // Down to the first bucket of level 0 inside it that does not keep.
+      while (level > 0) {
+        --level;
+        while (keeps_bucket(levels[level][p / span(level)])) p += span(level);
+      }
+      return raw(p, p + kBucketSteps) - from;
+    }
+    while (p < end) {
+      const std::size_t b = std::min(end, (p | (kBucketSteps - 1)) + 1);
+      if (const std::size_t k = raw(p, b); k < b) return k - from;
+      p = b;
+    }
+    return most;
+  }
+  const std::size_t start = from - most;
+  // How many steps before b, down to a (one bucket at most), keep.
+  const auto raw = [&](std::size_t a, std::size_t b) {
+    if (a == b) return b;
+    const std::size_t base = (b - 1) & kBucketMask;
+    const double* values = Sample(column, base);
+    for (std::size_t k = b; k > a; --k) {
+      if (!keeps_value(values[k - 1 - base])) return k;
+    }
+    return a;
+  };
+  std::size_t p = from;
+  // Past the last whole bucket, and down to a bucket boundary.
+  const std::size_t summarised = levels[0].size() * kBucketSteps;
+  while (p > start && (p > summarised || p % kBucketSteps != 0)) {
+    const std::size_t a = std::max(start, (p - 1) & kBucketMask);
+    if (const std::size_t k = raw(a, p); k > a) return from - k;
+    p = a;
+  }
+  while (p >= start + kBucketSteps) {
+    // The largest bucket that ends at p and starts at `start` or later.
+    std::size_t level = 0;
+    while (level + 1 < levels.size() && p % span(level + 1) == 0 &&
+           p - start >= span(level + 1) && p / span(level + 1) <= levels[level + 1].size()) {
+      ++level;
+    }
+    if (keeps_bucket(levels[level][p / span(level) - 1])) {
+      p -= span(level);
+      continue;
+    }
+    while (level > 0) {
+      --level;
+      while (keeps_bucket(levels[level][p / span(level) - 1])) p -= span(level);
+    }
+    return from - raw(p - kBucketSteps, p);
+  }
+  if (p > start) {
+    if (const std::size_t k = raw(start, p); k > start) return from - k;
+  }
+  return most;
+}
 
 }  // namespace tarn

@@ -49,6 +49,23 @@ Samples MakeSamples(std::size_t steps, std::size_t curves, unsigned seed) {
     std::fill(gappy.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(700, steps)),
               gappy.begin() + static_cast<std::ptrdiff_t>(std::min(steps, 3000 + steps / 3)), kNan);
   }
+  if (curves > 2) {
+    // Smooth like most simulated signals: rising, falling and level runs of any length, so that
+    // whole buckets never fall or never rise, with an occasional gap.
+    auto& smooth = samples.curves[2];
+    std::uniform_int_distribution<std::size_t> run(1, 1500);
+    std::uniform_int_distribution<int> slope(-1, 1);
+    std::uniform_int_distribution<int> gap(0, 4999);
+    double v = 0;
+    for (std::size_t k = 0; k < steps;) {
+      const std::size_t end = std::min(steps, k + run(random));
+      const int direction = slope(random);
+      for (; k < end; ++k) {
+        v += direction * 0.25;
+        smooth[k] = gap(random) == 0 ? kNan : v;
+      }
+    }
+  }
   return samples;
 }
 
@@ -119,7 +136,7 @@ TEST(MonitorRecord, CurveExtentMatchesAScanInMemoryAndSpilled) {
   for (const bool spilled : {false, true}) {
     for (const std::size_t size : sizes) {
       SCOPED_TRACE(::testing::Message() << "size " << size << (spilled ? " spilled" : ""));
-      const Samples samples = MakeSamples(size, 2, static_cast<unsigned>(size));
+      const Samples samples = MakeSamples(size, 3, static_cast<unsigned>(size));
       MonitorRecord record;
       if (spilled) record.set_storage({0, dir.path().string(), 0});
       Record(record, samples);
@@ -131,15 +148,15 @@ TEST(MonitorRecord, CurveExtentMatchesAScanInMemoryAndSpilled) {
         // Long ranges anywhere, short ones that stay within a bucket or two.
         std::size_t first = step(random), last = step(random);
         if (first > last) std::swap(first, last);
-        ExpectSameExtent(record, samples, trial % 2, first, last);
+        ExpectSameExtent(record, samples, trial % 3, first, last);
         first = step(random);
-        ExpectSameExtent(record, samples, trial % 2, first, first + span(random));
+        ExpectSameExtent(record, samples, trial % 3, first, first + span(random));
       }
       // Ranges with ends on the boundaries of buckets and levels, and past the end.
       for (const std::size_t edge : {std::size_t{256}, std::size_t{4096}, std::size_t{65536}}) {
         for (std::size_t a = 0; a <= size && a <= 4 * edge; a += edge) {
           for (const std::size_t b : {a + edge - 1, a + edge, a + edge + 1, size, size + 5}) {
-            for (std::size_t curve = 0; curve < 2; ++curve) {
+            for (std::size_t curve = 0; curve < 3; ++curve) {
               ExpectSameExtent(record, samples, curve, a, b);
               if (a > 0) ExpectSameExtent(record, samples, curve, a - 1, b);
             }
@@ -148,6 +165,54 @@ TEST(MonitorRecord, CurveExtentMatchesAScanInMemoryAndSpilled) {
       }
       EXPECT_FALSE(record.CurveExtent(0, size, size + 10).any_gap);
       EXPECT_FALSE(record.CurveExtent(0, 5, 5).any_finite);
+    }
+  }
+}
+
+TEST(MonitorRecord, StretchLengthMatchesAScan) {
+  TempDir dir;
+  std::mt19937_64 random(11);
+  for (const bool spilled : {false, true}) {
+    for (const std::size_t size : {std::size_t{300}, std::size_t{70000}, std::size_t{1100000}}) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << (spilled ? " spilled" : ""));
+      const Samples samples = MakeSamples(size, 3, static_cast<unsigned>(size) + 1);
+      MonitorRecord record;
+      if (spilled) record.set_storage({0, dir.path().string(), 0});
+      Record(record, samples);
+      std::uniform_int_distribution<std::size_t> step(0, size);
+      for (int trial = 0; trial < 300; ++trial) {
+        const std::size_t curve = trial % 3;
+        const std::vector<double>& values = samples.curves[curve];
+        const std::size_t from = step(random);
+        const std::size_t most = trial % 4 == 0 ? size : step(random) / (1 + trial % 7);
+        const bool backwards = trial % 2 == 1;
+        const auto at = [&](std::size_t i) { return values[backwards ? from - 1 - i : from + i]; };
+        const std::size_t room = std::min(most, backwards ? from : size - from);
+        if (room == 0) continue;
+        // Both kinds of property drawing asks about: finite or not like the first sample, and
+        // within a band of values around it (one pixel).
+        const double first = at(0);
+        const bool finite = std::isfinite(first);
+        const double low = finite ? first - 3 : 0, high = finite ? first + 3 : 0;
+        const auto in_band = [&](double v) { return std::isfinite(v) && v >= low && v <= high; };
+        const auto like_first = [&](double v) { return bool(std::isfinite(v)) == finite; };
+        std::size_t band = 0, like = 0;
+        while (band < room && in_band(at(band))) ++band;
+        while (like < room && like_first(at(like))) ++like;
+        SCOPED_TRACE(::testing::Message() << "curve " << curve << " from " << from << " most "
+                                          << most << (backwards ? " backwards" : ""));
+        EXPECT_EQ(record.StretchLength(curve, from, most, backwards, in_band,
+                                       [&](const MonitorRecord::Extent& e) {
+                                         return e.any_finite && !e.any_gap && e.min >= low &&
+                                                e.max <= high;
+                                       }),
+                  band);
+        EXPECT_EQ(record.StretchLength(curve, from, most, backwards, like_first,
+                                       [&](const MonitorRecord::Extent& e) {
+                                         return finite ? !e.any_gap : !e.any_finite;
+                                       }),
+                  like);
+      }
     }
   }
 }
