@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "app/sim_monitor_dialog.h"
 #include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
 #include "ratio.h"
 #include "support/recording_frontend.h"
+#include "ui/app/sim_monitor_dialog.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 // Saving and loading model files of 1,000 and 10,000 blocks and lines: the cost per block should
-// not grow with the size of the file.
+// not grow with the size of the file. Recording, applying and undoing the move of one block:
+// the cost of an edit should not grow with the model.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "core/block_factory.h"
+#include "core/command_history.h"
 #include "core/component_type.h"
+#include "core/model_commands.h"
 #include "core/sim_model.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
@@ -78,6 +81,24 @@ BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// One block in the middle of the model moved by a drag and taken back, as the panel does it.
+void BM_MoveEdit(benchmark::State& state) {
+  SimModel model;
+  BuildModel(model, static_cast<int>(state.range(0)));
+  CommandHistory history;
+  TarnComponent* block = model.components[model.components.size() / 2].get();
+  for (auto _ : state) {
+    GeometryEdit edit(model, {block}, model.LinesOf(*block));
+    block->MoveBy(7, 3);
+    edit.Record(history);
+    history.Undo();
+  }
+  if (block->rect.left % 150 != 0) state.SkipWithError("the undo did not put the block back");
+}
+BENCHMARK(BM_MoveEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+TARN_BENCH_RATIO("move edit, 10,000 / 1,000 blocks (target at most 1.5)", "BM_MoveEdit/10000",
+                 "BM_MoveEdit/1000");
 TARN_BENCH_RATIO("save per block, 10,000 / 1,000 blocks (target below 1.5)", "BM_Save/10000",
                  "BM_Save/1000", 10000, 1000);
 TARN_BENCH_RATIO("load per block, 10,000 / 1,000 blocks (target below 1.5)", "BM_Load/10000",

@@ -7,13 +7,13 @@
 #include <QPainter>
 #include <string>
 
-#include "app/display_painter.h"
 #include "core/block_factory.h"
 #include "core/component_type.h"
 #include "core/sim_model.h"
 #include "editor/panel_drawing.h"
 #include "ratio.h"
 #include "support/recording_frontend.h"
+#include "ui/widgets/display_painter.h"
 
 namespace {
 

@@ -12,7 +12,8 @@ class BuiltinComponent : public TarnComponent {
  public:
   int Init(const RunContext&) override { return 1; }
   int Release() override { return 1; }
-  int EditProperties(Frontend&) override { return 1; }
+  // The kind's settings dialog; nothing for a kind without settings.
+  std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
 
  protected:
   BuiltinComponent(std::int32_t min_in, std::int32_t max_in, std::int32_t min_out,

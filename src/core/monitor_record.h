@@ -1,9 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,7 +116,7 @@ class MonitorRecord {
     std::uint64_t offset = 0;
   };
   struct Bucket {
-    double min = kNoMin;  // of the finite values; +inf when there is none
+    double min = kNoMin;   // of the finite values; +inf when there is none
     double max = -kNoMin;  // -inf when there is none
     bool any_gap = false;
     // Buckets of samples only: all finite, and never falling (rising) or never rising (falling),
@@ -271,8 +271,8 @@ std::size_t MonitorRecord::StretchLength(std::size_t curve, std::size_t from, st
   while (p >= start + kBucketSteps) {
     // The largest bucket that ends at p and starts at `start` or later.
     std::size_t level = 0;
-    while (level + 1 < levels.size() && p % span(level + 1) == 0 &&
-           p - start >= span(level + 1) && p / span(level + 1) <= levels[level + 1].size()) {
+    while (level + 1 < levels.size() && p % span(level + 1) == 0 && p - start >= span(level + 1) &&
+           p / span(level + 1) <= levels[level + 1].size()) {
       ++level;
     }
     if (keeps_bucket(levels[level][p / span(level) - 1])) {

@@ -15,6 +15,7 @@ SimModel::SimModel(SimModel&& other) noexcept
     : components(std::move(other.components)), connections(std::move(other.connections)) {
   other.components.clear();
   other.connections.clear();
+  other.IndexChanged();
   AdoptBlocks();
 }
 
@@ -25,38 +26,205 @@ SimModel& SimModel::operator=(SimModel&& other) noexcept {
     connections = std::move(other.connections);
     other.components.clear();
     other.connections.clear();
+    other.IndexChanged();
+    IndexChanged();
     AdoptBlocks();
   }
   return *this;
 }
 
 void SimModel::AdoptBlocks() {
-  for (auto& block : components) block->model = this;
+  for (auto& block : components) {
+    block->model = this;
+    Added(*block);
+  }
 }
 
 void SimModel::AddConnection(const ConnLine& line) {
   connections.push_back(line);
+  if (line_journal != nullptr) {
+    line_journal->push_back({LineChange::Kind::Insert, {{connections.size() - 1, line}}, {}});
+  }
+  if (index_valid_) {
+    inport_lines_[line.inport].push_back(connections.size() - 1);
+    outport_lines_[line.outport].push_back(connections.size() - 1);
+  }
+}
+
+void SimModel::BuildIndex() const {
+  inport_lines_.clear();
+  outport_lines_.clear();
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    inport_lines_[connections[i].inport].push_back(i);
+    outport_lines_[connections[i].outport].push_back(i);
+  }
+  index_valid_ = true;
+}
+
+namespace {
+
+const std::vector<std::size_t>& Places(
+    const std::unordered_map<std::string, std::vector<std::size_t>>& index,
+    const std::string& reference) {
+  static const std::vector<std::size_t> kNone;
+  const auto it = index.find(reference);
+  return it == index.end() ? kNone : it->second;
+}
+
+void Unlist(std::unordered_map<std::string, std::vector<std::size_t>>& index,
+            const std::string& reference, std::size_t place) {
+  const auto it = index.find(reference);
+  if (it == index.end()) return;
+  std::erase(it->second, place);
+  if (it->second.empty()) index.erase(it);
+}
+
+void List(std::unordered_map<std::string, std::vector<std::size_t>>& index,
+          const std::string& reference, std::size_t place) {
+  auto& places = index[reference];
+  places.insert(std::lower_bound(places.begin(), places.end(), place), place);
+}
+
+}  // namespace
+
+const std::vector<std::size_t>& SimModel::LinesAtInport(const std::string& reference) const {
+  if (!index_valid_) BuildIndex();
+  return Places(inport_lines_, reference);
+}
+
+const std::vector<std::size_t>& SimModel::LinesAtOutport(const std::string& reference) const {
+  if (!index_valid_) BuildIndex();
+  return Places(outport_lines_, reference);
+}
+
+std::vector<std::size_t> SimModel::LinesOf(const TarnComponent& block) const {
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < block.inputs.size(); ++i) {
+    const auto& at = LinesAtInport(block.InputReference(i));
+    places.insert(places.end(), at.begin(), at.end());
+  }
+  for (std::size_t j = 0; j < block.outputs.size(); ++j) {
+    const auto& at = LinesAtOutport(block.OutputReference(j));
+    places.insert(places.end(), at.begin(), at.end());
+  }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
+}
+
+void SimModel::SetLine(std::size_t place, const ConnLine& line) {
+  ConnLine& old = connections.at(place);
+  if (line_journal != nullptr)
+    line_journal->push_back({LineChange::Kind::Set, {{place, line}}, old});
+  if (index_valid_ && old.inport != line.inport) {
+    Unlist(inport_lines_, old.inport, place);
+    List(inport_lines_, line.inport, place);
+  }
+  if (index_valid_ && old.outport != line.outport) {
+    Unlist(outport_lines_, old.outport, place);
+    List(outport_lines_, line.outport, place);
+  }
+  old = line;
+}
+
+void SimModel::InsertLines(const PlacedLines& lines) {
+  if (lines.empty()) return;
+  if (line_journal != nullptr) line_journal->push_back({LineChange::Kind::Insert, lines, {}});
+  // One pass from the back, so that a long list costs its length once.
+  std::vector<ConnLine> merged;
+  merged.reserve(connections.size() + lines.size());
+  std::size_t from = 0;
+  for (const auto& [place, line] : lines) {
+    while (merged.size() < place && from < connections.size()) {
+      merged.push_back(std::move(connections[from++]));
+    }
+    merged.push_back(line);
+  }
+  while (from < connections.size()) merged.push_back(std::move(connections[from++]));
+  connections = std::move(merged);
+  IndexChanged();
+}
+
+PlacedLines SimModel::TakeLines(const std::vector<std::size_t>& places) {
+  PlacedLines taken;
+  if (places.empty()) return taken;
+  taken.reserve(places.size());
+  std::size_t next = 0, kept = 0;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    if (next < places.size() && places[next] == i) {
+      taken.emplace_back(i, std::move(connections[i]));
+      ++next;
+    } else {
+      if (kept != i) connections[kept] = std::move(connections[i]);
+      ++kept;
+    }
+  }
+  connections.resize(kept);
+  IndexChanged();
+  if (line_journal != nullptr) line_journal->push_back({LineChange::Kind::Take, taken, {}});
+  return taken;
+}
+
+void SimModel::InsertComponent(std::size_t index, std::unique_ptr<TarnComponent> block) {
+  block->model = this;
+  TarnComponent& added = *block;
+  components.insert(
+      components.begin() + static_cast<std::ptrdiff_t>(std::min(index, components.size())),
+      std::move(block));
+  Added(added);
+}
+
+std::unique_ptr<TarnComponent> SimModel::TakeComponent(std::size_t index) {
+  std::unique_ptr<TarnComponent> block = std::move(components.at(index));
+  components.erase(components.begin() + static_cast<std::ptrdiff_t>(index));
+  Removed(*block);
+  block->model = nullptr;
+  return block;
+}
+
+void SimModel::MoveComponent(std::size_t from, std::size_t to) {
+  const auto at = [this](std::size_t i) {
+    return components.begin() + static_cast<std::ptrdiff_t>(i);
+  };
+  if (from < to) {
+    std::rotate(at(from), at(from + 1), at(to + 1));
+  } else if (to < from) {
+    std::rotate(at(to), at(from), at(from + 1));
+  }
+}
+
+std::size_t SimModel::IndexOf(const TarnComponent& block) const {
+  for (std::size_t i = components.size(); i-- > 0;) {
+    if (components[i].get() == &block) return i;
+  }
+  return components.size();
 }
 
 void SimModel::RemoveComponent(std::size_t index) {
   if (index >= components.size()) return;
   TarnComponent& block = *components[index];
-  for (std::size_t i = 0; i < block.inputs.size(); ++i) RemoveInportLines(block.InputReference(i));
-  for (std::size_t i = 0; i < block.outputs.size(); ++i) {
-    RemoveOutportLines(block.OutputReference(i));
-  }
+  TakeLines(LinesOf(block));
+  Removed(block);
   components.erase(components.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void SimModel::RemoveSelectedConnections() {
-  std::erase_if(connections, [](const ConnLine& line) { return line.selected == 1; });
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    if (connections[i].selected == 1) places.push_back(i);
+  }
+  TakeLines(places);
 }
 
 void SimModel::Clear() {
   // Destroy blocks in list order, as removing them one by one would.
-  for (auto& block : components) block.reset();
+  for (auto& block : components) {
+    Removed(*block);
+    block.reset();
+  }
   components.clear();
   connections.clear();
+  IndexChanged();
 }
 
 void SimModel::AddComponent(std::unique_ptr<TarnComponent> block) {
@@ -65,12 +233,11 @@ void SimModel::AddComponent(std::unique_ptr<TarnComponent> block) {
   AddComponents(std::move(one));
 }
 
-void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks) {
+void SimModel::MakeNamesUnique(std::vector<std::unique_ptr<TarnComponent>>& blocks) const {
   std::unordered_set<std::string> taken;
   for (const auto& block : components) taken.insert(block->name);
   // Numbers below the last one given to a name stay taken: names only get added here.
   std::unordered_map<std::string, int> next_number;
-  components.reserve(components.size() + blocks.size());
   for (auto& block : blocks) {
     if (!block) continue;
     if (taken.count(block->name) != 0) {
@@ -83,8 +250,17 @@ void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks)
       block->name = std::move(candidate);
     }
     taken.insert(block->name);
+  }
+}
+
+void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks) {
+  MakeNamesUnique(blocks);
+  components.reserve(components.size() + blocks.size());
+  for (auto& block : blocks) {
+    if (!block) continue;
     block->model = this;
     components.push_back(std::move(block));
+    Added(*components.back());
   }
 }
 
@@ -96,28 +272,37 @@ TarnComponent* SimModel::FindComponent(const std::string& block_name) const {
 }
 
 bool SimModel::HasInport(const std::string& reference) const {
-  return std::any_of(connections.begin(), connections.end(),
-                     [&](const ConnLine& line) { return line.inport == reference; });
+  return !LinesAtInport(reference).empty();
 }
 
 void SimModel::RenameInport(const std::string& old_reference, const std::string& new_reference) {
-  for (auto& line : connections) {
-    if (line.inport == old_reference) line.inport = new_reference;
+  if (old_reference == new_reference) return;
+  const std::vector<std::size_t> places = LinesAtInport(old_reference);
+  for (const std::size_t place : places) {
+    ConnLine line = connections[place];
+    line.inport = new_reference;
+    SetLine(place, line);
   }
 }
 
 void SimModel::RenameOutport(const std::string& old_reference, const std::string& new_reference) {
-  for (auto& line : connections) {
-    if (line.outport == old_reference) line.outport = new_reference;
+  if (old_reference == new_reference) return;
+  const std::vector<std::size_t> places = LinesAtOutport(old_reference);
+  for (const std::size_t place : places) {
+    ConnLine line = connections[place];
+    line.outport = new_reference;
+    SetLine(place, line);
   }
 }
 
 void SimModel::RemoveInportLines(const std::string& reference) {
-  std::erase_if(connections, [&](const ConnLine& line) { return line.inport == reference; });
+  if (LinesAtInport(reference).empty()) return;
+  TakeLines(std::vector<std::size_t>(LinesAtInport(reference)));
 }
 
 void SimModel::RemoveOutportLines(const std::string& reference) {
-  std::erase_if(connections, [&](const ConnLine& line) { return line.outport == reference; });
+  if (LinesAtOutport(reference).empty()) return;
+  TakeLines(std::vector<std::size_t>(LinesAtOutport(reference)));
 }
 
 }  // namespace tarn

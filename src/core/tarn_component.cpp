@@ -1,6 +1,7 @@
 #include "tarn_component.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "frontend.h"
@@ -10,6 +11,11 @@
 namespace tarn {
 
 namespace {
+
+// Equal as stored: a default value saved as -0 or a NaN payload is a change too.
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // A library named by a block of the component library must stay inside its folder.
 bool EscapesFolder(const std::string& path) {
@@ -75,15 +81,34 @@ int TarnComponent::Release() {
   return 1;
 }
 
-int TarnComponent::EditProperties(Frontend& frontend) {
+std::optional<BlockProperties> TarnComponent::AskProperties(Frontend& frontend) {
   const auto result =
       frontend.EditComponentDefinition({name, dll_path, function_name, comment}, *this);
-  if (result) {
-    Rename(frontend, result->name);
-    dll_path = result->dll_path;
-    function_name = result->function_name;
-    comment = result->comment;
-  }
+  if (!result) return std::nullopt;
+  BlockProperties properties = Properties();
+  properties.name = result->name;
+  properties.dll_path = result->dll_path;
+  properties.function_name = result->function_name;
+  properties.comment = result->comment;
+  return properties;
+}
+
+BlockProperties TarnComponent::Properties() const {
+  return {name, dll_path, function_name, comment, SettingValues(Settings())};
+}
+
+bool TarnComponent::ApplyProperties(Frontend& frontend, const BlockProperties& properties) {
+  const BlockProperties before = Properties();
+  Rename(frontend, properties.name);
+  dll_path = properties.dll_path;
+  function_name = properties.function_name;
+  comment = properties.comment;
+  if (properties.settings != before.settings) SetSettings(properties.settings);
+  return !(Properties() == before);
+}
+
+int TarnComponent::EditProperties(Frontend& frontend) {
+  if (const auto properties = AskProperties(frontend)) ApplyProperties(frontend, *properties);
   return 1;
 }
 
@@ -132,8 +157,10 @@ void TarnComponent::FollowLines(bool of_inputs, bool reset_routes) {
   for (std::size_t i = 0; i < variables.size(); ++i) {
     const std::string reference = of_inputs ? InputReference(i) : OutputReference(i);
     const Point p = variables[i].position;
-    for (auto& line : model->connections) {
-      if ((of_inputs ? line.inport : line.outport) != reference) continue;
+    const auto& places =
+        of_inputs ? model->LinesAtInport(reference) : model->LinesAtOutport(reference);
+    for (const std::size_t place : places) {
+      ConnLine line = model->connections[place];
       // Lines end at an input's tip and start at the tip of an output's arrowhead.
       if (of_inputs) {
         line.end_point = p;
@@ -141,6 +168,7 @@ void TarnComponent::FollowLines(bool of_inputs, bool reset_routes) {
         line.start_point = ConnLine::StartAtOutput(p);
       }
       if (reset_routes) line.ResetRoute();
+      model->SetLine(place, line);
     }
   }
 }
@@ -197,11 +225,11 @@ bool TarnComponent::RenameVariable(Frontend& frontend, ComVariable& variable,
   return true;
 }
 
-void TarnComponent::AddInput(Frontend& frontend, const std::string& variable_name,
+bool TarnComponent::AddInput(Frontend& frontend, const std::string& variable_name,
                              std::int32_t variable_type, double default_value) {
   if (!CanAdd(frontend, inputs.size(), max_inputs, "添加失败。本模块最多允许%d个输入接口",
               variable_name)) {
-    return;
+    return false;
   }
   ComVariable variable;
   variable.name = variable_name;
@@ -210,13 +238,14 @@ void TarnComponent::AddInput(Frontend& frontend, const std::string& variable_nam
   variable.position.x = rect.left;
   inputs.push_back(std::move(variable));
   RespaceInputs();
+  return true;
 }
 
-void TarnComponent::AddOutput(Frontend& frontend, const std::string& variable_name,
+bool TarnComponent::AddOutput(Frontend& frontend, const std::string& variable_name,
                               std::int32_t variable_type) {
   if (!CanAdd(frontend, outputs.size(), max_outputs, "添加失败。本模块最多允许%d个输出接口",
               variable_name)) {
-    return;
+    return false;
   }
   ComVariable variable;
   variable.name = variable_name;
@@ -224,50 +253,60 @@ void TarnComponent::AddOutput(Frontend& frontend, const std::string& variable_na
   variable.position.x = rect.right;
   outputs.push_back(std::move(variable));
   RespaceOutputs();
+  return true;
 }
 
-void TarnComponent::DeleteInput(Frontend& frontend, std::size_t index) {
+bool TarnComponent::DeleteInput(Frontend& frontend, std::size_t index) {
   if (!CanDelete(frontend, inputs.size(), min_inputs, "删除失败。本模块至少需要%d个输入接口")) {
-    return;
+    return false;
   }
-  if (index >= inputs.size()) return;
+  if (index >= inputs.size()) return false;
   if (model != nullptr) model->RemoveInportLines(InputReference(index));
   inputs.erase(inputs.begin() + static_cast<std::ptrdiff_t>(index));
   RespaceInputs();
+  return true;
 }
 
-void TarnComponent::DeleteOutput(Frontend& frontend, std::size_t index) {
+bool TarnComponent::DeleteOutput(Frontend& frontend, std::size_t index) {
   if (!CanDelete(frontend, outputs.size(), min_outputs, "删除失败。本模块至少需要%d个输出接口")) {
-    return;
+    return false;
   }
-  if (index >= outputs.size()) return;
+  if (index >= outputs.size()) return false;
   if (model != nullptr) model->RemoveOutportLines(OutputReference(index));
   outputs.erase(outputs.begin() + static_cast<std::ptrdiff_t>(index));
   RespaceOutputs();
+  return true;
 }
 
-void TarnComponent::ModifyInput(Frontend& frontend, std::size_t index,
+bool TarnComponent::ModifyInput(Frontend& frontend, std::size_t index,
                                 const std::string& variable_name, std::int32_t variable_type,
                                 double default_value) {
-  if (index >= inputs.size()) return;
-  if (!RenameVariable(frontend, inputs[index], variable_name, true)) return;
-  inputs[index].type = variable_type;
-  inputs[index].default_value = default_value;
+  if (index >= inputs.size()) return false;
+  ComVariable& input = inputs[index];
+  const bool same = input.name == variable_name && input.type == variable_type &&
+                    SameBits(input.default_value, default_value);
+  if (!RenameVariable(frontend, input, variable_name, true)) return false;
+  input.type = variable_type;
+  input.default_value = default_value;
+  return !same;
 }
 
-void TarnComponent::ModifyOutput(Frontend& frontend, std::size_t index,
+bool TarnComponent::ModifyOutput(Frontend& frontend, std::size_t index,
                                  const std::string& variable_name, std::int32_t variable_type) {
-  if (index >= outputs.size()) return;
-  if (!RenameVariable(frontend, outputs[index], variable_name, false)) return;
-  outputs[index].type = variable_type;
+  if (index >= outputs.size()) return false;
+  ComVariable& output = outputs[index];
+  const bool same = output.name == variable_name && output.type == variable_type;
+  if (!RenameVariable(frontend, output, variable_name, false)) return false;
+  output.type = variable_type;
+  return !same;
 }
 
-void TarnComponent::Rename(Frontend& frontend, const std::string& new_name) {
-  if (new_name == name) return;
+bool TarnComponent::Rename(Frontend& frontend, const std::string& new_name) {
+  if (new_name == name) return false;
   if (model != nullptr) {
     if (model->FindComponent(new_name) != nullptr) {
       frontend.ShowMessage("存在同名组件，请重新命名");
-      return;
+      return false;
     }
     for (const auto& v : inputs) {
       model->RenameInport(PortReference(name, v.name), PortReference(new_name, v.name));
@@ -277,6 +316,7 @@ void TarnComponent::Rename(Frontend& frontend, const std::string& new_name) {
     }
   }
   name = new_name;
+  return true;
 }
 
 Rect TarnComponent::Extent() const {

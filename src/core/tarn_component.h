@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "block_settings.h"
 #include "com_variable.h"
 #include "dynamic_library.h"
 #include "geometry.h"
@@ -49,22 +51,36 @@ class TarnComponent {
   // After the last step of a complete run.
   virtual int Finish(const RunContext& context);
   virtual int Release();
-  virtual int EditProperties(Frontend& frontend);
+  // What a double-click on the block asks for: the block's new properties, or nothing when the
+  // dialog was cancelled or the kind has none to set (a monitor shows its curve window instead).
+  virtual std::optional<BlockProperties> AskProperties(Frontend& frontend);
+  // The kind's own settings, as its "special" element saves them and in that order.
+  virtual std::vector<Setting> Settings() const { return {}; }
+  // Values for Settings(), in its order and of its types.
+  virtual void SetSettings(const std::vector<SettingValue>& /*values*/) {}
+
+  BlockProperties Properties() const;
+  // Renames the block (a refused name shows its message and keeps the old one), then sets the
+  // rest. False when nothing changed.
+  bool ApplyProperties(Frontend& frontend, const BlockProperties& properties);
+  // Asks and applies at once, outside any command.
+  int EditProperties(Frontend& frontend);
   // Called whenever a run ends, in whatever phase: gives up what the run held (libraries, files).
   virtual void EndRun();
 
-  // Variable operations: a refusal shows its message and changes nothing.
+  // Variable operations: a refusal shows its message and changes nothing. Each tells whether it
+  // changed the block.
   int HasVariable(const std::string& variable_name) const;
-  void AddInput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type,
+  bool AddInput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type,
                 double default_value);
-  void AddOutput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type);
-  void DeleteInput(Frontend& frontend, std::size_t index);
-  void DeleteOutput(Frontend& frontend, std::size_t index);
-  void ModifyInput(Frontend& frontend, std::size_t index, const std::string& variable_name,
+  bool AddOutput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type);
+  bool DeleteInput(Frontend& frontend, std::size_t index);
+  bool DeleteOutput(Frontend& frontend, std::size_t index);
+  bool ModifyInput(Frontend& frontend, std::size_t index, const std::string& variable_name,
                    std::int32_t variable_type, double default_value);
-  void ModifyOutput(Frontend& frontend, std::size_t index, const std::string& variable_name,
+  bool ModifyOutput(Frontend& frontend, std::size_t index, const std::string& variable_name,
                     std::int32_t variable_type);
-  void Rename(Frontend& frontend, const std::string& new_name);
+  bool Rename(Frontend& frontend, const std::string& new_name);
 
   // Shifts the block; the ends of its lines follow and their routes are reset. The shift stops
   // where the rectangle or a variable would leave the coordinate range.

@@ -96,13 +96,14 @@ void Tarn_output_filer::EndRun() {
   TarnComponent::EndRun();
 }
 
-int Tarn_output_filer::EditProperties(Frontend& frontend) {
-  if (const auto result = frontend.EditFiler({file_name, with_time != 0, with_title != 0})) {
-    file_name = result->file_name;
-    with_time = result->with_time ? 1 : 0;
-    with_title = result->with_title ? 1 : 0;
-  }
-  return 1;
+std::vector<Setting> Tarn_output_filer::Settings() const {
+  return {{"file_name", file_name}, {"with_title", with_title != 0}, {"with_time", with_time != 0}};
+}
+
+void Tarn_output_filer::SetSettings(const std::vector<SettingValue>& values) {
+  file_name = std::get<std::string>(values.at(0));
+  with_title = std::get<bool>(values.at(1)) ? 1 : 0;
+  with_time = std::get<bool>(values.at(2)) ? 1 : 0;
 }
 
 }  // namespace tarn

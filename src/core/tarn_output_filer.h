@@ -20,7 +20,8 @@ class Tarn_output_filer : public BuiltinComponent {
   int Step(double time, double step, double* inputs, double* outputs) override;
   // Opens the file in its associated application.
   int Finish(const RunContext& context) override;
-  int EditProperties(Frontend& frontend) override;
+  std::vector<Setting> Settings() const override;
+  void SetSettings(const std::vector<SettingValue>& values) override;
   void EndRun() override;
 
   std::string file_name;

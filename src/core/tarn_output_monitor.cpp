@@ -128,9 +128,9 @@ std::vector<double> Tarn_output_monitor::Curve(std::size_t curve) const {
   return values;
 }
 
-int Tarn_output_monitor::EditProperties(Frontend& frontend) {
+std::optional<BlockProperties> Tarn_output_monitor::AskProperties(Frontend& frontend) {
   frontend.ShowMonitorWindow(*this);
-  return 1;
+  return std::nullopt;
 }
 
 }  // namespace tarn

@@ -8,12 +8,6 @@
 
 namespace tarn {
 
-// The curve window of a monitor, made by the GUI; the block owns it, so it goes with the block.
-class MonitorWindow {
- public:
-  virtual ~MonitorWindow() = default;
-};
-
 // Sees every step a monitor records, as it records it (tarn-run streams its export this way).
 class MonitorObserver {
  public:
@@ -36,13 +30,13 @@ class Tarn_output_monitor : public BuiltinComponent {
   int Finish(const RunContext& context) override;
   // Discards the recorded data.
   int Release() override;
-  int EditProperties(Frontend& frontend) override;
+  // Shows the curve window; there is nothing to set.
+  std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
 
   // Copies of what was recorded, for small records (tests, checks).
   std::vector<double> Times() const;
   std::vector<double> Curve(std::size_t curve) const;
 
-  std::unique_ptr<MonitorWindow> curve_window;
   MonitorRecord record;
   MonitorObserver* observer = nullptr;  // not owned
   double max_value = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <variant>
 
 #include "builtin_component.h"
 #include "component_type.h"
@@ -17,9 +18,6 @@ class Tarn_source_clock : public BuiltinComponent {
   int Step(double time, double step, double* inputs, double* outputs) override;
 };
 
-// Shows the sine/cosine dialog for A, B and C.
-int EditWaveSettings(Frontend& frontend, std::int32_t type, double& A, double& B, double& C);
-
 // A * wave(B * time + C). Refuses to start unless it has exactly one output.
 template <typename Wave, std::int32_t kType>
 class WaveSource : public BuiltinComponent {
@@ -30,8 +28,11 @@ class WaveSource : public BuiltinComponent {
     outputs_array[0] = A * Wave{}(B * time + C);
     return 1;
   }
-  int EditProperties(Frontend& frontend) override {
-    return EditWaveSettings(frontend, kType, A, B, C);
+  std::vector<Setting> Settings() const override { return {{"A", A}, {"B", B}, {"C", C}}; }
+  void SetSettings(const std::vector<SettingValue>& values) override {
+    A = std::get<double>(values.at(0));
+    B = std::get<double>(values.at(1));
+    C = std::get<double>(values.at(2));
   }
 
   double A = 1.0;
@@ -53,7 +54,10 @@ class Tarn_source_const : public BuiltinComponent {
  public:
   Tarn_source_const() : BuiltinComponent(0, 0, 1, 1) {}
   int Step(double time, double step, double* inputs, double* outputs) override;
-  int EditProperties(Frontend& frontend) override;
+  std::vector<Setting> Settings() const override { return {{"value", value}}; }
+  void SetSettings(const std::vector<SettingValue>& values) override {
+    value = std::get<double>(values.at(0));
+  }
 
   double value = 1.0;
 };
@@ -63,7 +67,12 @@ class Tarn_source_step : public BuiltinComponent {
  public:
   Tarn_source_step() : BuiltinComponent(0, 0, 1, 1) {}
   int Step(double time, double step, double* inputs, double* outputs) override;
-  int EditProperties(Frontend& frontend) override;
+  std::vector<Setting> Settings() const override { return {{"A", A}, {"B", B}, {"T", T}}; }
+  void SetSettings(const std::vector<SettingValue>& values) override {
+    A = std::get<double>(values.at(0));
+    B = std::get<double>(values.at(1));
+    T = std::get<double>(values.at(2));
+  }
 
   double T = 0.0;
   double A = 0.0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model_file/model_fragment.h"
+
 namespace tarn {
 
 namespace {
@@ -32,6 +34,38 @@ void PanelEditor::Changed() const {
   if (on_changed) on_changed();
 }
 
+std::vector<TarnComponent*> PanelEditor::SelectedBlocks() const {
+  std::vector<TarnComponent*> blocks;
+  for (const auto& block : model_.components) {
+    if (block->selected == 1) blocks.push_back(block.get());
+  }
+  return blocks;
+}
+
+TarnComponent* PanelEditor::ContextBlock() const {
+  if (context_block_ == nullptr) return nullptr;
+  // The block may have gone since the menu opened (deleted, undone, or a new model).
+  const std::size_t at = model_.IndexOf(*context_block_);
+  return at < model_.components.size() ? context_block_ : nullptr;
+}
+
+void PanelEditor::BeginDrag() {
+  drag_.reset();
+  if (mode == PanelMode::Select) {
+    std::vector<TarnComponent*> blocks = SelectedBlocks();
+    if (blocks.empty()) return;
+    std::vector<std::size_t> places = LinesOfBlocks(model_, blocks);
+    drag_.emplace(model_, std::move(blocks), std::move(places));
+  } else if (mode == PanelMode::MoveSegment) {
+    for (std::size_t i = 0; i < model_.connections.size(); ++i) {
+      if (model_.connections[i].selected == 1) {
+        drag_.emplace(model_, std::vector<TarnComponent*>{}, std::vector<std::size_t>{i});
+        return;
+      }
+    }
+  }
+}
+
 TarnComponent* PanelEditor::TopmostBlockAt(Point p) const {
   for (auto it = model_.components.rbegin(); it != model_.components.rend(); ++it) {
     if ((*it)->rect.Contains(p)) return it->get();
@@ -42,6 +76,7 @@ TarnComponent* PanelEditor::TopmostBlockAt(Point p) const {
 bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   last_point = p;
   button_held_ = true;
+  drag_.reset();
   // Grips first, in list order: an arrowhead under a later block still starts a connection.
   for (const auto& block : model_.components) {
     for (std::size_t j = 0; j < block->outputs.size(); ++j) {
@@ -63,6 +98,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
       if (it->HitTest(p.x, p.y)) it->selected = it->selected ? 0 : 1;
     }
+    BeginDrag();
     return true;
   }
   TarnComponent* hit = TopmostBlockAt(p);
@@ -70,14 +106,10 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
     for (auto& block : model_.components) block->selected = 0;
     if (hit != nullptr) {
       hit->selected = 1;
-      if (shift) {
-        // To the front: the block becomes the last of the list.
-        auto it = std::find_if(model_.components.begin(), model_.components.end(),
-                               [hit](const auto& b) { return b.get() == hit; });
-        std::rotate(it, it + 1, model_.components.end());
-        Changed();
-      }
+      // To the front: the block becomes the last of the list.
+      if (shift && BringToFront(model_, history_, *hit)) Changed();
       for (auto& line : lines) line.selected = 0;
+      BeginDrag();
       return true;
     }
   }
@@ -97,6 +129,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
       mode = PanelMode::MoveSegment;
     }
   }
+  BeginDrag();
   return true;
 }
 
@@ -140,6 +173,11 @@ bool PanelEditor::LeftButtonUp() {
   if (was_held && mode == PanelMode::Connect) {
     CreateConnection(drag_source, drag_start, last_point);
   }
+  // A drag is one command, however many moves it made.
+  if (drag_) {
+    drag_->Record(history_);
+    drag_.reset();
+  }
   return true;
 }
 
@@ -155,6 +193,7 @@ bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
 
 void PanelEditor::CreateConnection(const std::string& outport, Point start, Point drop) {
   bool added = false;
+  const std::size_t first = model_.connections.size();
   for (const auto& block : model_.components) {
     for (std::size_t i = 0; i < block->inputs.size(); ++i) {
       const Point v = block->inputs[i].position;
@@ -162,7 +201,10 @@ void PanelEditor::CreateConnection(const std::string& outport, Point start, Poin
       const std::string inport = block->InputReference(i);
       if (model_.HasInport(inport)) {
         frontend_.ShowMessage("错误，一个输入端口只能接受一个输入！");
-        if (added) Changed();
+        if (added) {
+          RecordAddedLines(model_, history_, first);
+          Changed();
+        }
         return;
       }
       ConnLine line;
@@ -176,7 +218,10 @@ void PanelEditor::CreateConnection(const std::string& outport, Point start, Poin
       added = true;
     }
   }
-  if (added) Changed();
+  if (added) {
+    RecordAddedLines(model_, history_, first);
+    Changed();
+  }
 }
 
 std::optional<std::vector<Point>> PanelEditor::RubberBand() const {
@@ -187,7 +232,78 @@ std::optional<std::vector<Point>> PanelEditor::RubberBand() const {
 bool PanelEditor::DoubleClick(Point p) {
   TarnComponent* block = TopmostBlockAt(p);
   if (block == nullptr) return false;
-  block->EditProperties(frontend_);
+  EditProperties(*block);
+  return true;
+}
+
+bool PanelEditor::EditProperties(TarnComponent& block) {
+  if (!tarn::EditProperties(model_, history_, frontend_, block)) return false;
+  Changed();
+  return true;
+}
+
+bool PanelEditor::DropBlock(std::unique_ptr<TarnComponent> block) {
+  std::vector<std::unique_ptr<TarnComponent>> blocks;
+  blocks.push_back(std::move(block));
+  if (!AddBlocks(model_, history_, std::move(blocks))) return false;
+  Changed();
+  return true;
+}
+
+bool PanelEditor::SelectAll() {
+  bool any = false;
+  for (auto& block : model_.components) {
+    block->selected = 1;
+    any = true;
+  }
+  for (auto& line : model_.connections) {
+    line.selected = 1;
+    any = true;
+  }
+  return any;
+}
+
+bool PanelEditor::HasSelection() const {
+  return std::any_of(model_.components.begin(), model_.components.end(),
+                     [](const auto& block) { return block->selected == 1; });
+}
+
+std::string PanelEditor::CopySelection() const {
+  const std::vector<TarnComponent*> blocks = SelectedBlocks();
+  if (blocks.empty()) return {};
+  return ModelFragmentText(model_, blocks);
+}
+
+std::string PanelEditor::CutSelection() {
+  std::string text = CopySelection();
+  if (text.empty()) return text;
+  Removal removal(model_);
+  for (std::size_t i = 0; i < model_.components.size();) {
+    if (model_.components[i]->selected == 1) {
+      removal.RemoveBlock(i);
+      continue;
+    }
+    ++i;
+  }
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < model_.connections.size(); ++i) {
+    if (model_.connections[i].selected == 1) places.push_back(i);
+  }
+  removal.RemoveLines(places);
+  if (removal.Record(history_)) Changed();
+  return text;
+}
+
+bool PanelEditor::Paste(std::string_view text, std::optional<Point> at) {
+  std::optional<ModelFragment> fragment = ReadModelFragment(frontend_, text);
+  if (!fragment || fragment->blocks.empty()) return false;
+  PlaceFragment(*fragment, at);
+  for (auto& block : model_.components) block->selected = 0;
+  for (auto& line : model_.connections) line.selected = 0;
+  for (auto& block : fragment->blocks) block->selected = 1;
+  for (auto& line : fragment->lines) line.selected = 1;
+  if (!AddFragment(model_, history_, std::move(*fragment))) return false;
+  Changed();
   return true;
 }
 
@@ -196,26 +312,30 @@ TarnComponent* PanelEditor::RightButtonDown(Point p) {
   if (block == nullptr) return nullptr;
   for (auto& b : model_.components) b->selected = 0;
   block->selected = 1;
-  context_block = block;
+  context_block_ = block;
   return block;
 }
 
 bool PanelEditor::DeleteKey() {
+  Removal removal(model_);
   bool changed = false;
   for (std::size_t i = 0; i < model_.components.size();) {
     TarnComponent& block = *model_.components[i];
     if (block.selected == 1 && frontend_.AskOkCancel("确实要删除组件：" + block.name + "？")) {
-      if (context_block == &block) context_block = nullptr;
-      model_.RemoveComponent(i);
+      removal.RemoveBlock(i);
       changed = true;
       Changed();  // shows the removal before the next question
       continue;   // the block that moved up into this place is looked at next
     }
     ++i;
   }
-  const std::size_t lines = model_.connections.size();
-  model_.RemoveSelectedConnections();
-  if (model_.connections.size() == lines) return changed;
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < model_.connections.size(); ++i) {
+    if (model_.connections[i].selected == 1) places.push_back(i);
+  }
+  removal.RemoveLines(places);
+  removal.Record(history_);
+  if (places.empty()) return changed;
   Changed();
   return true;
 }

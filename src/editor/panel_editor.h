@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/command_history.h"
 #include "core/frontend.h"
+#include "core/model_commands.h"
 #include "core/sim_model.h"
 
 namespace tarn {
@@ -14,11 +17,13 @@ namespace tarn {
 enum class PanelMode { None = 0, Select = 1, Connect = 2, MoveSegment = 3 };
 
 // The model panel's editing, apart from any window: selecting and moving blocks, drawing new
-// connections, reshaping lines, deleting, and what the popup menu acts on. The handlers return
-// whether the panel must be repainted.
+// connections, reshaping lines, deleting, the clipboard's commands, and what the popup menu acts
+// on. Every change of the model is one command of the history; a drag is recorded when the
+// button is released. The handlers return whether the panel must be repainted.
 class PanelEditor {
  public:
-  PanelEditor(SimModel& model, Frontend& frontend) : model_(model), frontend_(frontend) {}
+  PanelEditor(SimModel& model, CommandHistory& history, Frontend& frontend)
+      : model_(model), history_(history), frontend_(frontend) {}
 
   bool LeftButtonDown(Point p, bool shift, bool ctrl);
   // `left_only`: the left button is held and no other button, Shift or Ctrl.
@@ -28,8 +33,25 @@ class PanelEditor {
   bool DoubleClick(Point p);
   // Selects the topmost block under p and returns it as the popup menu's target, or nothing.
   TarnComponent* RightButtonDown(Point p);
-  // Asks for each selected block, then removes the selected lines.
+  // Asks for each selected block, then removes the selected lines; one command.
   bool DeleteKey();
+
+  // A block dropped from the palette, added after the others.
+  bool DropBlock(std::unique_ptr<TarnComponent> block);
+  // Shows the block's properties dialog and applies what it returns.
+  bool EditProperties(TarnComponent& block);
+  // Selects every block and line; false when there is nothing to select.
+  bool SelectAll();
+  bool HasSelection() const;
+  // The selected blocks and the lines between them as a fragment of a model file; empty when
+  // no block is selected.
+  std::string CopySelection() const;
+  // Copies, then removes the selection without asking (one command). The copied text.
+  std::string CutSelection();
+  // Adds the blocks of a fragment (names made unique, lines between them kept), offset from
+  // where they were copied or with their top left at `at`, and selects them; one command. Text
+  // that is no model fragment does nothing; a broken one shows why.
+  bool Paste(std::string_view text, std::optional<Point> at = std::nullopt);
 
   // Adds a line from `outport` to every input whose drop area holds `drop`, in block order,
   // until an input that already has a line refuses it with a message.
@@ -48,15 +70,23 @@ class PanelEditor {
   Point drag_start;
   Point drag_end;
   std::string drag_source;
-  TarnComponent* context_block = nullptr;
+
+  // The block the popup menu acts on, while it is still in the model.
+  TarnComponent* ContextBlock() const;
 
  private:
   TarnComponent* TopmostBlockAt(Point p) const;
+  std::vector<TarnComponent*> SelectedBlocks() const;
   void Changed() const;
+  // Starts recording the drag that a press in `mode` begins.
+  void BeginDrag();
 
   SimModel& model_;
+  CommandHistory& history_;
   Frontend& frontend_;
   bool button_held_ = false;
+  TarnComponent* context_block_ = nullptr;
+  std::optional<GeometryEdit> drag_;
 };
 
 }  // namespace tarn

@@ -1,5 +1,7 @@
 #include "editor/variable_editing.h"
 
+#include "core/model_commands.h"
+
 #include "core/component_type.h"
 #include "core/text_format.h"
 
@@ -41,8 +43,15 @@ std::vector<VariableRow> OutputRows(const TarnComponent& block) {
   return rows;
 }
 
-void VariableEditing::Changed() const {
-  if (on_changed) on_changed();
+template <class Change>
+void VariableEditing::Edit(Change&& change) {
+  bool changed = false;
+  if (block_.model != nullptr) {
+    changed = EditBlock(*block_.model, history_, block_, change);
+  } else {
+    changed = change();
+  }
+  if (changed && on_changed) on_changed();
 }
 
 std::optional<std::string> VariableEditing::AskVariable(const VariableInfo& request,
@@ -61,16 +70,16 @@ std::optional<std::string> VariableEditing::AskVariable(const VariableInfo& requ
 void VariableEditing::AddInput() {
   VariableInfo answer;
   if (const auto name = AskVariable({"添加输入变量", "", "", 0.0}, answer)) {
-    block_.AddInput(frontend_, *name, TypeCode(answer.type_text), answer.default_value);
-    Changed();
+    Edit([&] {
+      return block_.AddInput(frontend_, *name, TypeCode(answer.type_text), answer.default_value);
+    });
   }
 }
 
 void VariableEditing::AddOutput() {
   VariableInfo answer;
   if (const auto name = AskVariable({"添加输出变量", "", "", 0.0}, answer)) {
-    block_.AddOutput(frontend_, *name, TypeCode(answer.type_text));
-    Changed();
+    Edit([&] { return block_.AddOutput(frontend_, *name, TypeCode(answer.type_text)); });
   }
 }
 
@@ -96,12 +105,11 @@ void VariableEditing::Modify(const std::vector<std::size_t>& selected_rows, bool
   const auto name =
       AskVariable({"修改输入变量", rows[row].name, rows[row].type, shown_default}, answer);
   if (!name) return;
-  if (inputs) {
-    block_.ModifyInput(frontend_, row, *name, TypeCode(answer.type_text), answer.default_value);
-  } else {
-    block_.ModifyOutput(frontend_, row, *name, TypeCode(answer.type_text));
-  }
-  Changed();
+  Edit([&] {
+    return inputs ? block_.ModifyInput(frontend_, row, *name, TypeCode(answer.type_text),
+                                       answer.default_value)
+                  : block_.ModifyOutput(frontend_, row, *name, TypeCode(answer.type_text));
+  });
 }
 
 void VariableEditing::DeleteInputs(const std::vector<std::size_t>& selected_rows) {
@@ -127,14 +135,11 @@ void VariableEditing::Delete(const std::vector<std::size_t>& selected_rows, bool
     if (!frontend_.AskOkCancel(question)) continue;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i].name != name) continue;
-      if (inputs) {
-        block_.DeleteInput(frontend_, i);
-      } else {
-        block_.DeleteOutput(frontend_, i);
-      }
+      Edit([&] {
+        return inputs ? block_.DeleteInput(frontend_, i) : block_.DeleteOutput(frontend_, i);
+      });
       break;
     }
-    Changed();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_history.h"
 #include "core/frontend.h"
 #include "core/tarn_component.h"
 
@@ -23,10 +24,12 @@ std::vector<VariableRow> InputRows(const TarnComponent& block);
 std::vector<VariableRow> OutputRows(const TarnComponent& block);
 
 // What the block-information dialog does to the live block: add, modify and delete variables
-// through the variable operations, asking through the frontend. Rows are indexes into the lists.
+// through the variable operations, asking through the frontend, each change one command of the
+// history. Rows are indexes into the lists.
 class VariableEditing {
  public:
-  VariableEditing(TarnComponent& block, Frontend& frontend) : block_(block), frontend_(frontend) {}
+  VariableEditing(TarnComponent& block, CommandHistory& history, Frontend& frontend)
+      : block_(block), history_(history), frontend_(frontend) {}
 
   void AddInput();
   void AddOutput();
@@ -35,7 +38,7 @@ class VariableEditing {
   void DeleteInputs(const std::vector<std::size_t>& selected_rows);
   void DeleteOutputs(const std::vector<std::size_t>& selected_rows);
 
-  // Called after every operation the user confirmed, to refresh the lists and mark the model.
+  // Called after every operation that changed the block, to refresh the lists and the panel.
   std::function<void()> on_changed;
 
  private:
@@ -43,9 +46,12 @@ class VariableEditing {
   std::optional<std::string> AskVariable(const VariableInfo& request, VariableInfo& answer);
   void Modify(const std::vector<std::size_t>& selected_rows, bool inputs);
   void Delete(const std::vector<std::size_t>& selected_rows, bool inputs);
-  void Changed() const;
+  // Applies `change` as one command; on_changed follows when it changed anything.
+  template <class Change>
+  void Edit(Change&& change);
 
   TarnComponent& block_;
+  CommandHistory& history_;
   Frontend& frontend_;
 };
 

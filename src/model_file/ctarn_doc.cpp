@@ -64,19 +64,13 @@ FileDialogRequest CtarnDoc::SaveRequest(const std::string& initial_name) {
   return {kFilter, "msm", initial_name.empty() ? "*.msm" : initial_name, true};
 }
 
-void CtarnDoc::SetModifiedFlag(bool modified) {
-  if (modified_ == modified) return;
-  modified_ = modified;
-  if (on_document_changed) on_document_changed();
-}
-
 void CtarnDoc::Clean() {
   if (on_clean) on_clean();
 }
 
 void CtarnDoc::Recorded(const std::string& path) {
   model_path = path;
-  modified_ = false;
+  history_.MarkSaved();
   Clean();
   if (on_file_recorded) on_file_recorded(path);
   if (on_document_changed) on_document_changed();
@@ -127,12 +121,12 @@ void CtarnDoc::OnFileSaveAs() {
 
 void CtarnDoc::OnFileNew() {
   if (!HasBlocks()) return;
-  if (!OfferToSave(false)) return;
+  if (IsModified() && !OfferToSave(false)) return;
   model_path.clear();
   model_.Clear();
+  history_.Clear();
   named_by_file_.clear();
   run_agreed_ = true;
-  modified_ = false;
   Clean();
   if (on_model_replaced) on_model_replaced();
   if (on_document_changed) on_document_changed();
@@ -166,24 +160,25 @@ bool CtarnDoc::Load(const std::string& path) {
   }
   named_by_file_ = BeyondModelFolder(model_, path);
   run_agreed_ = named_by_file_.empty();
+  history_.Clear();
   Recorded(path);
   if (on_model_replaced) on_model_replaced();
   return true;
 }
 
 void CtarnDoc::OnFileOpen() {
-  if (HasBlocks() && !OfferToSave(true)) return;
+  if (IsModified() && HasBlocks() && !OfferToSave(true)) return;
   const auto chosen = frontend_.AskOpenPath({kFilter, "", "", false});
   if (chosen) Load(*chosen);
 }
 
 bool CtarnDoc::OpenPath(const std::string& path) {
-  if (HasBlocks() && !OfferToSave(true)) return false;
+  if (IsModified() && HasBlocks() && !OfferToSave(true)) return false;
   return Load(path);
 }
 
 bool CtarnDoc::CanClose() {
-  if (modified_ && !OfferToSave(false)) return false;
+  if (IsModified() && !OfferToSave(false)) return false;
   Clean();
   return true;
 }
@@ -198,7 +193,8 @@ bool CtarnDoc::RecoverFrom(std::string_view text, const std::string& original_pa
   model_path = original_path;
   named_by_file_ = BeyondModelFolder(model_, original_path);
   run_agreed_ = named_by_file_.empty();
-  modified_ = true;
+  history_.Clear();
+  history_.ForgetSavedPoint();
   if (on_model_replaced) on_model_replaced();
   if (on_document_changed) on_document_changed();
   return true;

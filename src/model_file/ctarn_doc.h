@@ -5,20 +5,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/command_history.h"
 #include "core/frontend.h"
 #include "core/sim_model.h"
 
 namespace tarn {
 
-// The document: the path of the current model file, whether the model changed since it was
-// last saved or loaded, and the file commands. The model and its time settings belong to the
-// application; the document only decides when they are saved, replaced and cleared.
+// The document: the path of the current model file and the file commands. The model, its time
+// settings and their command history belong to the application; the document decides when they
+// are saved, replaced and cleared, and marks the history where the file holds its state.
 class CtarnDoc {
  public:
   static constexpr const char* kFilter = "多学科模型(*.msm)|*.msm||";
 
-  CtarnDoc(SimModel& model, SimSettings& settings, Frontend& frontend)
-      : model_(model), settings_(settings), frontend_(frontend) {}
+  CtarnDoc(SimModel& model, SimSettings& settings, CommandHistory& history, Frontend& frontend)
+      : model_(model), settings_(settings), history_(history), frontend_(frontend) {}
 
   void OnFileNew();
   void OnFileOpen();
@@ -41,14 +42,16 @@ class CtarnDoc {
   // agreed, and the answer holds until the document is closed. False stops the run command.
   bool ConfirmRun();
 
-  bool IsModified() const { return modified_; }
-  void SetModifiedFlag(bool modified = true);
+  // Whether the model differs from what its file holds (or was never saved).
+  bool IsModified() const { return history_.IsModified(); }
+  // Until every edit is a command: marks the model changed.
+  void SetModifiedFlag() { history_.ForgetSavedPoint(); }
 
   std::string model_path;
 
   // Called after the model was replaced or cleared, to repaint it.
   std::function<void()> on_model_replaced;
-  // Called when the path or the changed mark changed, to update the window title.
+  // Called when the path changed, to update the window title (the history tells of the mark).
   std::function<void()> on_document_changed;
   // Called with a file that was opened or saved, for the recent-file list.
   std::function<void(const std::string&)> on_file_recorded;
@@ -71,8 +74,8 @@ class CtarnDoc {
 
   SimModel& model_;
   SimSettings& settings_;
+  CommandHistory& history_;
   Frontend& frontend_;
-  bool modified_ = false;
   // What the file read last named beyond its own folder; the user did not choose these.
   std::vector<std::string> named_by_file_;
   bool run_agreed_ = true;

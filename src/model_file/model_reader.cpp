@@ -9,8 +9,6 @@
 #include "core/block_factory.h"
 #include "core/component_type.h"
 #include "core/geometry.h"
-#include "core/tarn_output_filer.h"
-#include "core/tarn_sources.h"
 #include "core/text_format.h"
 #include "xml_access.h"
 
@@ -85,40 +83,22 @@ class ElementReader {
 };
 
 void ReadSettings(TarnComponent& block, const ElementReader& element) {
-  switch (block.type) {
-    case kTypeSine:
-    case kTypeCosine: {
-      const ElementReader special = element.Child("special");
-      const double a = special.Real("A"), b = special.Real("B"), c = special.Real("C");
-      if (auto* sine = dynamic_cast<Tarn_source_sin*>(&block)) {
-        sine->A = a, sine->B = b, sine->C = c;
-      } else if (auto* cosine = dynamic_cast<Tarn_source_cos*>(&block)) {
-        cosine->A = a, cosine->B = b, cosine->C = c;
-      }
-      return;
+  const std::vector<Setting> settings = block.Settings();
+  if (settings.empty()) return;
+  const ElementReader special = element.Child("special");
+  std::vector<SettingValue> values;
+  values.reserve(settings.size());
+  for (const Setting& setting : settings) {
+    const char* name = setting.name.c_str();
+    if (std::holds_alternative<double>(setting.value)) {
+      values.emplace_back(special.Real(name));
+    } else if (std::holds_alternative<std::string>(setting.value)) {
+      values.emplace_back(special.Text(name));
+    } else {
+      values.emplace_back(special.Flag(name));
     }
-    case kTypeConstant:
-      dynamic_cast<Tarn_source_const&>(block).value = element.Child("special").Real("value");
-      return;
-    case kTypeStep: {
-      const ElementReader special = element.Child("special");
-      auto& step = dynamic_cast<Tarn_source_step&>(block);
-      step.A = special.Real("A");
-      step.B = special.Real("B");
-      step.T = special.Real("T");
-      return;
-    }
-    case kTypeFileOutput: {
-      const ElementReader special = element.Child("special");
-      auto& filer = dynamic_cast<Tarn_output_filer&>(block);
-      filer.file_name = special.Text("file_name");
-      filer.with_time = special.Flag("with_time") ? 1 : 0;
-      filer.with_title = special.Flag("with_title") ? 1 : 0;
-      return;
-    }
-    default:
-      return;
   }
+  block.SetSettings(values);
 }
 
 std::unique_ptr<TarnComponent> ReadComponent(Frontend& frontend, pugi::xml_node node,

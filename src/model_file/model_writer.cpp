@@ -5,8 +5,6 @@
 #include <pugixml.hpp>
 
 #include "core/component_type.h"
-#include "core/tarn_output_filer.h"
-#include "core/tarn_sources.h"
 #include "core/text_format.h"
 #include "xml_access.h"
 
@@ -86,43 +84,15 @@ void AppendVariable(pugi::xml_node parent, const char* name, const ComVariable& 
 }
 
 void AppendSettings(pugi::xml_node special, const TarnComponent& block) {
-  switch (block.type) {
-    case kTypeSine:
-    case kTypeCosine: {
-      double a = 0, b = 0, c = 0;
-      if (const auto* sine = dynamic_cast<const Tarn_source_sin*>(&block)) {
-        a = sine->A, b = sine->B, c = sine->C;
-      } else if (const auto* cosine = dynamic_cast<const Tarn_source_cos*>(&block)) {
-        a = cosine->A, b = cosine->B, c = cosine->C;
-      } else {
-        return;
-      }
-      SetReal(special, "A", a);
-      SetReal(special, "B", b);
-      SetReal(special, "C", c);
-      return;
+  for (const Setting& setting : block.Settings()) {
+    const char* name = setting.name.c_str();
+    if (const auto* real = std::get_if<double>(&setting.value)) {
+      SetReal(special, name, *real);
+    } else if (const auto* text = std::get_if<std::string>(&setting.value)) {
+      SetText(special, name, *text);
+    } else {
+      SetFlag(special, name, std::get<bool>(setting.value));
     }
-    case kTypeConstant:
-      if (const auto* constant = dynamic_cast<const Tarn_source_const*>(&block)) {
-        SetReal(special, "value", constant->value);
-      }
-      return;
-    case kTypeStep:
-      if (const auto* step = dynamic_cast<const Tarn_source_step*>(&block)) {
-        SetReal(special, "A", step->A);
-        SetReal(special, "B", step->B);
-        SetReal(special, "T", step->T);
-      }
-      return;
-    case kTypeFileOutput:
-      if (const auto* filer = dynamic_cast<const Tarn_output_filer*>(&block)) {
-        SetText(special, "file_name", filer->file_name);
-        SetFlag(special, "with_title", filer->with_title != 0);
-        SetFlag(special, "with_time", filer->with_time != 0);
-      }
-      return;
-    default:
-      return;
   }
 }
 
@@ -161,7 +131,8 @@ void AppendLine(pugi::xml_node lines, const ConnLine& line) {
 
 }  // namespace
 
-std::string ModelFileText(const SimModel& model, const SimSettings& settings) {
+std::string ModelText(const std::vector<const TarnComponent*>& blocks,
+                      const std::vector<const ConnLine*>& lines, const SimSettings& settings) {
   pugi::xml_document document;
   pugi::xml_node declaration = document.append_child(pugi::node_declaration);
   declaration.append_attribute("version").set_value("1.0");
@@ -178,10 +149,20 @@ std::string ModelFileText(const SimModel& model, const SimSettings& settings) {
   SetReal(parameters, "end_time", settings.end_time);
   SetReal(parameters, "step_time", settings.step_time);
   pugi::xml_node components = root.append_child("components");
-  for (const auto& block : model.components) AppendComponent(components, *block);
-  pugi::xml_node lines = root.append_child("connLines");
-  for (const auto& line : model.connections) AppendLine(lines, line);
+  for (const TarnComponent* block : blocks) AppendComponent(components, *block);
+  pugi::xml_node line_nodes = root.append_child("connLines");
+  for (const ConnLine* line : lines) AppendLine(line_nodes, *line);
   return SaveXmlToString(document);
+}
+
+std::string ModelFileText(const SimModel& model, const SimSettings& settings) {
+  std::vector<const TarnComponent*> blocks;
+  blocks.reserve(model.components.size());
+  for (const auto& block : model.components) blocks.push_back(block.get());
+  std::vector<const ConnLine*> lines;
+  lines.reserve(model.connections.size());
+  for (const auto& line : model.connections) lines.push_back(&line);
+  return ModelText(blocks, lines, settings);
 }
 
 std::string SaveFailureMessage(const std::string& path, const std::string& reason) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/frontend.h"
 #include "core/sim_model.h"
@@ -9,6 +10,9 @@ namespace tarn {
 
 // The model file for the model and its time settings, as UTF-8 text.
 std::string ModelFileText(const SimModel& model, const SimSettings& settings);
+// The same for some of a model's blocks and lines, in the order given.
+std::string ModelText(const std::vector<const TarnComponent*>& blocks,
+                      const std::vector<const ConnLine*>& lines, const SimSettings& settings);
 
 // Writes the model file; 1 on success, 0 otherwise with the reason in `error` when given. An
 // existing file is replaced whole or not at all.

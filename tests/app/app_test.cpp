@@ -9,16 +9,16 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/ctarn_app.h"
-#include "app/main_frame.h"
 #include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
-#include "editor/mdl_panel.h"
 #include "model_file/model_writer.h"
-#include "palette/com_tree.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
+#include "ui/app/ctarn_app.h"
+#include "ui/app/main_frame.h"
+#include "ui/editor/mdl_panel.h"
+#include "ui/palette/com_tree.h"
 
 namespace tarn::testing {
 namespace {
@@ -87,8 +87,17 @@ TEST_F(AppTest, MenusToolbarAndStatusBar) {
   EXPECT_EQ(Pane("30000"), "Ready");
   EXPECT_EQ(frame().statusBar()->findChild<QLabel*>("30000")->width(), 100);
   for (const char* lock : {"59137", "59138", "59139"}) EXPECT_FALSE(Pane(lock).isEmpty());
-  EXPECT_EQ(app.model_panel, frame().model_panel());
   EXPECT_EQ(frame().palette()->width(), 200);
+}
+
+TEST_F(AppTest, TheTimePaneGrowsToFitItsTextAtOnce) {
+  QLabel* pane = frame().statusBar()->findChild<QLabel*>("30000");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+  EXPECT_EQ(pane->width(), 100);
+  // A run writes the pane without returning to the event loop.
+  frame().SetTimePaneText("time=163894.260000");
+  EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()));
+  EXPECT_GT(pane->width(), 100);
 }
 
 TEST_F(AppTest, ToolbarAndStatusBarCanBeHidden) {
@@ -117,23 +126,24 @@ TEST_F(AppTest, F6MovesTheFocusBetweenThePanes) {
 }
 
 TEST_F(AppTest, RunShowsTheTimeAndTheFailureMessages) {
-  AddBlock(app.model, quiet, kTypeClock, "Clock", {}, {"t"});
+  AddBlock(app.model(), quiet, kTypeClock, "Clock", {}, {"t"});
   app.OnSimRun();
   EXPECT_EQ(Pane("30000"), "time=3.000000");
 
   MessageBoxCloser closer;
-  app.settings = {0, 3, -0.01};
+  app.settings() = {0, 3, -0.01};
   app.OnSimRun();
   EXPECT_EQ(closer.texts, (Strings{"仿真时间设定错误", "仿真初始化失败"}));
   EXPECT_EQ(closer.captions, (Strings{"tarn", "tarn"}));
 }
 
 TEST_F(AppTest, CancellingALongRunFinishesItAsAComplete) {
-  AddBlock(app.model, quiet, kTypeClock, "Clock", {}, {"t"});
-  for (int i = 0; i < 98; ++i) AddBlock(app.model, quiet, kTypeSum, "S", {{"a"}, {"b", 1}}, {"y"});
-  auto& monitor = AddBlock<Tarn_output_monitor>(app.model, quiet, kTypeMonitor, "M", {{"t"}}, {});
-  Connect(app.model, "Clock.t", "M.t");
-  app.settings = {0, 1e12, 1};
+  AddBlock(app.model(), quiet, kTypeClock, "Clock", {}, {"t"});
+  for (int i = 0; i < 98; ++i)
+    AddBlock(app.model(), quiet, kTypeSum, "S", {{"a"}, {"b", 1}}, {"y"});
+  auto& monitor = AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, "M", {{"t"}}, {});
+  Connect(app.model(), "Clock.t", "M.t");
+  app.settings() = {0, 1e12, 1};
   bool saw_progress = false;
   QTimer cancel;
   QObject::connect(&cancel, &QTimer::timeout, [&] {
@@ -148,28 +158,37 @@ TEST_F(AppTest, CancellingALongRunFinishesItAsAComplete) {
   MessageBoxCloser closer;
   app.OnSimRun();
   EXPECT_TRUE(saw_progress);
-  EXPECT_TRUE(app.engine.stopped);
+  EXPECT_TRUE(app.engine().stopped);
   EXPECT_TRUE(closer.texts.empty());
   EXPECT_FALSE(monitor.record.empty());
-  EXPECT_EQ(Pane("30000").toStdString(), "time=" + std::to_string(monitor.record.Time(monitor.record.size() - 1)));
+  EXPECT_EQ(Pane("30000").toStdString(),
+            "time=" + std::to_string(monitor.record.Time(monitor.record.size() - 1)));
 }
 
 TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {
   const std::string example = std::string(TARN_EXAMPLES) + "/feedback_delay.msm";
-  ASSERT_TRUE(app.doc.OpenPath(example));
+  ASSERT_TRUE(app.doc().OpenPath(example));
   EXPECT_EQ(frame().windowTitle(), "feedback_delay.msm[*] - tarn");
   EXPECT_FALSE(frame().isWindowModified());
   EXPECT_TRUE(Action("57616")->isVisible());
   EXPECT_TRUE(Action("57616")->text().endsWith("examples/feedback_delay.msm"));
   EXPECT_TRUE(Action("57616")->isEnabled());
+  {
+    // An unchanged model makes way for another without a question.
+    MessageBoxCloser none;
+    ASSERT_TRUE(app.doc().OpenPath(example));
+    EXPECT_TRUE(none.texts.empty());
+  }
 
-  app.doc.SetModifiedFlag();
+  app.doc().SetModifiedFlag();
   EXPECT_TRUE(frame().isWindowModified());
   {
     MessageBoxCloser cancel(QMessageBox::Cancel);
+    EXPECT_FALSE(app.doc().OpenPath(example));
     EXPECT_FALSE(frame().close());
-    EXPECT_EQ(cancel.texts, Strings{"是否保存当前模型？"});
+    EXPECT_EQ(cancel.texts, (Strings{"是否保存当前模型？", "是否保存当前模型？"}));
   }
+  EXPECT_TRUE(frame().isWindowModified());
   MessageBoxCloser no(QMessageBox::No);
   EXPECT_TRUE(frame().close());
 }
@@ -181,7 +200,7 @@ TEST_F(AppTest, TheFirstRunOfAFileThatLoadsItsOwnLibraryAsks) {
   lib.dll_path = "/nonexistent/libx.so";
   lib.function_name = "f";
   ASSERT_EQ(SaveModelFile(other, {}, dir.File("m.msm")), 1);
-  ASSERT_TRUE(app.doc.OpenPath(dir.File("m.msm")));
+  ASSERT_TRUE(app.doc().OpenPath(dir.File("m.msm")));
   const std::string question =
       "此模型将加载以下动态链接库或写入以下文件：\n/nonexistent/libx.so\n是否继续？";
   const std::string load_failure =

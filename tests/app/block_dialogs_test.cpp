@@ -1,12 +1,22 @@
-#include "app/block_dialogs.h"
+#include "ui/widgets/block_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
+#include "core/sim_model.h"
+#include "support/model_builder.h"
 #include "support/recording_frontend.h"
+#include "ui/app/qt_frontend.h"
+#include "ui/editor/com_def_dialog.h"
+#include "ui/widgets/about_dlg.h"
 
 namespace tarn::testing {
 namespace {
@@ -91,6 +101,76 @@ TEST(BlockDialogs, FilerBrowseKeepsTheTypedPathOnCancel) {
   const FilerSettings result = dialog.settings();
   EXPECT_EQ(result.file_name, "/data/chosen.txt");
   EXPECT_TRUE(result.with_time && result.with_title);
+}
+
+// The file dialog is the frontend's own, as the application shows it.
+TEST(BlockDialogs, FilerBrowseProposesTextFiles) {
+  QtFrontend frontend;
+  CFilerDefDialog dialog(frontend, {"old.txt", true, false});
+  QString proposed;
+  QTimer answer;
+  answer.setSingleShot(true);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(files, nullptr);
+    proposed = files->findChild<QLineEdit*>("fileNameEdit")->text();
+    files->reject();
+  });
+  answer.start(0);
+  dialog.findChild<QPushButton*>("1010")->click();
+  EXPECT_EQ(proposed, "*.txt");
+  EXPECT_EQ(Text(dialog, "1004"), "old.txt");
+}
+
+TEST(BlockDialogs, DialogsKeepAFixedFrameThatHoldsTheirContents) {
+  RecordingFrontend frontend;
+  SimModel model;
+  CommandHistory history;
+  TarnComponent& block = AddBlock(model, frontend, 7, "U", {{"a"}}, {"y"});
+  const std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
+      {"settings", [&] { return std::make_unique<CSimSettingDialog>(frontend, SimSettings{}); }},
+      {"const", [&] { return std::make_unique<CConstDefDialog>(frontend, 1.0); }},
+      {"step", [&] { return std::make_unique<CStepDefDialog>(frontend, StepSettings{}); }},
+      {"sine", [&] { return std::make_unique<CSinCosDefDialog>(frontend, SinCosSettings{101}); }},
+      {"filer", [&] { return std::make_unique<CFilerDefDialog>(frontend, FilerSettings{}); }},
+      {"about", [&] { return std::make_unique<CAboutDlg>(); }},
+      {"definition",
+       [&] {
+         return std::make_unique<CComDefDialog>(frontend, ComponentDefinition{"U", "", "u", ""});
+       }},
+      {"variable",
+       [&] {
+         return std::make_unique<CVariableInfo>(frontend,
+                                                VariableInfo{"添加输入变量", "b", "double", 0});
+       }},
+      {"variables", [&] { return std::make_unique<CComInfoDialog>(frontend, history, block); }},
+  };
+  for (const auto& [name, make] : dialogs) {
+    const std::unique_ptr<QDialog> dialog = make();
+    dialog->show();
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << name;
+    EXPECT_EQ(dialog->size(), dialog->minimumSize()) << name;
+    EXPECT_EQ(dialog->size(), dialog->size().expandedTo(dialog->minimumSizeHint())) << name;
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint) << name;
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint) << name;
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint) << name;
+  }
+
+  // The skeleton code, shown from the definition dialog.
+  CComDefDialog definition(frontend, {"U", "", "u", ""});
+  bool fixed = false;
+  QTimer look;
+  look.setSingleShot(true);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QWidget* skeleton = QApplication::activeModalWidget();
+    ASSERT_NE(skeleton, nullptr);
+    fixed = skeleton->minimumSize() == skeleton->maximumSize() &&
+            !(skeleton->windowFlags() & Qt::WindowMaximizeButtonHint);
+    skeleton->close();
+  });
+  look.start(0);
+  definition.findChild<QPushButton*>("1011")->click();
+  EXPECT_TRUE(fixed);
 }
 
 }  // namespace

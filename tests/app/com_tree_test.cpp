@@ -1,4 +1,4 @@
-#include "palette/com_tree.h"
+#include "ui/palette/com_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ctarn_app.h"
-#include "app/main_frame.h"
 #include "support/message_box_closer.h"
+#include "support/recording_frontend.h"
 #include "support/temp_dir.h"
+#include "ui/app/ctarn_app.h"
+#include "ui/app/main_frame.h"
 
 namespace tarn::testing {
 namespace {
@@ -31,8 +32,16 @@ class ComTreeTest : public ::testing::Test {
   QTreeWidgetItem* Library(int i) { return tree.topLevelItem(i); }
   QRect Row(QTreeWidgetItem* item) { return tree.visualItemRect(item); }
 
-  CtarnApp app{TARN_FIXTURES "/library"};
-  CComTree tree{app, nullptr};
+  static ComponentLibrary Load(const std::string& app_dir) {
+    RecordingFrontend frontend;
+    ComponentLibrary library;
+    EXPECT_EQ(LoadComponentLibrary(frontend, app_dir, library), 1);
+    EXPECT_TRUE(frontend.messages.empty());
+    return library;
+  }
+
+  const ComponentLibrary library = Load(TARN_FIXTURES "/library");
+  CComTree tree{library, nullptr};
 };
 
 Strings Texts(const QTreeWidget& tree) {
@@ -120,18 +129,18 @@ TEST_F(ComTreeTest, TheMimeDataOfAComponentNodeLeadsBackToItsEntry) {
     const std::unique_ptr<QMimeData> mime = tree.EntryMime(node);
     ASSERT_NE(mime, nullptr);
     EXPECT_TRUE(mime->hasFormat("application/x-tarn-component"));
-    const LibraryEntry* entry = tree.EntryFromMime(mime.get());
+    const LibraryEntry* entry = EntryFromMime(tree.library(), mime.get());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->name, name);
   }
-  EXPECT_EQ(tree.EntryFromMime(nullptr), nullptr);
+  EXPECT_EQ(EntryFromMime(tree.library(), nullptr), nullptr);
   QMimeData text;
   text.setText("0");
-  EXPECT_EQ(tree.EntryFromMime(&text), nullptr);
+  EXPECT_EQ(EntryFromMime(tree.library(), &text), nullptr);
   for (const char* data : {"", "3", "-1", "1x", " 1", "99999999999999999999999"}) {
     QMimeData foreign;
     foreign.setData("application/x-tarn-component", data);
-    EXPECT_EQ(tree.EntryFromMime(&foreign), nullptr) << data;
+    EXPECT_EQ(EntryFromMime(tree.library(), &foreign), nullptr) << data;
   }
 }
 
@@ -165,7 +174,7 @@ TEST_F(ComTreeTest, DraggingAComponentCarriesItsEntryAndAPictureOfTheNode) {
   Library(2)->setExpanded(true);
   const QPointer<QDrag> drag = DragFrom(tree, Library(2)->child(0));
   ASSERT_NE(drag, nullptr);
-  const LibraryEntry* entry = tree.EntryFromMime(drag->mimeData());
+  const LibraryEntry* entry = EntryFromMime(tree.library(), drag->mimeData());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->name, "Gain");
   EXPECT_EQ(drag->supportedActions(), Qt::CopyAction);
@@ -187,12 +196,13 @@ TEST(ComTree, ABrokenFileIsReportedOnceAndWhatWasReadStays) {
          "<inputs/><outputs>t:1001</outputs></component>"
          "<component caption='坏' name='Bad' dllPath='' funcName=''><inputs/><outputs/>"
          "</component></componentLib></c>";
+  // The application reads the file once, as it starts, and shows what it read.
   CtarnApp app{dir.path().string()};
-  CComTree tree{app, nullptr};
   MessageBoxCloser closer;
-  tree.show();
-  tree.hide();
-  tree.show();
+  app.Start();
+  const CComTree& tree = *app.frame()->palette();
+  app.frame()->hide();
+  app.frame()->show();
   EXPECT_EQ(closer.texts,
             (Strings{"读取模型配置模型文件失败\n请确定在components目录下存在components.xml文件\n"
                      "第 1 个组件库（源）的第 2 个组件（坏）：元素 component 缺少属性 type"}));

@@ -10,10 +10,10 @@
 #include <random>
 #include <sstream>
 
-#include "app/display_painter.h"
 #include "core/curve_drawing.h"
 #include "core/tarn_output_monitor.h"
 #include "support/recording_frontend.h"
+#include "ui/widgets/display_painter.h"
 
 namespace tarn::testing {
 namespace {

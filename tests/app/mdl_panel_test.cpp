@@ -1,4 +1,4 @@
-#include "editor/mdl_panel.h"
+#include "ui/editor/mdl_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/ctarn_app.h"
-#include "app/main_frame.h"
 #include "core/component_type.h"
-#include "palette/com_def_dialog.h"
-#include "palette/com_tree.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
+#include "ui/app/ctarn_app.h"
+#include "ui/app/main_frame.h"
+#include "ui/editor/com_def_dialog.h"
+#include "ui/palette/com_tree.h"
 
 namespace tarn::testing {
 namespace {
@@ -27,12 +27,12 @@ class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app.Start();
-    AddBlock(app.model, quiet, kTypeSine, "Sine", {}, {"y"}).MoveBy(20, 20);
-    AddBlock(app.model, quiet, kTypeMonitor, "Scope", {{"a"}, {"b"}}, {}).MoveBy(300, 20);
+    AddBlock(app.model(), quiet, kTypeSine, "Sine", {}, {"y"}).MoveBy(20, 20);
+    AddBlock(app.model(), quiet, kTypeMonitor, "Scope", {{"a"}, {"b"}}, {}).MoveBy(300, 20);
     panel().resize(800, 600);
     panel().update();
   }
-  CMdlPanel& panel() { return *app.model_panel; }
+  CMdlPanel& panel() { return *app.frame()->model_panel(); }
 
   CtarnApp app{TARN_APP_DIR};
   RecordingFrontend quiet;
@@ -45,18 +45,18 @@ TEST_F(PanelTest, DragFromAnOutputToAnInputConnects) {
   EXPECT_TRUE(panel().editor().RubberBand().has_value());
   QTest::mouseMove(&panel(), QPoint(297, 50));
   QTest::mouseRelease(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(297, 50));
-  ASSERT_EQ(app.model.connections.size(), 1u);
-  EXPECT_EQ(app.model.connections[0].outport, "Sine.y");
-  EXPECT_EQ(app.model.connections[0].inport, "Scope.a");
-  EXPECT_TRUE(app.doc.IsModified());
+  ASSERT_EQ(app.model().connections.size(), 1u);
+  EXPECT_EQ(app.model().connections[0].outport, "Sine.y");
+  EXPECT_EQ(app.model().connections[0].inport, "Scope.a");
+  EXPECT_TRUE(app.doc().IsModified());
 }
 
 TEST_F(PanelTest, DragMovesTheBlockAndDeleteAsks) {
   QTest::mousePress(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
   QTest::mouseMove(&panel(), QPoint(90, 100));
   QTest::mouseRelease(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
-  EXPECT_EQ(app.model.components[0]->rect, (Rect{50, 60, 150, 180}));
-  EXPECT_EQ(app.model.components[0]->selected, 1);
+  EXPECT_EQ(app.model().components[0]->rect, (Rect{50, 60, 150, 180}));
+  EXPECT_EQ(app.model().components[0]->selected, 1);
 
   panel().setFocus();
   {
@@ -64,11 +64,11 @@ TEST_F(PanelTest, DragMovesTheBlockAndDeleteAsks) {
     QTest::keyClick(&panel(), Qt::Key_Delete);
     EXPECT_EQ(cancel.texts, Strings{"确实要删除组件：Sine？"});
   }
-  EXPECT_EQ(app.model.components.size(), 2u);
+  EXPECT_EQ(app.model().components.size(), 2u);
   MessageBoxCloser ok(QMessageBox::Ok);
   QTest::keyClick(&panel(), Qt::Key_Delete);
-  ASSERT_EQ(app.model.components.size(), 1u);
-  EXPECT_EQ(app.model.components[0]->name, "Scope");
+  ASSERT_EQ(app.model().components.size(), 1u);
+  EXPECT_EQ(app.model().components[0]->name, "Scope");
 }
 
 // The offscreen platform ends a real drag at once, so the drop is delivered as the window
@@ -80,12 +80,12 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
     QTreeWidgetItem* library = tree.topLevelItem(i);
     for (int j = 0; j < library->childCount(); ++j) {
       const auto mime = tree.EntryMime(library->child(j));
-      if (tree.EntryFromMime(mime.get())->type == kTypeSine) sine = library->child(j);
+      if (EntryFromMime(tree.library(), mime.get())->type == kTypeSine) sine = library->child(j);
     }
   }
   ASSERT_NE(sine, nullptr);
   const auto mime = tree.EntryMime(sine);
-  const std::string name = tree.EntryFromMime(mime.get())->name;
+  const std::string name = EntryFromMime(tree.library(), mime.get())->name;
   for (int drop = 0; drop < 2; ++drop) {
     QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, mime.get(), Qt::LeftButton,
                           Qt::NoModifier);
@@ -95,16 +95,16 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
                           Qt::NoModifier);
     QApplication::sendEvent(&panel(), &drop_event);
   }
-  ASSERT_EQ(app.model.components.size(), 4u);
-  const TarnComponent& block = *app.model.components[2];
+  ASSERT_EQ(app.model().components.size(), 4u);
+  const TarnComponent& block = *app.model().components[2];
   EXPECT_EQ(block.type, kTypeSine);
   // Named after the entry, made unique (the fixture holds a block named Sine already).
   const std::string first = name == "Sine" ? "Sine0" : name;
   EXPECT_EQ(block.name, first);
-  EXPECT_EQ(app.model.components[3]->name, name == "Sine" ? "Sine1" : name + "0");
+  EXPECT_EQ(app.model().components[3]->name, name == "Sine" ? "Sine1" : name + "0");
   EXPECT_EQ(block.rect, (Rect{400, 300, 500, 420}));
   EXPECT_EQ(block.outputs.size(), 1u);
-  EXPECT_TRUE(app.doc.IsModified());
+  EXPECT_TRUE(app.doc().IsModified());
 
   // Data of another kind is refused.
   QMimeData text;
@@ -112,6 +112,32 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
   QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&panel(), &other);
   EXPECT_FALSE(other.isAccepted());
+}
+
+// What the panel works on is handed to it; it needs no application and no palette.
+TEST(ModelPanel, DropsAnEntryOfTheLibraryItIsGiven) {
+  RecordingFrontend frontend;
+  SimModel model;
+  CommandHistory history;
+  ComponentLibrary library;
+  library.entries.push_back({"Wave", kTypeSine, "", "", "", "y:1001"});
+  CMdlPanel panel(model, history, frontend, library);
+  int changes = 0;
+  panel.on_model_changed = [&] { ++changes; };
+  // Entry 1 is not in the library.
+  for (const std::size_t entry : {0, 1}) {
+    const std::unique_ptr<QMimeData> mime = EntryMimeData(entry);
+    QDragEnterEvent enter(QPoint(40, 50), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&panel, &enter);
+    EXPECT_EQ(enter.isAccepted(), entry == 0);
+    QDropEvent drop(QPointF(40, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&panel, &drop);
+  }
+  ASSERT_EQ(model.components.size(), 1u);
+  EXPECT_EQ(model.components[0]->name, "Wave");
+  EXPECT_EQ(model.components[0]->rect, (Rect{40, 50, 140, 170}));
+  EXPECT_EQ(changes, 1);
 }
 
 TEST(DefinitionDialogs, NameFollowsIntoTheFunctionAndSkeletonShows) {
@@ -132,11 +158,32 @@ TEST(DefinitionDialogs, NameFollowsIntoTheFunctionAndSkeletonShows) {
   EXPECT_EQ(dialog.definition().comment, "note");
 }
 
+// The comment is a several-line edit without the want-return style.
+TEST(DefinitionDialogs, EnterInTheCommentPressesOkAndCtrlEnterStartsALine) {
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_Return, Qt::NoModifier}, std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+    RecordingFrontend frontend;
+    CComDefDialog dialog(frontend, {"Gain", "", "tarn_gain", "a"});
+    dialog.show();
+    auto* comment = dialog.findChild<QPlainTextEdit*>("1012");
+    comment->moveCursor(QTextCursor::End);
+    QTest::keyClick(comment, key, modifiers | Qt::ControlModifier);
+    QTest::keyClicks(comment, "b");
+    EXPECT_TRUE(dialog.isVisible()) << key;
+    EXPECT_EQ(dialog.definition().comment, "a\nb") << key;
+    QTest::keyClick(comment, key, modifiers);
+    EXPECT_FALSE(dialog.isVisible()) << key;
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << key;
+    EXPECT_EQ(dialog.definition().comment, "a\nb") << key;
+  }
+}
+
 TEST(DefinitionDialogs, VariableListsFollowEveryChange) {
   RecordingFrontend frontend;
   SimModel model;
   auto& block = AddBlock(model, frontend, 7, "U", {{"a", 0.5}}, {"y"});
-  CComInfoDialog dialog(frontend, block);
+  CommandHistory history;
+  CComInfoDialog dialog(frontend, history, block);
   int changes = 0;
   dialog.on_changed = [&] { ++changes; };
   auto* inputs = dialog.findChild<QTreeWidget*>("1001");

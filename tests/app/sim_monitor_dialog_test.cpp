@@ -1,4 +1,4 @@
-#include "app/sim_monitor_dialog.h"
+#include "ui/app/sim_monitor_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,14 @@
 #include <functional>
 #include <limits>
 
-#include "app/ctarn_app.h"
-#include "app/display_painter.h"
-#include "app/main_frame.h"
 #include "core/component_type.h"
 #include "core/svg_writer.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
+#include "ui/app/ctarn_app.h"
+#include "ui/app/main_frame.h"
+#include "ui/widgets/display_painter.h"
 
 namespace tarn::testing {
 namespace {
@@ -73,17 +73,15 @@ class MonitorWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app.Start();
-    AddBlock(app.model, quiet, kTypeClock, "Clock", {}, {"t"});
-    monitor = &AddBlock<Tarn_output_monitor>(app.model, quiet, kTypeMonitor, "M", {{"t"}}, {});
-    Connect(app.model, "Clock.t", "M.t");
-    app.settings = {0, 1, 0.1};
+    AddBlock(app.model(), quiet, kTypeClock, "Clock", {}, {"t"});
+    monitor = &AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, "M", {{"t"}}, {});
+    Connect(app.model(), "Clock.t", "M.t");
+    app.settings() = {0, 1, 0.1};
     Settings().remove("curves/colour");
   }
   void TearDown() override { Settings().remove("curves/colour"); }
 
-  CSimMonitorDialog* Window() const {
-    return dynamic_cast<CSimMonitorDialog*>(monitor->curve_window.get());
-  }
+  CSimMonitorDialog* Window() const { return app.frame()->curve_window(*monitor); }
   QImage Picture() const {
     return Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
@@ -109,7 +107,7 @@ class MonitorWindowTest : public ::testing::Test {
       double v = values[k];
       monitor->Step(static_cast<double>(k) * dt, dt, &v, nullptr);
     }
-    monitor->EditProperties(app.frontend);
+    monitor->EditProperties(app.frontend());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
   }
   void RecordSine(std::size_t steps) {
@@ -130,13 +128,17 @@ class MonitorWindowTest : public ::testing::Test {
 };
 
 TEST_F(MonitorWindowTest, ShownAfterARunHiddenByClosingDestroyedWithItsBlock) {
-  EXPECT_EQ(monitor->curve_window, nullptr);
+  EXPECT_EQ(Window(), nullptr);
   app.OnSimRun();
   QPointer<CSimMonitorDialog> window = Window();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
+  // A window of its own kept above the main window, with its sizing border and boxes.
   EXPECT_TRUE(window->isWindow());
-  EXPECT_EQ(window->parent(), nullptr);
+  EXPECT_EQ(window->parentWidget(), app.frame());
+  EXPECT_EQ(window->windowType(), Qt::Dialog);
+  EXPECT_TRUE(window->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint));
+  EXPECT_NE(window->minimumSize(), window->maximumSize());
   EXPECT_EQ(window->windowTitle(), "仿真曲线");
   EXPECT_EQ(window->size(), QSize(408, 293));
 
@@ -151,7 +153,7 @@ TEST_F(MonitorWindowTest, ShownAfterARunHiddenByClosingDestroyedWithItsBlock) {
     closings[i]();
     ASSERT_NE(window, nullptr) << i;
     EXPECT_FALSE(window->isVisible()) << i;
-    monitor->EditProperties(app.frontend);
+    monitor->EditProperties(app.frontend());
     EXPECT_EQ(Window(), window.data()) << i;
     EXPECT_TRUE(window->isVisible()) << i;
   }
@@ -162,25 +164,34 @@ TEST_F(MonitorWindowTest, ShownAfterARunHiddenByClosingDestroyedWithItsBlock) {
   EXPECT_EQ(Window(), window.data());
   EXPECT_TRUE(window->isVisible());
 
-  app.model.RemoveComponent(1);
+  app.model().RemoveComponent(1);
   EXPECT_EQ(window, nullptr);
+  EXPECT_EQ(Window(), nullptr);
 }
 
-TEST_F(MonitorWindowTest, ClearingTheModelDestroysHiddenAndShownWindows) {
-  auto& other = AddBlock<Tarn_output_monitor>(app.model, quiet, kTypeMonitor, "N", {{"t"}}, {});
+TEST_F(MonitorWindowTest, ClearingOrReplacingTheModelDestroysHiddenAndShownWindows) {
+  auto& other = AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, "N", {{"t"}}, {});
   app.OnSimRun();
   QPointer<QWidget> shown = Window();
-  QPointer<QWidget> hidden = dynamic_cast<QWidget*>(other.curve_window.get());
+  QPointer<QWidget> hidden = app.frame()->curve_window(other);
   ASSERT_NE(shown, nullptr);
   ASSERT_NE(hidden, nullptr);
   hidden->close();
-  app.model.Clear();
+  app.model().Clear();
   EXPECT_EQ(shown, nullptr);
   EXPECT_EQ(hidden, nullptr);
+
+  // So does a model read from a file in its place.
+  auto& third = AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, "M", {{"t"}}, {});
+  third.EditProperties(app.frontend());
+  QPointer<QWidget> replaced = app.frame()->curve_window(third);
+  ASSERT_NE(replaced, nullptr);
+  ASSERT_TRUE(app.doc().OpenPath(std::string(TARN_EXAMPLES) + "/feedback_delay.msm"));
+  EXPECT_EQ(replaced, nullptr);
 }
 
 TEST_F(MonitorWindowTest, PaintsTheCurvesAtEverySize) {
-  monitor->EditProperties(app.frontend);
+  monitor->EditProperties(app.frontend());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
   // Before a run: no frame, only the text.
   EXPECT_NE(Picture().pixelColor(100, 100), Qt::white);
@@ -375,10 +386,10 @@ TEST_F(MonitorWindowTest, WheelDragsDoubleClickAndResetChangeTheViewAsTheMapping
 }
 
 TEST_F(MonitorWindowTest, ColourCurvesIsRememberedAndAppliesToEveryWindow) {
-  auto& other = AddBlock<Tarn_output_monitor>(app.model, quiet, kTypeMonitor, "N", {{"t"}}, {});
-  Connect(app.model, "Clock.t", "N.t");
+  auto& other = AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, "N", {{"t"}}, {});
+  Connect(app.model(), "Clock.t", "N.t");
   app.OnSimRun();
-  auto* second = dynamic_cast<CSimMonitorDialog*>(other.curve_window.get());
+  CSimMonitorDialog* second = app.frame()->curve_window(other);
   ASSERT_NE(second, nullptr);
   QAction* colour = Action(Window(), "colour_curves");
   ASSERT_TRUE(colour->isCheckable());

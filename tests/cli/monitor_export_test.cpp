@@ -10,13 +10,13 @@
 #include <limits>
 #include <map>
 
-#include "cli/failing_allocation.h"
 #include "core/component_type.h"
 #include "core/sim_database.h"
 #include "core/sim_engine.h"
 #include "core/sim_run.h"
 #include "core/tarn_output_filer.h"
 #include "core/tarn_output_monitor.h"
+#include "failing_allocation.h"
 #include "model_file/model_reader.h"
 #include "support/model_builder.h"
 #include "support/monitor_samples.h"

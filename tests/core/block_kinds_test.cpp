@@ -155,28 +155,33 @@ TEST_F(BlockKinds, EditPropertiesAppliesOkAndKeepsOnCancel) {
   auto& step = AddBlock<Tarn_source_step>(model, frontend, kTypeStep, "T", {}, {"y"});
   auto& filer = AddBlock<Tarn_output_filer>(model, frontend, kTypeFileOutput, "F", {{"a"}}, {});
 
-  frontend.sincos_answers = {std::nullopt, SinCosSettings{101, 4, 5, 6}};
+  using Values = std::vector<SettingValue>;
+  frontend.settings_answers = {std::nullopt, Values{4.0, 5.0, 6.0}};
   EXPECT_EQ(sine.EditProperties(frontend), 1);
   EXPECT_EQ(std::tie(sine.A, sine.B, sine.C), std::make_tuple(1.0, 1.0, 0.0));
   EXPECT_EQ(sine.EditProperties(frontend), 1);
   EXPECT_EQ(std::tie(sine.A, sine.B, sine.C), std::make_tuple(4.0, 5.0, 6.0));
   cosine.EditProperties(frontend);
-  ASSERT_EQ(frontend.sincos_requests.size(), 3u);
-  EXPECT_EQ(frontend.sincos_requests[0].type, 101);
-  EXPECT_EQ(frontend.sincos_requests[2].type, 102);
+  ASSERT_EQ(frontend.settings_requests.size(), 3u);
+  EXPECT_EQ(frontend.settings_requests[0].kind, 101);
+  EXPECT_EQ(frontend.settings_requests[2].kind, 102);
+  // The dialog is handed the settings as the file names them, with their values.
+  EXPECT_EQ(frontend.settings_requests[1].settings[0].name, "A");
+  EXPECT_EQ(std::get<double>(frontend.settings_requests[1].settings[2].value), 0.0);
 
-  frontend.const_answers = {std::nullopt, 2.5};
+  frontend.settings_answers = {std::nullopt, Values{2.5}};
   constant.EditProperties(frontend);
   EXPECT_EQ(constant.value, 1.0);
   constant.EditProperties(frontend);
   EXPECT_EQ(constant.value, 2.5);
 
-  frontend.step_answers = {StepSettings{1, 2, 3}};
+  frontend.settings_answers = {Values{2.0, 3.0, 1.0}};  // A, B, T
   step.EditProperties(frontend);
   EXPECT_EQ(std::tie(step.T, step.A, step.B), std::make_tuple(1.0, 2.0, 3.0));
 
-  frontend.filer_answers = {FilerSettings{"out.txt", false, true}};
+  frontend.settings_answers = {Values{std::string("out.txt"), true, false}};
   filer.EditProperties(frontend);
+  EXPECT_EQ(frontend.settings_requests.back().settings[1].name, "with_title");
   EXPECT_EQ(filer.file_name, "out.txt");
   EXPECT_EQ(filer.with_time, 0);
   EXPECT_EQ(filer.with_title, 1);

@@ -55,26 +55,26 @@ TEST_F(ModelTest, RemoveSelectedConnectionsKeepsTheOrderOfTheRest) {
   EXPECT_EQ(model.connections[1].inport, "X.d");
 }
 
-class CountingWindow : public MonitorWindow {
- public:
-  explicit CountingWindow(int& destroyed) : destroyed_(destroyed) {}
-  ~CountingWindow() override { ++destroyed_; }
-
- private:
-  int& destroyed_;
-};
-
-TEST_F(ModelTest, DestroyingAMonitorDestroysItsWindow) {
-  int destroyed = 0;
+// A view that keeps something per block (the curve window of a monitor) learns of every block
+// that joins or leaves, while the block still exists.
+TEST_F(ModelTest, EveryBlockThatJoinsOrLeavesIsReported) {
+  std::vector<std::string> events;
+  model.on_block_added = [&](TarnComponent& block) { events.push_back("+" + block.name); };
+  model.on_block_removed = [&](TarnComponent& block) { events.push_back("-" + block.name); };
   for (int i = 0; i < 3; ++i) {
-    auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}}, {});
-    m.curve_window = std::make_unique<CountingWindow>(destroyed);
+    AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}}, {});
   }
   model.RemoveComponent(0);
-  EXPECT_EQ(destroyed, 1);
   model.Clear();
-  EXPECT_EQ(destroyed, 3);
-  EXPECT_TRUE(model.components.empty() && model.connections.empty());
+  SimModel loaded;
+  AddBlock(loaded, frontend, kTypeClock, "Clock", {}, {"t"});
+  model = std::move(loaded);
+  // The callbacks stay with the model whose contents were replaced.
+  model.RemoveComponent(0);
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"+M", "+M0", "+M1", "-M", "-M0", "-M1", "+Clock", "-Clock"}));
+  model.on_block_added = nullptr;
+  model.on_block_removed = nullptr;
 }
 
 TEST_F(ModelTest, VariablesSpreadOverRectanglesAsTallAsTheCoordinatesReach) {

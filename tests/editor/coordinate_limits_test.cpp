@@ -113,7 +113,8 @@ TEST(CoordinateLimits, MovesStopAtTheEdgeOfTheRange) {
 TEST(CoordinateLimits, DraggedSelectionStopsAsOneAtTheEdge) {
   RecordingFrontend frontend;
   SimModel model;
-  PanelEditor editor{model, frontend};
+  CommandHistory history;
+  PanelEditor editor{model, history, frontend};
   auto& a = AddBlock(model, frontend, kTypeSum, "A", {{"a"}}, {"y"});
   auto& b = AddBlock(model, frontend, kTypeSum, "B", {{"a"}}, {"y"});
   b.MoveBy(-300, 0);

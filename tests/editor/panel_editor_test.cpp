@@ -33,7 +33,8 @@ class PanelEditorTest : public ::testing::Test {
 
   RecordingFrontend frontend;
   SimModel model;
-  PanelEditor editor{model, frontend};
+  CommandHistory history;
+  PanelEditor editor{model, history, frontend};
   int changes = 0;
 };
 
@@ -169,7 +170,7 @@ TEST_F(PanelEditorTest, RightClickSelectsTheBlockForThePopup) {
   EXPECT_EQ(editor.RightButtonDown({200, 500}), nullptr);
   EXPECT_EQ(Block(0).selected, 1);
   EXPECT_EQ(editor.RightButtonDown({350, 50}), &Block(1));
-  EXPECT_EQ(editor.context_block, &Block(1));
+  EXPECT_EQ(editor.ContextBlock(), &Block(1));
   EXPECT_TRUE(!Block(0).selected && Block(1).selected);
   EXPECT_EQ(model.connections[0].selected, 1);
 }
@@ -177,7 +178,7 @@ TEST_F(PanelEditorTest, RightClickSelectsTheBlockForThePopup) {
 TEST_F(PanelEditorTest, DoubleClickOpensTheBlockProperties) {
   auto& k = AddBlock<Tarn_source_const>(model, frontend, kTypeConstant, "K", {}, {"v"});
   k.MoveBy(0, 300);
-  frontend.const_answers = {4.0};
+  frontend.settings_answers = {std::vector<SettingValue>{4.0}};
   EXPECT_FALSE(editor.DoubleClick({200, 200}));
   EXPECT_TRUE(editor.DoubleClick({50, 350}));
   EXPECT_EQ(k.value, 4.0);

@@ -22,13 +22,14 @@ class VariableEditingTest : public ::testing::Test {
     AddBlock(model, frontend, kTypeClock, "C", {}, {"t"});
     Connect(model, "C.t", "U.b");
     block().inputs[0].type = kVariableOther;
-    editing_.emplace(block(), frontend);
+    editing_.emplace(block(), history, frontend);
     editing_->on_changed = [this] { ++changes; };
   }
   TarnComponent& block() { return *model.components[0]; }
 
   RecordingFrontend frontend;
   SimModel model;
+  CommandHistory history;
   std::optional<VariableEditing> editing_;
   int changes = 0;
 };
@@ -95,6 +96,7 @@ TEST_F(VariableEditingTest, DeleteAsksForEachSelectedVariableInListOrder) {
 TEST(BlockSkeleton, IsValidCNamingEveryVariable) {
   RecordingFrontend frontend;
   SimModel model;
+  CommandHistory history;
   auto& block = AddBlock(model, frontend, 7, "Lag */ 1", {{"u"}, {"y_prev"}, {"tau"}}, {"y"});
   const std::string source = BlockSkeletonSource(block, "first-order lag");
   EXPECT_NE(source.find("void first_order_lag(double time, double step, double* inputs, "

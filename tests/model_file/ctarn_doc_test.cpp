@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/component_type.h"
+#include "core/model_commands.h"
 #include "core/tarn_output_filer.h"
 #include "model_file/model_writer.h"
 #include "support/model_builder.h"
@@ -19,8 +20,19 @@ class DocTest : public ::testing::Test {
     doc.on_model_replaced = [this] { ++repaints; };
     doc.on_file_recorded = [this](const std::string& path) { recorded.push_back(path); };
   }
+  // Adds a clock as the user does: an edit, so the model is then modified.
   void AddClock(const std::string& name = "Clock") {
-    AddBlock(model, frontend, kTypeClock, name, {}, {"t"});
+    SimModel scratch;
+    AddBlock(scratch, frontend, kTypeClock, name, {}, {"t"});
+    std::vector<std::unique_ptr<TarnComponent>> blocks;
+    blocks.push_back(scratch.TakeComponent(0));
+    AddBlocks(model, history, std::move(blocks));
+  }
+  // Any edit will do; the end time is one the tests never check.
+  void Edit() {
+    SimSettings changed = settings;
+    changed.end_time += 1;
+    SetSimSettings(settings, history, changed);
   }
   // A model file with one block named `name` and the given end time.
   std::string OtherFile(const std::string& name, double end) {
@@ -40,7 +52,8 @@ class DocTest : public ::testing::Test {
   RecordingFrontend frontend;
   SimModel model;
   SimSettings settings;
-  CtarnDoc doc{model, settings, frontend};
+  CommandHistory history;
+  CtarnDoc doc{model, settings, history, frontend};
   int repaints = 0;
   Strings recorded;
 };
@@ -57,7 +70,7 @@ TEST_F(DocTest, SaveAndNewDoNothingWithoutBlocksButSaveAsDoes) {
 
 TEST_F(DocTest, SaveAsksForAFileOnceAndRecordsIt) {
   AddClock();
-  doc.SetModifiedFlag();
+  Edit();
   frontend.path_answers = {std::nullopt, dir.File("a.msm")};
   doc.OnFileSave();  // cancelled
   EXPECT_TRUE(doc.model_path.empty());
@@ -131,7 +144,7 @@ TEST_F(DocTest, OpenReplacesTheModelOnlyWhenTheFileWasRead) {
   // Yes, saved, confirmed; then the file is read.
   frontend.yes_no_cancel_answers = {Answer::Yes};
   frontend.path_answers = {dir.File("mine.msm"), other};
-  doc.SetModifiedFlag();
+  Edit();
   doc.OnFileOpen();
   EXPECT_EQ(frontend.messages, Strings{"模型保存完毕"});
   EXPECT_TRUE(std::filesystem::exists(dir.File("mine.msm")));
@@ -166,7 +179,7 @@ TEST_F(DocTest, OpenPathAsksFirstAndCloseAsksOnlyWhenChanged) {
 
   EXPECT_TRUE(doc.CanClose());  // just loaded: no question
   EXPECT_EQ(frontend.questions.size(), 2u);
-  doc.SetModifiedFlag();
+  Edit();
   frontend.yes_no_cancel_answers = {Answer::Cancel, Answer::No, Answer::Yes};
   EXPECT_FALSE(doc.CanClose());
   EXPECT_TRUE(doc.CanClose());

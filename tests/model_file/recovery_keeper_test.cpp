@@ -1,5 +1,7 @@
 #include "model_file/recovery_keeper.h"
 
+#include "core/model_commands.h"
+
 #include <filesystem>
 
 #include <sys/wait.h>
@@ -30,7 +32,8 @@ struct Session {
   RecordingFrontend frontend;
   SimModel model;
   SimSettings settings;
-  CtarnDoc doc{model, settings, frontend};
+  CommandHistory history;
+  CtarnDoc doc{model, settings, history, frontend};
   RecoveryKeeper keeper;
 };
 
@@ -45,10 +48,15 @@ class RecoveryTest : public ::testing::Test {
     }
     return names;
   }
-  void Edit(Session& session, const std::string& name) {
-    AddBlock(session.model, session.frontend, kTypeConstant, name, {}, {"y"});
-    session.doc.SetModifiedFlag();
+  // Adds a block as the user does: one command, so the model is then modified.
+  static void AddAsEdit(Session& session, std::int32_t type, const std::string& name) {
+    SimModel scratch;
+    AddBlock(scratch, session.frontend, type, name, {}, {"y"});
+    std::vector<std::unique_ptr<TarnComponent>> blocks;
+    blocks.push_back(scratch.TakeComponent(0));
+    AddBlocks(session.model, session.history, std::move(blocks));
   }
+  void Edit(Session& session, const std::string& name) { AddAsEdit(session, kTypeConstant, name); }
 
   TempDir dir;
   std::chrono::steady_clock::time_point now{};
@@ -169,11 +177,11 @@ TEST_F(RecoveryTest, AModelOfAProcessThatAbortsInARunIsRecoveredByTheNext) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     Session session(Folder(), &now);
-    auto& block = AddBlock(session.model, session.frontend, 0, "Crash", {}, {"y"});
+    AddAsEdit(session, 0, "Crash");
+    auto& block = *session.model.components.back();
     block.dll_path = TARN_ABORT_BLOCK;
     block.function_name = "abort_at_third_step";
     session.doc.model_path = path;
-    session.doc.SetModifiedFlag();
     session.keeper.BeforeRun();
     SimDatabase database;
     SimEngine engine(session.model, database);

@@ -39,18 +39,10 @@ class RecordingFrontend : public Frontend {
   void ShowMonitorWindow(Tarn_output_monitor& monitor) override {
     shown_monitors.push_back(&monitor);
   }
-  std::optional<double> EditConst(double) override {
-    return Pop(const_answers).value_or(std::nullopt);
-  }
-  std::optional<SinCosSettings> EditSinCos(const SinCosSettings& settings) override {
-    sincos_requests.push_back(settings);
-    return Pop(sincos_answers).value_or(std::nullopt);
-  }
-  std::optional<StepSettings> EditStep(const StepSettings&) override {
-    return Pop(step_answers).value_or(std::nullopt);
-  }
-  std::optional<FilerSettings> EditFiler(const FilerSettings&) override {
-    return Pop(filer_answers).value_or(std::nullopt);
+  std::optional<std::vector<SettingValue>> EditSettings(
+      std::int32_t kind, const std::vector<Setting>& settings) override {
+    settings_requests.push_back({kind, settings});
+    return Pop(settings_answers).value_or(std::nullopt);
   }
   std::optional<SimSettings> EditSimSettings(const SimSettings&) override {
     return Pop(sim_settings_answers).value_or(std::nullopt);
@@ -79,7 +71,11 @@ class RecordingFrontend : public Frontend {
   std::vector<std::string> status_texts;
   std::vector<std::string> opened_files;
   std::vector<Tarn_output_monitor*> shown_monitors;
-  std::vector<SinCosSettings> sincos_requests;
+  struct SettingsRequest {
+    std::int32_t kind;
+    std::vector<Setting> settings;
+  };
+  std::vector<SettingsRequest> settings_requests;
   std::vector<VariableInfo> variable_requests;
   std::vector<SimSettings> run_starts;
   std::vector<double> step_times;
@@ -92,10 +88,8 @@ class RecordingFrontend : public Frontend {
   std::deque<Answer> yes_no_cancel_answers;
   std::deque<bool> yes_no_answers;  // empty answers No
   std::deque<std::optional<std::string>> path_answers;
-  std::deque<std::optional<double>> const_answers;
-  std::deque<std::optional<SinCosSettings>> sincos_answers;
-  std::deque<std::optional<StepSettings>> step_answers;
-  std::deque<std::optional<FilerSettings>> filer_answers;
+  // New values of a kind's settings, in the kind's order.
+  std::deque<std::optional<std::vector<SettingValue>>> settings_answers;
   std::deque<std::optional<SimSettings>> sim_settings_answers;
   std::deque<std::optional<ComponentDefinition>> definition_answers;
   std::deque<std::optional<VariableInfo>> variable_answers;
@@ -104,7 +98,7 @@ class RecordingFrontend : public Frontend {
   template <typename T>
   static std::optional<T> Pop(std::deque<T>& queue) {
     if (queue.empty()) return std::nullopt;
-    T value = std::move(queue.front());
+    std::optional<T> value(std::move(queue.front()));
     queue.pop_front();
     return value;
   }

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
+#include <functional>
 
 #include "core/frontend.h"
 
@@ -10,13 +11,16 @@ class QWidget;
 
 namespace tarn {
 
-class CtarnApp;
+class CMainFrame;
 
 // The desktop application's frontend: message boxes with the "tarn" caption, Qt's file dialogs,
-// the settings dialogs, the status bar, and a progress dialog for long runs.
+// the settings dialogs, the status bar, and a progress dialog for long runs. Until it is given
+// the main window, its boxes have no parent and the status bar and curve windows are left out.
 class QtFrontend : public Frontend {
  public:
-  explicit QtFrontend(CtarnApp& app) : app_(app) {}
+  void SetFrame(CMainFrame* frame) { frame_ = frame; }
+  // Called when a block's settings dialog was accepted, to mark the model changed.
+  std::function<void()> on_block_edited;
 
   void ShowMessage(const std::string& text) override;
   bool AskOkCancel(const std::string& text) override;
@@ -50,7 +54,7 @@ class QtFrontend : public Frontend {
   template <typename T>
   std::optional<T> Edited(std::optional<T> result);
 
-  CtarnApp& app_;
+  CMainFrame* frame_ = nullptr;
   QElapsedTimer run_clock_;
   qint64 last_refresh_ms_ = 0;
   unsigned steps_since_check_ = 0;

@@ -1,4 +1,4 @@
-#include "palette/com_def_dialog.h"
+#include "ui/editor/com_def_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include "core/tarn_component.h"
 #include "editor/block_skeleton.h"
 #include "editor/variable_editing.h"
+#include "ui/widgets/dialog_frame.h"
 
 namespace tarn {
 
@@ -65,18 +67,19 @@ CComDefDialog::CComDefDialog(Frontend& frontend, const ComponentDefinition& defi
   comment_ = new QPlainTextEdit(Q(definition.comment), group);
   comment_->setObjectName("1012");
   comment_->setTabChangesFocus(true);
+  comment_->installEventFilter(this);
   form->addWidget(comment_);
 
   auto* skeleton = Button("DLL框架代码", "1011", this);
   skeleton->setToolTip("为本模块的函数生成 C 源代码框架");
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("1");
-  ok->setDefault(true);
+  ok_ = new QPushButton("OK", this);
+  ok_->setObjectName("1");
+  ok_->setDefault(true);
   auto* cancel = Button("Cancel", "2", this);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(skeleton);
   buttons->addStretch();
-  buttons->addWidget(ok);
+  buttons->addWidget(ok_);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
@@ -86,8 +89,24 @@ CComDefDialog::CComDefDialog(Frontend& frontend, const ComponentDefinition& defi
   connect(name_, &QLineEdit::textChanged, function_name_, &QLineEdit::setText);
   connect(browse, &QPushButton::clicked, this, &CComDefDialog::Browse);
   connect(skeleton, &QPushButton::clicked, this, &CComDefDialog::ShowSkeleton);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  FixDialogFrame(*this);
+}
+
+bool CComDefDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == comment_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (key->modifiers() & Qt::ControlModifier) {
+        comment_->insertPlainText("\n");
+      } else {
+        ok_->click();
+      }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 ComponentDefinition CComDefDialog::definition() const {
@@ -135,6 +154,7 @@ void CComDefDialog::ShowSkeleton() {
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(text);
   layout->addWidget(buttons);
+  FixDialogFrame(dialog);
   dialog.exec();
 }
 
@@ -158,13 +178,15 @@ CVariableInfo::CVariableInfo(Frontend& frontend, const VariableInfo& info, QWidg
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addWidget(Buttons("OK", "Cancel"));
+  FixDialogFrame(*this);
 }
 
 VariableInfo CVariableInfo::info() const {
   return {title_, name_->text().toStdString(), type_->currentText().toStdString(), Number("1006")};
 }
 
-CComInfoDialog::CComInfoDialog(Frontend& frontend, TarnComponent& block, QWidget* parent)
+CComInfoDialog::CComInfoDialog(Frontend& frontend, CommandHistory& history, TarnComponent& block,
+                               QWidget* parent)
     : QDialog(parent), frontend_(frontend), block_(block) {
   setWindowTitle("属性");
   name_ = new QLineEdit(this);
@@ -192,7 +214,7 @@ CComInfoDialog::CComInfoDialog(Frontend& frontend, TarnComponent& block, QWidget
   inputs_ = make_list("1001");
   outputs_ = make_list("1002");
 
-  auto editing = std::make_shared<VariableEditing>(block_, frontend_);
+  auto editing = std::make_shared<VariableEditing>(block_, history, frontend_);
   editing->on_changed = [this] {
     Refresh();
     if (on_changed) on_changed();
@@ -251,6 +273,7 @@ CComInfoDialog::CComInfoDialog(Frontend& frontend, TarnComponent& block, QWidget
   layout->addLayout(bottom);
   setMinimumWidth(420);
   Refresh();
+  FixDialogFrame(*this);
 }
 
 void CComInfoDialog::Refresh() {

@@ -16,17 +16,18 @@ class QRubberBand;
 
 namespace tarn {
 
-// The curve window "仿真曲线" of one monitor block. The block owns it through `curve_window`,
-// so it has no Qt parent (Qt would delete it a second time) and is a top-level window of its
-// own. Closing it, Esc and Enter only hide it.
+// The curve window "仿真曲线" of one monitor block, a window of its own with a sizing border.
+// Given the main window as parent it stays above it and has no task-bar entry of its own; the
+// main window destroys it when the block leaves the model. Closing it, Esc and Enter only hide
+// it.
 //
 // The picture is drawn once per data, size and view and kept; a pointer move only looks up the
 // read-out and repaints its box. The wheel zooms the time axis about the pointer, a left drag
 // zooms to the range dragged across, a middle or Shift+left drag pans, and a double-click or
 // the context menu's "复位" shows the whole run again.
-class CSimMonitorDialog : public QDialog, public MonitorWindow {
+class CSimMonitorDialog : public QDialog {
  public:
-  explicit CSimMonitorDialog(const Tarn_output_monitor& monitor);
+  explicit CSimMonitorDialog(const Tarn_output_monitor& monitor, QWidget* parent = nullptr);
 
   // Repaints with the block's current data. A record of another length than the one the view
   // was chosen on (a new run) is shown whole again.

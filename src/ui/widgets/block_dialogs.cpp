@@ -1,4 +1,4 @@
-#include "app/block_dialogs.h"
+#include "ui/widgets/block_dialogs.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,6 +10,7 @@
 
 #include "core/component_type.h"
 #include "core/text_format.h"
+#include "ui/widgets/dialog_frame.h"
 
 namespace tarn {
 
@@ -98,6 +99,7 @@ CSimSettingDialog::CSimSettingDialog(Frontend& frontend, const SimSettings& sett
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addWidget(Buttons("确定", "取消"));
+  FixDialogFrame(*this);
 }
 
 SimSettings CSimSettingDialog::settings() const {
@@ -113,6 +115,7 @@ CConstDefDialog::CConstDefDialog(Frontend& frontend, double value, QWidget* pare
   row->addWidget(AddNumber("1004", value));
   layout->addLayout(row);
   layout->addWidget(Buttons("OK", "Cancel"));
+  FixDialogFrame(*this);
 }
 
 double CConstDefDialog::value() const {
@@ -126,6 +129,7 @@ CStepDefDialog::CStepDefDialog(Frontend& frontend, const StepSettings& settings,
   layout->addLayout(NumberGrid(
       {{"T", "1004", settings.T}, {"A", "1006", settings.A}, {"B", "1012", settings.B}}, this));
   layout->addWidget(Buttons("OK", "Cancel"));
+  FixDialogFrame(*this);
 }
 
 StepSettings CStepDefDialog::settings() const {
@@ -156,6 +160,7 @@ CSinCosDefDialog::CSinCosDefDialog(Frontend& frontend, const SinCosSettings& set
   layout->addLayout(NumberGrid({{"A", "1004", a}, {"B", "1006", b}, {"C", "1012", c}}, this));
   layout->addWidget(Buttons("OK", "Cancel"));
   setMinimumWidth(320);
+  FixDialogFrame(*this);
 }
 
 SinCosSettings CSinCosDefDialog::settings() const {
@@ -189,6 +194,7 @@ CFilerDefDialog::CFilerDefDialog(Frontend& frontend, const FilerSettings& settin
   layout->addWidget(with_title_);
   layout->addWidget(Buttons("OK", "Cancel"));
   setMinimumWidth(360);
+  FixDialogFrame(*this);
 }
 
 void CFilerDefDialog::Browse() {

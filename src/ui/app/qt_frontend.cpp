@@ -1,4 +1,4 @@
-#include "app/qt_frontend.h"
+#include "ui/app/qt_frontend.h"
 
 #include <algorithm>
 
@@ -10,11 +10,10 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/block_dialogs.h"
-#include "app/ctarn_app.h"
-#include "app/main_frame.h"
 #include "core/text_format.h"
-#include "palette/com_def_dialog.h"
+#include "ui/app/main_frame.h"
+#include "ui/editor/com_def_dialog.h"
+#include "ui/widgets/block_dialogs.h"
 
 namespace tarn {
 
@@ -31,7 +30,7 @@ constexpr qint64 kRefreshMs = 100;
 
 QWidget* QtFrontend::Parent() const {
   if (QWidget* active = QApplication::activeModalWidget()) return active;
-  return app_.frame();
+  return frame_;
 }
 
 void QtFrontend::ShowMessage(const std::string& text) {
@@ -92,16 +91,14 @@ std::optional<std::string> QtFrontend::AskSavePath(const FileDialogRequest& requ
   dialog.setNameFilter(QtFilter(request.filter));
   dialog.setDefaultSuffix(Q(request.default_ext));
   if (!request.overwrite_prompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  // A wildcard as the initial name only repeats the filter.
-  if (!request.initial_name.empty() && request.initial_name.find('*') == std::string::npos) {
-    dialog.selectFile(Q(request.initial_name));
-  }
+  // Proposed as given, also a pattern such as "*.txt".
+  if (!request.initial_name.empty()) dialog.selectFile(Q(request.initial_name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first().toStdString();
 }
 
 void QtFrontend::SetStatusText(const std::string& text) {
-  if (app_.frame() != nullptr) app_.frame()->SetMessageText(Q(text));
+  if (frame_ != nullptr) frame_->SetMessageText(Q(text));
 }
 
 void QtFrontend::OpenInAssociatedApp(const std::string& path) {
@@ -109,12 +106,12 @@ void QtFrontend::OpenInAssociatedApp(const std::string& path) {
 }
 
 void QtFrontend::ShowMonitorWindow(Tarn_output_monitor& monitor) {
-  if (app_.frame() != nullptr) app_.frame()->ShowMonitorWindow(monitor);
+  if (frame_ != nullptr) frame_->ShowMonitorWindow(monitor);
 }
 
 template <typename T>
 std::optional<T> QtFrontend::Edited(std::optional<T> result) {
-  if (result) app_.doc.SetModifiedFlag();
+  if (result && on_block_edited) on_block_edited();
   return result;
 }
 
@@ -172,7 +169,7 @@ void QtFrontend::OnRunStart(const SimSettings& settings) {
 }
 
 void QtFrontend::ShowTime(double time) {
-  if (app_.frame() != nullptr) app_.frame()->SetTimePaneText(Q("time=" + FormatFixed(time)));
+  if (frame_ != nullptr) frame_->SetTimePaneText(Q("time=" + FormatFixed(time)));
 }
 
 bool QtFrontend::OnRunStep(double time) {
@@ -192,7 +189,7 @@ bool QtFrontend::OnRunStep(double time) {
   last_refresh_ms_ = now;
   ShowTime(time);
   if (now >= kProgressAfterMs && progress_.isNull()) {
-    progress_ = new QProgressDialog("正在仿真……", "取消", 0, 1000, app_.frame());
+    progress_ = new QProgressDialog("正在仿真……", "取消", 0, 1000, frame_);
     progress_->setWindowTitle("tarn");
     progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setMinimumDuration(0);

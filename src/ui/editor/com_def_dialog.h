@@ -4,12 +4,14 @@
 #include <functional>
 #include <vector>
 
-#include "app/block_dialogs.h"
+#include "core/command_history.h"
 #include "core/frontend.h"
+#include "ui/widgets/block_dialogs.h"
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QTreeWidget;
 
 namespace tarn {
@@ -17,12 +19,16 @@ namespace tarn {
 class TarnComponent;
 
 // "模块属性": name, library, function and comment of a block backed by a user library. The
-// function name follows the name as it is typed.
+// function name follows the name as it is typed. In the comment Enter presses OK and
+// Ctrl+Enter starts a new line.
 class CComDefDialog : public QDialog {
  public:
   CComDefDialog(Frontend& frontend, const ComponentDefinition& definition,
                 QWidget* parent = nullptr, const TarnComponent* block = nullptr);
   ComponentDefinition definition() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Browse();
@@ -34,6 +40,7 @@ class CComDefDialog : public QDialog {
   QLineEdit* dll_path_;
   QLineEdit* function_name_;
   QPlainTextEdit* comment_;
+  QPushButton* ok_;
 };
 
 // "变量信息": name, type and default value of one variable.
@@ -52,7 +59,9 @@ class CVariableInfo : public NumberDialog {
 // to the live block at once.
 class CComInfoDialog : public QDialog {
  public:
-  CComInfoDialog(Frontend& frontend, TarnComponent& block, QWidget* parent = nullptr);
+  // Every change is recorded in `history`.
+  CComInfoDialog(Frontend& frontend, CommandHistory& history, TarnComponent& block,
+                 QWidget* parent = nullptr);
   void Refresh();
   // Called after every change, to repaint the model and mark it changed.
   std::function<void()> on_changed;

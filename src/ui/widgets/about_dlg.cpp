@@ -1,10 +1,11 @@
-#include "app/about_dlg.h"
+#include "ui/widgets/about_dlg.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/icons.h"
+#include "ui/widgets/dialog_frame.h"
+#include "ui/widgets/icons.h"
 
 namespace tarn {
 
@@ -24,7 +25,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   layout->addWidget(about, 1, 1);
   layout->addWidget(ok, 0, 2, Qt::AlignTop);
   layout->setHorizontalSpacing(16);
-  setFixedSize(sizeHint());
+  FixDialogFrame(*this);
 }
 
 }  // namespace tarn

@@ -5,8 +5,13 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
+#include "core/command_history.h"
 #include "core/frontend.h"
+#include "core/sim_model.h"
+#include "model_file/ctarn_doc.h"
+#include "palette/component_library.h"
 
 class QAction;
 class QLabel;
@@ -17,15 +22,20 @@ namespace tarn {
 
 class CComTree;
 class CMdlPanel;
+class CSimMonitorDialog;
 class CtarnApp;
 class Tarn_output_monitor;
 
 // The main window: menus, toolbar, status bar, and the palette and the model panel side by side.
+// It keeps the curve windows of the model's monitors, made when first shown and destroyed when
+// their block leaves the model.
 class CMainFrame : public QMainWindow {
  public:
   static constexpr int kRecentFiles = 4;
 
-  explicit CMainFrame(CtarnApp& app);
+  // `app` carries out the simulation and about commands; the rest is what the panes work on.
+  CMainFrame(CtarnApp& app, CtarnDoc& doc, SimModel& model, CommandHistory& history,
+             Frontend& frontend, const ComponentLibrary& library);
   ~CMainFrame() override;
 
   // Pane 30000 of the status bar; painted at once, also in the middle of a run.
@@ -36,6 +46,8 @@ class CMainFrame : public QMainWindow {
   void AddRecentFile(const std::string& path);
 
   void ShowMonitorWindow(Tarn_output_monitor& monitor);
+  // The curve window of `monitor`, or nothing while it has none.
+  CSimMonitorDialog* curve_window(const Tarn_output_monitor& monitor) const;
 
   CComTree* palette() const { return palette_; }
   CMdlPanel* model_panel() const { return panel_; }
@@ -51,13 +63,15 @@ class CMainFrame : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildStatusBar();
-  void BuildPanes();
+  void BuildPanes(CommandHistory& history, Frontend& frontend, const ComponentLibrary& library);
   void FocusOtherPane();
   void RefreshRecentMenu();
   void OpenRecent(int index);
   void PrintSetup();
 
   CtarnApp& app_;
+  CtarnDoc& doc_;
+  SimModel& model_;
   QToolBar* tool_bar_ = nullptr;
   QLabel* message_pane_ = nullptr;
   QLabel* time_pane_ = nullptr;
@@ -72,6 +86,7 @@ class CMainFrame : public QMainWindow {
   std::array<QAction*, kRecentFiles> recent_actions_{};
   QStringList recent_files_;
   QPrinter printer_;
+  std::unordered_map<const TarnComponent*, CSimMonitorDialog*> curve_windows_;
 };
 
 }  // namespace tarn

@@ -1,4 +1,4 @@
-#include "app/sim_monitor_dialog.h"
+#include "ui/app/sim_monitor_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/display_painter.h"
 #include "core/monitor_csv.h"
 #include "core/svg_writer.h"
 #include "model_file/atomic_file_writer.h"
+#include "ui/widgets/display_painter.h"
 
 namespace tarn {
 
@@ -73,9 +73,10 @@ bool WriteWhole(const QString& path, std::string_view data, QString& reason) {
 
 }  // namespace
 
-CSimMonitorDialog::CSimMonitorDialog(const Tarn_output_monitor& monitor)
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+// A dialog window, since only those are kept above their parent window by X11 window managers.
+CSimMonitorDialog::CSimMonitorDialog(const Tarn_output_monitor& monitor, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       monitor_(monitor),
       view_steps_(monitor.record.size()) {
   setObjectName("136");

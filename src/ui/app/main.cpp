@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "app/ctarn_app.h"
-#include "app/icons.h"
+#include "ui/app/ctarn_app.h"
+#include "ui/widgets/icons.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -1,4 +1,4 @@
-#include "app/main_frame.h"
+#include "ui/app/main_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QSettings>
@@ -13,11 +14,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/ctarn_app.h"
-#include "app/icons.h"
-#include "app/sim_monitor_dialog.h"
-#include "editor/mdl_panel.h"
-#include "palette/com_tree.h"
+#include "ui/app/ctarn_app.h"
+#include "ui/app/sim_monitor_dialog.h"
+#include "ui/editor/mdl_panel.h"
+#include "ui/palette/com_tree.h"
+#include "ui/widgets/icons.h"
 
 namespace tarn {
 
@@ -32,14 +33,23 @@ QSettings RecentSettings() {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CtarnApp& app) : app_(app) {
+CMainFrame::CMainFrame(CtarnApp& app, CtarnDoc& doc, SimModel& model, CommandHistory& history,
+                       Frontend& frontend, const ComponentLibrary& library)
+    : app_(app), doc_(doc), model_(model) {
   setObjectName("CMainFrame");
   setWindowIcon(AppIcon());
   BuildActions();
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
-  BuildPanes();
+  BuildPanes(history, frontend, library);
+  model_.on_block_removed = [this](TarnComponent& block) {
+    const auto found = curve_windows_.find(&block);
+    if (found == curve_windows_.end()) return;
+    // The window shows the block's record; it goes first.
+    delete found->second;
+    curve_windows_.erase(found);
+  };
   QSettings settings = RecentSettings();
   for (int i = 1; i <= kRecentFiles; ++i) {
     const QString file = settings.value(QString("Recent File List/File%1").arg(i)).toString();
@@ -52,6 +62,7 @@ CMainFrame::CMainFrame(CtarnApp& app) : app_(app) {
 
 CMainFrame::~CMainFrame() {
   qApp->removeEventFilter(this);
+  model_.on_block_removed = nullptr;
 }
 
 QAction* CMainFrame::MakeAction(const char* id, const QString& text, const QString& prompt) {
@@ -72,17 +83,17 @@ void CMainFrame::BuildActions() {
   auto* file_new = MakeAction("57600", "新建(&N)", "创建新文档\n新建");
   file_new->setShortcut(K(Qt::CTRL | Qt::Key_N));
   file_new->setIcon(MakeToolIcon(ToolIcon::New));
-  connect(file_new, &QAction::triggered, this, [this] { app_.doc.OnFileNew(); });
+  connect(file_new, &QAction::triggered, this, [this] { doc_.OnFileNew(); });
   auto* file_open = MakeAction("57601", "打开...(&O)", "打开现有文档\n打开");
   file_open->setShortcut(K(Qt::CTRL | Qt::Key_O));
   file_open->setIcon(MakeToolIcon(ToolIcon::Open));
-  connect(file_open, &QAction::triggered, this, [this] { app_.doc.OnFileOpen(); });
+  connect(file_open, &QAction::triggered, this, [this] { doc_.OnFileOpen(); });
   auto* file_save = MakeAction("57603", "保存(&S)", "保存活动文档\n保存");
   file_save->setShortcut(K(Qt::CTRL | Qt::Key_S));
   file_save->setIcon(MakeToolIcon(ToolIcon::Save));
-  connect(file_save, &QAction::triggered, this, [this] { app_.doc.OnFileSave(); });
+  connect(file_save, &QAction::triggered, this, [this] { doc_.OnFileSave(); });
   auto* save_as = MakeAction("57604", "另存为(&A)...", "用新名称保存活动文档\n另存为");
-  connect(save_as, &QAction::triggered, this, [this] { app_.doc.OnFileSaveAs(); });
+  connect(save_as, &QAction::triggered, this, [this] { doc_.OnFileSaveAs(); });
 
   // Nothing here prints; the items stay, shown disabled.
   auto* print = MakeAction("57607", "打印...(&P)", "打印活动文档\n打印");
@@ -199,7 +210,8 @@ void CMainFrame::BuildStatusBar() {
   bar->addWidget(message_pane_, 1);
   time_pane_ = new QLabel("Ready", bar);
   time_pane_->setObjectName("30000");
-  time_pane_->setFixedWidth(100);
+  // 100 pixels wide, and wider for a longer text.
+  time_pane_->setMinimumWidth(100);
   bar->addPermanentWidget(time_pane_);
   const std::array<std::pair<const char*, const char*>, 3> locks = {
       {{"59137", "CAP"}, {"59138", "NUM"}, {"59139", "SCRL"}}};
@@ -214,12 +226,14 @@ void CMainFrame::BuildStatusBar() {
   }
 }
 
-void CMainFrame::BuildPanes() {
+void CMainFrame::BuildPanes(CommandHistory& history, Frontend& frontend,
+                            const ComponentLibrary& library) {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setObjectName("59648");
   splitter_->setChildrenCollapsible(false);
-  palette_ = new CComTree(app_, splitter_);
-  panel_ = new CMdlPanel(app_, splitter_);
+  palette_ = new CComTree(library, splitter_);
+  panel_ = new CMdlPanel(model_, history, frontend, library, splitter_);
+  panel_->on_model_changed = [this] { doc_.SetModifiedFlag(); };
   splitter_->addWidget(palette_);
   splitter_->addWidget(panel_);
   splitter_->setStretchFactor(0, 0);
@@ -237,6 +251,8 @@ void CMainFrame::FocusOtherPane() {
 
 void CMainFrame::SetTimePaneText(const QString& text) {
   time_pane_->setText(text);
+  // A run paints the pane without returning to the event loop, where the bar would make room.
+  if (time_pane_->sizeHint().width() > time_pane_->width()) statusBar()->layout()->activate();
   time_pane_->repaint();
 }
 
@@ -245,11 +261,11 @@ void CMainFrame::SetMessageText(const QString& text) {
 }
 
 void CMainFrame::UpdateTitle() {
-  const QString name = app_.doc.model_path.empty()
+  const QString name = doc_.model_path.empty()
                            ? QString("无标题")
-                           : QFileInfo(QString::fromStdString(app_.doc.model_path)).fileName();
+                           : QFileInfo(QString::fromStdString(doc_.model_path)).fileName();
   setWindowTitle(name + "[*] - tarn");
-  setWindowModified(app_.doc.IsModified());
+  setWindowModified(doc_.IsModified());
 }
 
 void CMainFrame::AddRecentFile(const std::string& path) {
@@ -284,7 +300,7 @@ void CMainFrame::RefreshRecentMenu() {
 }
 
 void CMainFrame::OpenRecent(int index) {
-  if (index < recent_files_.size()) app_.doc.OpenPath(recent_files_[index].toStdString());
+  if (index < recent_files_.size()) doc_.OpenPath(recent_files_[index].toStdString());
 }
 
 void CMainFrame::PrintSetup() {
@@ -293,7 +309,7 @@ void CMainFrame::PrintSetup() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (app_.doc.CanClose()) {
+  if (doc_.CanClose()) {
     event->accept();
   } else {
     event->ignore();
@@ -323,15 +339,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::ShowMonitorWindow(Tarn_output_monitor& monitor) {
-  auto* window = dynamic_cast<CSimMonitorDialog*>(monitor.curve_window.get());
-  if (window == nullptr) {
-    auto created = std::make_unique<CSimMonitorDialog>(monitor);
-    window = created.get();
-    monitor.curve_window = std::move(created);
-  }
+  CSimMonitorDialog*& window = curve_windows_[&monitor];
+  if (window == nullptr) window = new CSimMonitorDialog(monitor, this);
   window->Refresh();
   window->show();
   window->raise();
+}
+
+CSimMonitorDialog* CMainFrame::curve_window(const Tarn_output_monitor& monitor) const {
+  const auto found = curve_windows_.find(&monitor);
+  return found == curve_windows_.end() ? nullptr : found->second;
 }
 
 }  // namespace tarn

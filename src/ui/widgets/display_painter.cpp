@@ -1,4 +1,4 @@
-#include "app/display_painter.h"
+#include "ui/widgets/display_painter.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,26 +1,32 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
+#include "core/command_history.h"
+#include "core/frontend.h"
+#include "core/sim_model.h"
 #include "editor/panel_editor.h"
+#include "palette/component_library.h"
 
 class QMenu;
 
 namespace tarn {
 
-class CtarnApp;
-
 // The model panel: draws the diagram and turns mouse and keyboard events into the editor's
-// gestures. Blocks dropped from the palette are created here.
+// gestures. Blocks dropped from the palette are made here from the library's entries.
 class CMdlPanel : public QWidget {
  public:
-  CMdlPanel(CtarnApp& app, QWidget* parent = nullptr);
-  ~CMdlPanel() override;
+  CMdlPanel(SimModel& model, CommandHistory& history, Frontend& frontend,
+            const ComponentLibrary& library, QWidget* parent = nullptr);
 
   PanelEditor& editor() { return editor_; }
   // The popup menu's two commands, on the block last right-clicked.
   void OnDefineProperties();
   void OnVariables();
+
+  // Called after every change of the model made here, to mark the document changed.
+  std::function<void()> on_model_changed;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,7 +40,12 @@ class CMdlPanel : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  CtarnApp& app_;
+  void ModelChanged();
+
+  SimModel& model_;
+  CommandHistory& history_;
+  Frontend& frontend_;
+  const ComponentLibrary& library_;
   PanelEditor editor_;
   QMenu* popup_ = nullptr;
 };

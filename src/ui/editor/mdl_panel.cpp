@@ -1,4 +1,4 @@
-#include "editor/mdl_panel.h"
+#include "ui/editor/mdl_panel.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -8,13 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ctarn_app.h"
-#include "app/display_painter.h"
-#include "app/main_frame.h"
 #include "editor/panel_drawing.h"
-#include "palette/com_def_dialog.h"
-#include "palette/com_tree.h"
-#include "palette/component_library.h"
+#include "ui/editor/com_def_dialog.h"
+#include "ui/palette/entry_mime.h"
+#include "ui/widgets/display_painter.h"
 
 namespace tarn {
 
@@ -27,8 +24,14 @@ Point ToPoint(const QPointF& p) {
 
 }  // namespace
 
-CMdlPanel::CMdlPanel(CtarnApp& app, QWidget* parent)
-    : QWidget(parent), app_(app), editor_(app.model, app.frontend) {
+CMdlPanel::CMdlPanel(SimModel& model, CommandHistory& history, Frontend& frontend,
+                     const ComponentLibrary& library, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      history_(history),
+      frontend_(frontend),
+      library_(library),
+      editor_(model, history, frontend) {
   setObjectName("CMdlPanel");
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
@@ -37,10 +40,7 @@ CMdlPanel::CMdlPanel(CtarnApp& app, QWidget* parent)
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::white);
   setPalette(p);
-  editor_.on_changed = [this] {
-    app_.doc.SetModifiedFlag();
-    update();
-  };
+  editor_.on_changed = [this] { ModelChanged(); };
 
   popup_ = new QMenu("PopMenu", this);
   popup_->setObjectName("131");
@@ -50,16 +50,16 @@ CMdlPanel::CMdlPanel(CtarnApp& app, QWidget* parent)
   QAction* variables = popup_->addAction("输入输出参数(&I)");
   variables->setObjectName("32773");
   connect(variables, &QAction::triggered, this, &CMdlPanel::OnVariables);
-  app_.model_panel = this;
 }
 
-CMdlPanel::~CMdlPanel() {
-  if (app_.model_panel == this) app_.model_panel = nullptr;
+void CMdlPanel::ModelChanged() {
+  if (on_model_changed) on_model_changed();
+  update();
 }
 
 void CMdlPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintDisplayList(painter, DrawModel(app_.model));
+  PaintDisplayList(painter, DrawModel(model_));
   if (const auto band = editor_.RubberBand()) {
     DisplayList overlay;
     overlay.Polyline(*band, kBlack);
@@ -107,29 +107,23 @@ void CMdlPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMdlPanel::OnDefineProperties() {
-  TarnComponent* block = editor_.context_block;
+  TarnComponent* block = editor_.ContextBlock();
   if (block == nullptr) return;
-  block->EditProperties(app_.frontend);
+  editor_.EditProperties(*block);
   update();
 }
 
 void CMdlPanel::OnVariables() {
-  TarnComponent* block = editor_.context_block;
+  TarnComponent* block = editor_.ContextBlock();
   if (block == nullptr) return;
-  CComInfoDialog dialog(app_.frontend, *block, window());
-  dialog.on_changed = [this] {
-    app_.doc.SetModifiedFlag();
-    update();
-  };
+  CComInfoDialog dialog(frontend_, history_, *block, window());
+  dialog.on_changed = [this] { ModelChanged(); };
   dialog.exec();
   update();
 }
 
 void CMdlPanel::dragEnterEvent(QDragEnterEvent* event) {
-  CComTree* tree = app_.frame() != nullptr ? app_.frame()->palette() : nullptr;
-  if (tree != nullptr && tree->EntryFromMime(event->mimeData()) != nullptr) {
-    event->acceptProposedAction();
-  }
+  if (EntryFromMime(library_, event->mimeData()) != nullptr) event->acceptProposedAction();
 }
 
 void CMdlPanel::dragMoveEvent(QDragMoveEvent* event) {
@@ -137,13 +131,10 @@ void CMdlPanel::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CMdlPanel::dropEvent(QDropEvent* event) {
-  CComTree* tree = app_.frame() != nullptr ? app_.frame()->palette() : nullptr;
-  const LibraryEntry* entry = tree != nullptr ? tree->EntryFromMime(event->mimeData()) : nullptr;
+  const LibraryEntry* entry = EntryFromMime(library_, event->mimeData());
   if (entry == nullptr) return;
   event->acceptProposedAction();
-  app_.model.AddComponent(CreateBlockFromEntry(*entry, ToPoint(event->position()), app_.frontend));
-  app_.doc.SetModifiedFlag();
-  update();
+  editor_.DropBlock(CreateBlockFromEntry(*entry, ToPoint(event->position()), frontend_));
 }
 
 }  // namespace tarn

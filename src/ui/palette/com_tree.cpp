@@ -1,12 +1,9 @@
-#include "palette/com_tree.h"
+#include "ui/palette/com_tree.h"
 
 #include <QDrag>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPainter>
-#include <QShowEvent>
-
-#include "app/ctarn_app.h"
 
 namespace tarn {
 
@@ -38,7 +35,8 @@ bool HasNextSibling(const QModelIndex& index) {
 
 }  // namespace
 
-CComTree::CComTree(CtarnApp& app, QWidget* parent) : QTreeWidget(parent), app_(app) {
+CComTree::CComTree(const ComponentLibrary& library, QWidget* parent)
+    : QTreeWidget(parent), library_(library) {
   setObjectName("CComTree");
   setHeaderHidden(true);
   setColumnCount(1);
@@ -55,13 +53,6 @@ CComTree::CComTree(CtarnApp& app, QWidget* parent) : QTreeWidget(parent), app_(a
               if (!index.parent().isValid()) expand(index);
             }
           });
-}
-
-void CComTree::showEvent(QShowEvent* event) {
-  QTreeWidget::showEvent(event);
-  if (loaded_) return;
-  loaded_ = true;
-  LoadComponentLibrary(app_.frontend, app_.app_dir, library_);
   // A file broken part-way still offers what was read before the break.
   FillTree();
 }
@@ -84,21 +75,7 @@ void CComTree::FillTree() {
 
 std::unique_ptr<QMimeData> CComTree::EntryMime(const QTreeWidgetItem* item) const {
   if (item == nullptr || item->parent() == nullptr) return nullptr;
-  auto mime = std::make_unique<QMimeData>();
-  mime->setData(kMimeType, QByteArray::number(item->data(0, Qt::UserRole).toULongLong()));
-  return mime;
-}
-
-const LibraryEntry* CComTree::EntryFromMime(const QMimeData* mime) const {
-  if (mime == nullptr || !mime->hasFormat(kMimeType)) return nullptr;
-  const QByteArray data = mime->data(kMimeType);
-  if (data.isEmpty() || data.size() > 19) return nullptr;
-  for (const char c : data) {
-    if (c < '0' || c > '9') return nullptr;
-  }
-  const qulonglong index = data.toULongLong();
-  if (index >= library_.entries.size()) return nullptr;
-  return &library_.entries[static_cast<std::size_t>(index)];
+  return EntryMimeData(static_cast<std::size_t>(item->data(0, Qt::UserRole).toULongLong()));
 }
 
 QPixmap CComTree::DragPixmap(const QTreeWidgetItem* item) const {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarn {
+
+// A value of a block kind's own setting: a real number, a text or a flag.
+using SettingValue = std::variant<double, std::string, bool>;
+
+// One setting of a block kind, named as its model file saves it (an attribute of the block's
+// "special" element). The reader, the writer, the property dialogs and the property command
+// all go by this description, so a kind describes its settings once.
+struct Setting {
+  std::string name;
+  SettingValue value;
+};
+
+// What the property command sets on a block: its definition (for blocks backed by a user
+// library, the name, library, function and comment) and its kind's settings.
+struct BlockProperties {
+  std::string name;
+  std::string dll_path;
+  std::string function_name;
+  std::string comment;
+  std::vector<SettingValue> settings;
+  friend bool operator==(const BlockProperties&, const BlockProperties&) = default;
+};
+
+// The values of a list of settings, in its order.
+std::vector<SettingValue> SettingValues(const std::vector<Setting>& settings);
+
+}  // namespace tarn

@@ -1,0 +1,415 @@
+#include "model_commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarn {
+
+namespace {
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameVariables(const std::vector<ComVariable>& a, const std::vector<ComVariable>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const ComVariable& x, const ComVariable& y) {
+                      return x.name == y.name && x.type == y.type &&
+                             SameBits(x.default_value, y.default_value) && x.position == y.position;
+                    });
+}
+
+bool SameSettings(const std::vector<SettingValue>& a, const std::vector<SettingValue>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const SettingValue& x, const SettingValue& y) {
+                      if (x.index() != y.index()) return false;
+                      if (const auto* r = std::get_if<double>(&x)) {
+                        return SameBits(*r, std::get<double>(y));
+                      }
+                      return x == y;
+                    });
+}
+
+void RestoreBlock(TarnComponent& block, const BlockState& state) {
+  block.name = state.name;
+  block.rect = state.rect;
+  block.inputs = state.inputs;
+  block.outputs = state.outputs;
+  block.dll_path = state.dll_path;
+  block.function_name = state.function_name;
+  block.comment = state.comment;
+  if (!SameSettings(SettingValues(block.Settings()), state.settings)) {
+    block.SetSettings(state.settings);
+  }
+}
+
+std::vector<std::size_t> PlacesOf(const PlacedLines& lines) {
+  std::vector<std::size_t> places;
+  places.reserve(lines.size());
+  for (const auto& line : lines) places.push_back(line.first);
+  return places;
+}
+
+void Replay(SimModel& model, const std::vector<LineChange>& journal, bool backwards) {
+  const auto apply = [&](const LineChange& change) {
+    const bool take = (change.kind == LineChange::Kind::Take) != backwards;
+    switch (change.kind) {
+      case LineChange::Kind::Take:
+      case LineChange::Kind::Insert:
+        if (take) {
+          model.TakeLines(PlacesOf(change.lines));
+        } else {
+          model.InsertLines(change.lines);
+        }
+        break;
+      case LineChange::Kind::Set:
+        model.SetLine(change.lines[0].first, backwards ? change.old_line : change.lines[0].second);
+        break;
+    }
+  };
+  if (backwards) {
+    for (auto it = journal.rbegin(); it != journal.rend(); ++it) apply(*it);
+  } else {
+    for (const LineChange& change : journal) apply(change);
+  }
+}
+
+class BlockEditCommand : public Command {
+ public:
+  BlockEditCommand(SimModel& model, TarnComponent& block, BlockState before, BlockState after,
+                   std::vector<LineChange> journal)
+      : model_(model),
+        block_(block),
+        before_(std::move(before)),
+        after_(std::move(after)),
+        journal_(std::move(journal)) {}
+  void Undo() override {
+    Replay(model_, journal_, true);
+    RestoreBlock(block_, before_);
+  }
+  void Redo() override {
+    RestoreBlock(block_, after_);
+    Replay(model_, journal_, false);
+  }
+
+ private:
+  SimModel& model_;
+  TarnComponent& block_;
+  BlockState before_;
+  BlockState after_;
+  std::vector<LineChange> journal_;
+};
+
+// Blocks and lines appended to their lists.
+class AddCommand : public Command {
+ public:
+  AddCommand(SimModel& model, std::size_t first_block, std::size_t first_line)
+      : model_(model),
+        first_block_(first_block),
+        block_count_(model.components.size() - first_block),
+        first_line_(first_line),
+        line_count_(model.connections.size() - first_line) {}
+  void Undo() override {
+    std::vector<std::size_t> places(line_count_);
+    for (std::size_t i = 0; i < line_count_; ++i) places[i] = first_line_ + i;
+    lines_ = model_.TakeLines(places);
+    for (std::size_t i = block_count_; i-- > 0;) {
+      blocks_.push_back(model_.TakeComponent(first_block_ + i));
+    }
+  }
+  void Redo() override {
+    for (std::size_t i = 0; i < block_count_; ++i) {
+      model_.InsertComponent(first_block_ + i, std::move(blocks_.back()));
+      blocks_.pop_back();
+    }
+    model_.InsertLines(lines_);
+    lines_.clear();
+  }
+
+ private:
+  SimModel& model_;
+  std::size_t first_block_;
+  std::size_t block_count_;
+  std::size_t first_line_;
+  std::size_t line_count_;
+  std::vector<std::unique_ptr<TarnComponent>> blocks_;  // while undone, last block first
+  PlacedLines lines_;
+};
+
+class ReorderCommand : public Command {
+ public:
+  ReorderCommand(SimModel& model, std::size_t from, std::size_t to)
+      : model_(model), from_(from), to_(to) {}
+  void Undo() override { model_.MoveComponent(to_, from_); }
+  void Redo() override { model_.MoveComponent(from_, to_); }
+
+ private:
+  SimModel& model_;
+  std::size_t from_;
+  std::size_t to_;
+};
+
+class SettingsCommand : public Command {
+ public:
+  SettingsCommand(SimSettings& settings, SimSettings before, SimSettings after)
+      : settings_(settings), before_(before), after_(after) {}
+  void Undo() override { settings_ = before_; }
+  void Redo() override { settings_ = after_; }
+
+ private:
+  SimSettings& settings_;
+  SimSettings before_;
+  SimSettings after_;
+};
+
+class GeometryCommand : public Command {
+ public:
+  struct BlockShape {
+    TarnComponent* block;
+    Rect rect_before, rect_after;
+    std::vector<Point> inputs_before, inputs_after, outputs_before, outputs_after;
+  };
+  GeometryCommand(SimModel& model, std::vector<BlockShape> blocks, std::vector<std::size_t> places,
+                  std::vector<ConnLine> before, std::vector<ConnLine> after)
+      : model_(model),
+        blocks_(std::move(blocks)),
+        places_(std::move(places)),
+        before_(std::move(before)),
+        after_(std::move(after)) {}
+  void Undo() override { Apply(false); }
+  void Redo() override { Apply(true); }
+
+ private:
+  static void Place(std::vector<ComVariable>& variables, const std::vector<Point>& points) {
+    for (std::size_t i = 0; i < variables.size() && i < points.size(); ++i) {
+      variables[i].position = points[i];
+    }
+  }
+  void Apply(bool after) {
+    for (BlockShape& shape : blocks_) {
+      shape.block->rect = after ? shape.rect_after : shape.rect_before;
+      Place(shape.block->inputs, after ? shape.inputs_after : shape.inputs_before);
+      Place(shape.block->outputs, after ? shape.outputs_after : shape.outputs_before);
+    }
+    const auto& lines = after ? after_ : before_;
+    for (std::size_t i = 0; i < places_.size(); ++i) model_.SetLine(places_[i], lines[i]);
+  }
+
+  SimModel& model_;
+  std::vector<BlockShape> blocks_;
+  std::vector<std::size_t> places_;
+  std::vector<ConnLine> before_;
+  std::vector<ConnLine> after_;
+};
+
+}  // namespace
+
+// The steps of a removal, replayed in order to redo and backwards to undo; each step's places
+// are those of the model as the step found it.
+class RemoveCommand : public Command {
+ public:
+  explicit RemoveCommand(SimModel& model) : model_(model) {}
+
+  struct Step {
+    std::size_t block_index = 0;
+    std::unique_ptr<TarnComponent> block;  // null for a step that removes lines only
+    bool removes_block = false;
+    std::vector<std::size_t> places;
+    PlacedLines lines;  // while undone: empty
+  };
+
+  void RemoveBlock(std::size_t index) {
+    Step step;
+    step.removes_block = true;
+    step.block_index = index;
+    step.places = model_.LinesOf(*model_.components.at(index));
+    Do(step);
+    steps_.push_back(std::move(step));
+  }
+  void RemoveLines(const std::vector<std::size_t>& places) {
+    Step step;
+    step.places = places;
+    Do(step);
+    steps_.push_back(std::move(step));
+  }
+  bool empty() const { return steps_.empty(); }
+
+  void Undo() override {
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+      if (it->removes_block) model_.InsertComponent(it->block_index, std::move(it->block));
+      model_.InsertLines(it->lines);
+      it->lines.clear();
+    }
+  }
+  void Redo() override {
+    for (Step& step : steps_) Do(step);
+  }
+
+ private:
+  void Do(Step& step) {
+    step.lines = model_.TakeLines(step.places);
+    if (step.removes_block) step.block = model_.TakeComponent(step.block_index);
+  }
+
+  SimModel& model_;
+  std::vector<Step> steps_;
+};
+
+bool SameLine(const ConnLine& a, const ConnLine& b) {
+  return a.outport == b.outport && a.inport == b.inport && a.start_point == b.start_point &&
+         a.end_point == b.end_point && a.break1x == b.break1x && a.break2y == b.break2y &&
+         a.break3x == b.break3x;
+}
+
+BlockState CaptureBlock(const TarnComponent& block) {
+  BlockState state;
+  state.name = block.name;
+  state.rect = block.rect;
+  state.inputs = block.inputs;
+  state.outputs = block.outputs;
+  state.dll_path = block.dll_path;
+  state.function_name = block.function_name;
+  state.comment = block.comment;
+  state.settings = SettingValues(block.Settings());
+  return state;
+}
+
+bool SameState(const BlockState& a, const BlockState& b) {
+  return a.name == b.name && a.rect == b.rect && SameVariables(a.inputs, b.inputs) &&
+         SameVariables(a.outputs, b.outputs) && a.dll_path == b.dll_path &&
+         a.function_name == b.function_name && a.comment == b.comment &&
+         SameSettings(a.settings, b.settings);
+}
+
+bool ChangesLines(const std::vector<LineChange>& journal) {
+  return std::any_of(journal.begin(), journal.end(), [](const LineChange& change) {
+    return change.kind != LineChange::Kind::Set
+               ? !change.lines.empty()
+               : !SameLine(change.old_line, change.lines[0].second);
+  });
+}
+
+namespace detail {
+void RecordBlockEdit(SimModel& model, CommandHistory& history, TarnComponent& block,
+                     BlockState before, BlockState after, std::vector<LineChange> journal) {
+  history.Record(std::make_unique<BlockEditCommand>(model, block, std::move(before),
+                                                    std::move(after), std::move(journal)));
+}
+}  // namespace detail
+
+bool AddBlocks(SimModel& model, CommandHistory& history,
+               std::vector<std::unique_ptr<TarnComponent>> blocks, std::vector<ConnLine> lines) {
+  std::erase(blocks, nullptr);
+  if (blocks.empty() && lines.empty()) return false;
+  const std::size_t first_block = model.components.size();
+  const std::size_t first_line = model.connections.size();
+  model.AddComponents(std::move(blocks));
+  for (const ConnLine& line : lines) model.AddConnection(line);
+  history.Record(std::make_unique<AddCommand>(model, first_block, first_line));
+  return true;
+}
+
+bool RecordAddedLines(SimModel& model, CommandHistory& history, std::size_t first) {
+  if (first >= model.connections.size()) return false;
+  history.Record(std::make_unique<AddCommand>(model, model.components.size(), first));
+  return true;
+}
+
+bool BringToFront(SimModel& model, CommandHistory& history, TarnComponent& block) {
+  const std::size_t from = model.IndexOf(block);
+  const std::size_t last = model.components.size() - 1;
+  if (from >= last) return false;
+  model.MoveComponent(from, last);
+  history.Record(std::make_unique<ReorderCommand>(model, from, last));
+  return true;
+}
+
+bool SetSimSettings(SimSettings& settings, CommandHistory& history, const SimSettings& value) {
+  const auto same = [](const SimSettings& a, const SimSettings& b) {
+    return SameBits(a.start_time, b.start_time) && SameBits(a.end_time, b.end_time) &&
+           SameBits(a.step_time, b.step_time);
+  };
+  if (same(settings, value)) return false;
+  const SimSettings before = settings;
+  settings = value;
+  history.Record(std::make_unique<SettingsCommand>(settings, before, value));
+  return true;
+}
+
+bool EditProperties(SimModel& model, CommandHistory& history, Frontend& frontend,
+                    TarnComponent& block) {
+  const auto properties = block.AskProperties(frontend);
+  if (!properties) return false;
+  return EditBlock(model, history, block, [&] { block.ApplyProperties(frontend, *properties); });
+}
+
+Removal::Removal(SimModel& model) : model_(model), command_(new RemoveCommand(model)) {}
+Removal::~Removal() = default;
+
+void Removal::RemoveBlock(std::size_t index) {
+  command_->RemoveBlock(index);
+}
+
+void Removal::RemoveLines(const std::vector<std::size_t>& places) {
+  if (!places.empty()) command_->RemoveLines(places);
+}
+
+bool Removal::Record(CommandHistory& history) {
+  if (!command_ || command_->empty()) return false;
+  history.Record(std::move(command_));
+  command_ = std::make_unique<RemoveCommand>(model_);
+  return true;
+}
+
+std::vector<std::size_t> LinesOfBlocks(const SimModel& model,
+                                       const std::vector<TarnComponent*>& blocks) {
+  std::vector<std::size_t> places;
+  for (const TarnComponent* block : blocks) {
+    const std::vector<std::size_t> own = model.LinesOf(*block);
+    places.insert(places.end(), own.begin(), own.end());
+  }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
+}
+
+GeometryEdit::Shape GeometryEdit::ShapeOf(const TarnComponent& block) {
+  Shape shape{block.rect, {}, {}};
+  for (const auto& v : block.inputs) shape.inputs.push_back(v.position);
+  for (const auto& v : block.outputs) shape.outputs.push_back(v.position);
+  return shape;
+}
+
+GeometryEdit::GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks,
+                           std::vector<std::size_t> line_places)
+    : model_(model), blocks_(std::move(blocks)), places_(std::move(line_places)) {
+  before_.reserve(blocks_.size());
+  for (const TarnComponent* block : blocks_) before_.push_back(ShapeOf(*block));
+  lines_before_.reserve(places_.size());
+  for (const std::size_t place : places_) lines_before_.push_back(model_.connections.at(place));
+}
+
+bool GeometryEdit::Record(CommandHistory& history) {
+  std::vector<GeometryCommand::BlockShape> shapes;
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    Shape after = ShapeOf(*blocks_[i]);
+    if (after == before_[i]) continue;
+    shapes.push_back({blocks_[i], before_[i].rect, after.rect, before_[i].inputs, after.inputs,
+                      before_[i].outputs, after.outputs});
+  }
+  std::vector<std::size_t> places;
+  std::vector<ConnLine> before, after;
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    const ConnLine& now = model_.connections.at(places_[i]);
+    if (SameLine(now, lines_before_[i])) continue;
+    places.push_back(places_[i]);
+    before.push_back(lines_before_[i]);
+    after.push_back(now);
+  }
+  if (shapes.empty() && places.empty()) return false;
+  history.Record(std::make_unique<GeometryCommand>(model_, std::move(shapes), std::move(places),
+                                                   std::move(before), std::move(after)));
+  return true;
+}
+
+}  // namespace tarn

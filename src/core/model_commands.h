@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "block_settings.h"
+#include "command_history.h"
+#include "frontend.h"
+#include "sim_model.h"
+
+namespace tarn {
+
+// The edits a user makes to a model, each recorded in a CommandHistory as one command that
+// changes the model and can be undone and redone exactly. An edit that changes nothing (a
+// refused operation, a dialog confirmed without a change) records nothing. Commands keep the
+// blocks they remove, so a block that comes back is the same object, with its place in the list.
+
+// Whether two lines are the same as a file keeps them (selection is not an edit).
+bool SameLine(const ConnLine& a, const ConnLine& b);
+
+// Everything of one block itself that an edit can change and a file keeps.
+struct BlockState {
+  std::string name;
+  Rect rect;
+  std::vector<ComVariable> inputs;
+  std::vector<ComVariable> outputs;
+  std::string dll_path;
+  std::string function_name;
+  std::string comment;
+  std::vector<SettingValue> settings;
+};
+BlockState CaptureBlock(const TarnComponent& block);
+bool SameState(const BlockState& a, const BlockState& b);
+// Whether a journal of line changes changed anything.
+bool ChangesLines(const std::vector<LineChange>& journal);
+
+// Records `change` (a callable that edits `block` through its operations, and may refuse) as
+// one command when the block or the lines changed; true when it did. What it did to the lines
+// is journalled as it happens, so undoing costs what the edit touched.
+template <class Change>
+bool EditBlock(SimModel& model, CommandHistory& history, TarnComponent& block, Change&& change);
+
+// Adds the blocks after the others (names made unique as usual) and the lines after the others,
+// as one command. False when there was nothing to add.
+bool AddBlocks(SimModel& model, CommandHistory& history,
+               std::vector<std::unique_ptr<TarnComponent>> blocks,
+               std::vector<ConnLine> lines = {});
+// Records lines that were just appended to the list (from place `first` on) as one command.
+bool RecordAddedLines(SimModel& model, CommandHistory& history, std::size_t first);
+// Makes the block the last of the list (it is then drawn on top and evaluated last).
+bool BringToFront(SimModel& model, CommandHistory& history, TarnComponent& block);
+bool SetSimSettings(SimSettings& settings, CommandHistory& history, const SimSettings& value);
+// Asks for the block's properties through its dialog and applies them as one command.
+bool EditProperties(SimModel& model, CommandHistory& history, Frontend& frontend,
+                    TarnComponent& block);
+
+// Removals done one at a time (a question before each block) that make one command.
+class Removal {
+ public:
+  explicit Removal(SimModel& model);
+  ~Removal();
+  Removal(const Removal&) = delete;
+  Removal& operator=(const Removal&) = delete;
+
+  // Removes the block at `index` with the lines attached to it.
+  void RemoveBlock(std::size_t index);
+  // Removes the lines at these places (ascending).
+  void RemoveLines(const std::vector<std::size_t>& places);
+  // Records what was removed as one command; false when nothing was.
+  bool Record(CommandHistory& history);
+
+ private:
+  SimModel& model_;
+  std::unique_ptr<class RemoveCommand> command_;
+};
+
+// A gesture that changes the geometry of blocks and lines while the button is held (a drag of
+// the selection, a reshaped segment) and is recorded once, when it ends. Begin before the first
+// change; Record after the last one.
+class GeometryEdit {
+ public:
+  GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks,
+               std::vector<std::size_t> line_places);
+  // False when nothing moved.
+  bool Record(CommandHistory& history);
+
+ private:
+  struct Shape {
+    Rect rect;
+    std::vector<Point> inputs;
+    std::vector<Point> outputs;
+    friend bool operator==(const Shape&, const Shape&) = default;
+  };
+  static Shape ShapeOf(const TarnComponent& block);
+
+  SimModel& model_;
+  std::vector<TarnComponent*> blocks_;
+  std::vector<Shape> before_;
+  std::vector<std::size_t> places_;
+  std::vector<ConnLine> lines_before_;
+};
+
+// The lines attached to these blocks, ascending, each once.
+std::vector<std::size_t> LinesOfBlocks(const SimModel& model,
+                                       const std::vector<TarnComponent*>& blocks);
+
+namespace detail {
+void RecordBlockEdit(SimModel& model, CommandHistory& history, TarnComponent& block,
+                     BlockState before, BlockState after, std::vector<LineChange> journal);
+}
+
+template <class Change>
+bool EditBlock(SimModel& model, CommandHistory& history, TarnComponent& block, Change&& change) {
+  BlockState before = CaptureBlock(block);
+  std::vector<LineChange> journal;
+  std::vector<LineChange>* const outer = model.line_journal;
+  model.line_journal = &journal;
+  change();
+  model.line_journal = outer;
+  if (outer != nullptr) outer->insert(outer->end(), journal.begin(), journal.end());
+  BlockState after = CaptureBlock(block);
+  if (SameState(before, after) && !ChangesLines(journal)) return false;
+  detail::RecordBlockEdit(model, history, block, std::move(before), std::move(after),
+                          std::move(journal));
+  return true;
+}
+
+}  // namespace tarn

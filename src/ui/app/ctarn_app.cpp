@@ -1,0 +1,82 @@
+#include "ui/app/ctarn_app.h"
+
+#include <algorithm>
+
+#include <QTimer>
+
+#include "core/sim_run.h"
+#include "core/user_dirs.h"
+#include "ui/app/main_frame.h"
+#include "ui/editor/mdl_panel.h"
+#include "ui/widgets/about_dlg.h"
+
+namespace tarn {
+
+namespace {
+
+std::string RecoveryFolder() {
+  const std::string data = UserDataDir();
+  return data.empty() ? std::string() : data + "/recovery";
+}
+
+}  // namespace
+
+CtarnApp::CtarnApp(std::string app_directory, std::chrono::milliseconds autosave_interval)
+    : app_dir_(std::move(app_directory)),
+      recovery_(doc_, model_, settings_, frontend_, RecoveryFolder(),
+                std::chrono::steady_clock::now, autosave_interval) {}
+
+CtarnApp::~CtarnApp() {
+  autosave_timer_.reset();
+  doc_.on_model_replaced = nullptr;
+  doc_.on_document_changed = nullptr;
+  doc_.on_file_recorded = nullptr;
+  history_.on_changed = nullptr;
+  frontend_.SetFrame(nullptr);
+  // The curve windows go with the frame, before their blocks.
+  frame_.reset();
+}
+
+void CtarnApp::Start(const std::string& model_file) {
+  // Read once; a file broken part-way still offers what was read before the break.
+  LoadComponentLibrary(frontend_, app_dir_, library_);
+  frame_ = std::make_unique<CMainFrame>(*this, doc_, model_, history_, frontend_, library_);
+  frontend_.SetFrame(frame_.get());
+  frontend_.on_block_edited = [this] { doc_.SetModifiedFlag(); };
+  doc_.on_model_replaced = [this] { RepaintModel(); };
+  doc_.on_document_changed = [this] { frame_->UpdateTitle(); };
+  doc_.on_file_recorded = [this](const std::string& path) { frame_->AddRecentFile(path); };
+  doc_.on_clean = [this] { recovery_.Discard(); };
+  history_.on_changed = [this] { frame_->UpdateTitle(); };
+  frame_->UpdateTitle();
+  frame_->show();
+  // A recovered model is the user's latest work; the file named on the command line waits.
+  if (!recovery_.OfferRecovery() && !model_file.empty()) doc_.OpenPath(model_file);
+  autosave_timer_ = std::make_unique<QTimer>();
+  QObject::connect(autosave_timer_.get(), &QTimer::timeout, [this] { recovery_.Tick(); });
+  autosave_timer_->start(std::clamp<qint64>(recovery_.interval().count() / 4, 10, 5000));
+}
+
+void CtarnApp::OnSimRun() {
+  if (!doc_.ConfirmRun()) return;
+  recovery_.BeforeRun();
+  RunSimulation(engine_, settings_, RunContext{frontend_, app_dir_});
+}
+
+void CtarnApp::OnSimSettings() {
+  if (const auto result = frontend_.EditSimSettings(settings_)) {
+    if (!(*result == settings_)) doc_.SetModifiedFlag();
+    settings_ = *result;
+  }
+}
+
+void CtarnApp::OnAppAbout() {
+  CAboutDlg dialog(frame_.get());
+  dialog.exec();
+}
+
+void CtarnApp::RepaintModel() {
+  if (frame_) frame_->model_panel()->update();
+}
+
+}  // namespace tarn
