@@ -23,6 +23,7 @@ using namespace tarn;
 // n sum blocks in a grid, each fed by its predecessor: n blocks and n - 1 lines plus one loop.
 void BuildModel(SimModel& model, int n) {
   testing::RecordingFrontend frontend;
+  std::vector<std::unique_ptr<TarnComponent>> blocks;
   for (int i = 0; i < n; ++i) {
     auto block = CreateBlock(kTypeSum);
     block->name = "Sum" + std::to_string(i);
@@ -31,8 +32,9 @@ void BuildModel(SimModel& model, int n) {
     block->AddInput(frontend, "b", kVariableDouble, 0.5);
     block->AddOutput(frontend, "y", kVariableDouble);
     block->MoveBy((i % 50) * 150, (i / 50) * 150);
-    model.AddComponent(std::move(block));
+    blocks.push_back(std::move(block));
   }
+  model.AddComponents(std::move(blocks));
   for (int i = 0; i < n; ++i) {
     ConnLine line;
     line.outport = "Sum" + std::to_string(i) + ".y";

@@ -58,16 +58,8 @@ void StderrFrontend::OpenInAssociatedApp(const std::string& path) {
 }
 
 void StderrFrontend::ShowMonitorWindow(Tarn_output_monitor&) {}
-std::optional<double> StderrFrontend::EditConst(double) {
-  return {};
-}
-std::optional<SinCosSettings> StderrFrontend::EditSinCos(const SinCosSettings&) {
-  return {};
-}
-std::optional<StepSettings> StderrFrontend::EditStep(const StepSettings&) {
-  return {};
-}
-std::optional<FilerSettings> StderrFrontend::EditFiler(const FilerSettings&) {
+std::optional<std::vector<SettingValue>> StderrFrontend::EditSettings(std::int32_t,
+                                                                      const std::vector<Setting>&) {
   return {};
 }
 std::optional<SimSettings> StderrFrontend::EditSimSettings(const SimSettings&) {

@@ -25,10 +25,8 @@ class StderrFrontend : public Frontend {
   void SetStatusText(const std::string& text) override;
   void OpenInAssociatedApp(const std::string& path) override;
   void ShowMonitorWindow(Tarn_output_monitor& monitor) override;
-  std::optional<double> EditConst(double value) override;
-  std::optional<SinCosSettings> EditSinCos(const SinCosSettings& settings) override;
-  std::optional<StepSettings> EditStep(const StepSettings& settings) override;
-  std::optional<FilerSettings> EditFiler(const FilerSettings& settings) override;
+  std::optional<std::vector<SettingValue>> EditSettings(
+      std::int32_t kind, const std::vector<Setting>& settings) override;
   std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
   std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition& definition,
                                                              const TarnComponent& block) override;

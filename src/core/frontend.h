@@ -85,12 +85,8 @@ class Frontend {
   // The settings dialog of a block kind (`kind` is its type code) for the kind's settings: the
   // new values, in the same order, on OK; nothing on Cancel.
   virtual std::optional<std::vector<SettingValue>> EditSettings(
-      std::int32_t kind, const std::vector<Setting>& settings);
-  // Settings dialogs: the new values on OK, nothing on Cancel.
-  virtual std::optional<double> EditConst(double) { return std::nullopt; }
-  virtual std::optional<SinCosSettings> EditSinCos(const SinCosSettings&) { return std::nullopt; }
-  virtual std::optional<StepSettings> EditStep(const StepSettings&) { return std::nullopt; }
-  virtual std::optional<FilerSettings> EditFiler(const FilerSettings&) { return std::nullopt; }
+      std::int32_t kind, const std::vector<Setting>& settings) = 0;
+  // The simulation settings: the new values on OK, nothing on Cancel.
   virtual std::optional<SimSettings> EditSimSettings(const SimSettings& settings) = 0;
   // `block` is the block being defined, for what the dialog shows of its variables.
   virtual std::optional<ComponentDefinition> EditComponentDefinition(

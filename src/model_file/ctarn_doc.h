@@ -44,8 +44,6 @@ class CtarnDoc {
 
   // Whether the model differs from what its file holds (or was never saved).
   bool IsModified() const { return history_.IsModified(); }
-  // Until every edit is a command: marks the model changed.
-  void SetModifiedFlag() { history_.ForgetSavedPoint(); }
 
   std::string model_path;
 

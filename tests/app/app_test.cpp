@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTest>
@@ -10,6 +13,7 @@
 #include <QToolBar>
 
 #include "core/component_type.h"
+#include "core/model_commands.h"
 #include "core/tarn_output_monitor.h"
 #include "model_file/model_writer.h"
 #include "support/message_box_closer.h"
@@ -58,11 +62,11 @@ TEST_F(AppTest, MenusToolbarAndStatusBar) {
   EXPECT_EQ(Texts(menus[0]->menu()->actions()),
             (Strings{"新建(&N)", "打开...(&O)", "保存(&S)", "另存为(&A)...", "-", "打印...(&P)",
                      "打印预览(&V)", "打印设置(&R)...", "-", "最近的文件", "-", "退出(&X)"}));
-  EXPECT_EQ(Texts(menus[1]->menu()->actions()),
-            (Strings{"撤消(&U)", "-", "剪切(&T)", "复制(&C)", "粘贴(&P)"}));
+  EXPECT_EQ(Texts(menus[1]->menu()->actions()), (Strings{"撤消(&U)", "重做(&R)", "-", "剪切(&T)",
+                                                         "复制(&C)", "粘贴(&P)", "-", "全选(&L)"}));
   EXPECT_EQ(Texts(menus[4]->menu()->actions()), (Strings{"开始运行(&R)", "设定仿真参数(&P)"}));
-  for (const char* id :
-       {"57607", "57609", "57643", "57635", "57634", "57637", "recent-placeholder"}) {
+  for (const char* id : {"57607", "57609", "57643", "57644", "57635", "57634", "57637", "57642",
+                         "recent-placeholder"}) {
     EXPECT_FALSE(Action(id)->isEnabled()) << id;
   }
   for (const char* id : {"57600", "57601", "57603", "57604", "57606", "32782", "32781"}) {
@@ -72,6 +76,10 @@ TEST_F(AppTest, MenusToolbarAndStatusBar) {
   EXPECT_EQ(Action("57607")->shortcut(), QKeySequence("Ctrl+P"));
   EXPECT_EQ(Action("57643")->shortcuts(),
             (QList<QKeySequence>{QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));
+  EXPECT_EQ(Action("57644")->shortcuts(),
+            (QList<QKeySequence>{QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
+  EXPECT_EQ(Action("57642")->shortcut(), QKeySequence("Ctrl+A"));
+  EXPECT_EQ(Action("57644")->statusTip(), "重做上次撤消的操作");
   EXPECT_EQ(Action("57637")->shortcuts(),
             (QList<QKeySequence>{QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}));
   EXPECT_EQ(Action("57600")->statusTip(), "创建新文档");
@@ -180,7 +188,7 @@ TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {
     EXPECT_TRUE(none.texts.empty());
   }
 
-  app.doc().SetModifiedFlag();
+  SetSimSettings(app.settings(), app.history(), {0, 7, 0.01});
   EXPECT_TRUE(frame().isWindowModified());
   {
     MessageBoxCloser cancel(QMessageBox::Cancel);
@@ -191,6 +199,57 @@ TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {
   EXPECT_TRUE(frame().isWindowModified());
   MessageBoxCloser no(QMessageBox::No);
   EXPECT_TRUE(frame().close());
+}
+
+// Undo and redo follow the history, cut and copy the selection, paste the clipboard; undoing
+// back to the file's state clears the mark and the close question.
+TEST_F(AppTest, TheEditMenuFollowsTheHistoryTheSelectionAndTheClipboard) {
+  ASSERT_TRUE(app.doc().OpenPath(TARN_EXAMPLES "/sine_cosine_sum.msm"));
+  const std::size_t blocks = app.model().components.size();
+  EXPECT_FALSE(Action("57643")->isEnabled());
+  EXPECT_FALSE(Action("57634")->isEnabled());
+  ASSERT_TRUE(Action("57642")->isEnabled());
+  Action("57642")->trigger();  // select all
+  EXPECT_TRUE(Action("57634")->isEnabled() && Action("57635")->isEnabled());
+  Action("57634")->trigger();  // copy
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data->hasFormat("application/x-tarn-model-fragment"));
+  EXPECT_TRUE(data->text().contains("<components>"));
+  ASSERT_TRUE(Action("57637")->isEnabled());
+  Action("57637")->trigger();  // paste
+  EXPECT_EQ(app.model().components.size(), 2 * blocks);
+  EXPECT_TRUE(frame().isWindowModified());
+  EXPECT_TRUE(Action("57643")->isEnabled());
+  EXPECT_FALSE(Action("57644")->isEnabled());
+
+  Action("57643")->trigger();  // undo
+  EXPECT_EQ(app.model().components.size(), blocks);
+  EXPECT_FALSE(frame().isWindowModified());
+  EXPECT_TRUE(Action("57644")->isEnabled());
+  Action("57644")->trigger();  // redo
+  EXPECT_TRUE(frame().isWindowModified());
+  Action("57643")->trigger();
+  MessageBoxCloser none;
+  EXPECT_TRUE(frame().close());
+  EXPECT_TRUE(none.texts.empty());
+}
+
+// Two windows with models of their own in one process: a copy in one pastes into the other.
+TEST(AppClipboard, ACopyInOneWindowPastesIntoAnother) {
+  CtarnApp first{TARN_APP_DIR};
+  CtarnApp second{TARN_APP_DIR};
+  first.Start(TARN_EXAMPLES "/step_response.msm");
+  second.Start();
+  first.frame()->action("57642")->trigger();
+  first.frame()->action("57634")->trigger();
+  second.frame()->action("57637")->trigger();
+  ASSERT_EQ(second.model().components.size(), first.model().components.size());
+  EXPECT_EQ(second.model().connections.size(), first.model().connections.size());
+  EXPECT_EQ(second.model().components[0]->name, first.model().components[0]->name);
+  EXPECT_TRUE(second.doc().IsModified());
+  EXPECT_FALSE(first.doc().IsModified());
+  MessageBoxCloser no(QMessageBox::No);
+  second.frame()->close();
 }
 
 TEST_F(AppTest, TheFirstRunOfAFileThatLoadsItsOwnLibraryAsks) {

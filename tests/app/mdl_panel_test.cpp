@@ -122,8 +122,6 @@ TEST(ModelPanel, DropsAnEntryOfTheLibraryItIsGiven) {
   ComponentLibrary library;
   library.entries.push_back({"Wave", kTypeSine, "", "", "", "y:1001"});
   CMdlPanel panel(model, history, frontend, library);
-  int changes = 0;
-  panel.on_model_changed = [&] { ++changes; };
   // Entry 1 is not in the library.
   for (const std::size_t entry : {0, 1}) {
     const std::unique_ptr<QMimeData> mime = EntryMimeData(entry);
@@ -137,7 +135,7 @@ TEST(ModelPanel, DropsAnEntryOfTheLibraryItIsGiven) {
   ASSERT_EQ(model.components.size(), 1u);
   EXPECT_EQ(model.components[0]->name, "Wave");
   EXPECT_EQ(model.components[0]->rect, (Rect{40, 50, 140, 170}));
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(history.undo_count(), 1u);  // the drop is one command
 }
 
 TEST(DefinitionDialogs, NameFollowsIntoTheFunctionAndSkeletonShows) {

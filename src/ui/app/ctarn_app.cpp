@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include "core/model_commands.h"
 #include "core/sim_run.h"
 #include "core/user_dirs.h"
 #include "ui/app/main_frame.h"
@@ -42,12 +43,12 @@ void CtarnApp::Start(const std::string& model_file) {
   LoadComponentLibrary(frontend_, app_dir_, library_);
   frame_ = std::make_unique<CMainFrame>(*this, doc_, model_, history_, frontend_, library_);
   frontend_.SetFrame(frame_.get());
-  frontend_.on_block_edited = [this] { doc_.SetModifiedFlag(); };
   doc_.on_model_replaced = [this] { RepaintModel(); };
   doc_.on_document_changed = [this] { frame_->UpdateTitle(); };
   doc_.on_file_recorded = [this](const std::string& path) { frame_->AddRecentFile(path); };
   doc_.on_clean = [this] { recovery_.Discard(); };
-  history_.on_changed = [this] { frame_->UpdateTitle(); };
+  // Every edit, undo and redo: the title's mark, the Edit menu and the panel follow.
+  history_.on_changed = [this] { frame_->HistoryChanged(); };
   frame_->UpdateTitle();
   frame_->show();
   // A recovered model is the user's latest work; the file named on the command line waits.
@@ -65,8 +66,7 @@ void CtarnApp::OnSimRun() {
 
 void CtarnApp::OnSimSettings() {
   if (const auto result = frontend_.EditSimSettings(settings_)) {
-    if (!(*result == settings_)) doc_.SetModifiedFlag();
-    settings_ = *result;
+    SetSimSettings(settings_, history_, *result);
   }
 }
 

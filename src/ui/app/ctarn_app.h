@@ -42,6 +42,7 @@ class CtarnApp {
   SimModel& model() { return model_; }
   SimSettings& settings() { return settings_; }
   CtarnDoc& doc() { return doc_; }
+  CommandHistory& history() { return history_; }
   Frontend& frontend() { return frontend_; }
   const SimEngine& engine() const { return engine_; }
 

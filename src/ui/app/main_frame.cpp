@@ -2,18 +2,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "model_file/model_fragment.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/sim_monitor_dialog.h"
 #include "ui/editor/mdl_panel.h"
@@ -35,14 +40,15 @@ QSettings RecentSettings() {
 
 CMainFrame::CMainFrame(CtarnApp& app, CtarnDoc& doc, SimModel& model, CommandHistory& history,
                        Frontend& frontend, const ComponentLibrary& library)
-    : app_(app), doc_(doc), model_(model) {
+    : app_(app), doc_(doc), model_(model), history_(history) {
   setObjectName("CMainFrame");
   setWindowIcon(AppIcon());
   BuildActions();
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
-  BuildPanes(history, frontend, library);
+  BuildPanes(frontend, library);
+  UpdateEditActions();
   model_.on_block_removed = [this](TarnComponent& block) {
     const auto found = curve_windows_.find(&block);
     if (found == curve_windows_.end()) return;
@@ -126,7 +132,17 @@ void CMainFrame::BuildActions() {
   auto* paste = MakeAction("57637", "粘贴(&P)", "插入剪贴板内容\n粘贴");
   paste->setShortcuts({K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
   paste->setIcon(MakeToolIcon(ToolIcon::Paste));
-  for (QAction* a : {undo, cut, copy, paste}) a->setEnabled(false);
+  auto* redo = MakeAction("57644", "重做(&R)", "重做上次撤消的操作\n重做");
+  redo->setShortcuts({K(Qt::CTRL | Qt::Key_Y), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  auto* select_all = MakeAction("57642", "全选(&L)", "选择整个文档\n全选");
+  select_all->setShortcut(K(Qt::CTRL | Qt::Key_A));
+  connect(undo, &QAction::triggered, this, [this] { history_.Undo(); });
+  connect(redo, &QAction::triggered, this, [this] { history_.Redo(); });
+  connect(cut, &QAction::triggered, this, &CMainFrame::Cut);
+  connect(copy, &QAction::triggered, this, &CMainFrame::Copy);
+  connect(paste, &QAction::triggered, this, &CMainFrame::Paste);
+  connect(select_all, &QAction::triggered, this, &CMainFrame::SelectAll);
+  for (QAction* a : {undo, redo, cut, copy, paste, select_all}) a->setEnabled(false);
 
   auto* toolbar = MakeAction("59392", "工具栏(&T)", "显示或隐藏工具栏\n切换工具栏");
   auto* statusbar = MakeAction("59393", "状态栏(&S)", "显示或隐藏状态栏\n切换状态栏");
@@ -171,8 +187,11 @@ void CMainFrame::BuildMenus() {
 
   QMenu* edit = menuBar()->addMenu("编辑(&E)");
   edit->addAction(action("57643"));
+  edit->addAction(action("57644"));
   edit->addSeparator();
   for (const char* id : {"57635", "57634", "57637"}) edit->addAction(action(id));
+  edit->addSeparator();
+  edit->addAction(action("57642"));
 
   QMenu* view = menuBar()->addMenu("视图(&V)");
   view->addAction(action("59392"));
@@ -226,14 +245,15 @@ void CMainFrame::BuildStatusBar() {
   }
 }
 
-void CMainFrame::BuildPanes(CommandHistory& history, Frontend& frontend,
-                            const ComponentLibrary& library) {
+void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library) {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setObjectName("59648");
   splitter_->setChildrenCollapsible(false);
   palette_ = new CComTree(library, splitter_);
-  panel_ = new CMdlPanel(model_, history, frontend, library, splitter_);
-  panel_->on_model_changed = [this] { doc_.SetModifiedFlag(); };
+  panel_ = new CMdlPanel(model_, history_, frontend, library, splitter_);
+  panel_->on_selection_changed = [this] { UpdateEditActions(); };
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+          &CMainFrame::UpdateEditActions);
   splitter_->addWidget(palette_);
   splitter_->addWidget(panel_);
   splitter_->setStretchFactor(0, 0);
@@ -266,6 +286,68 @@ void CMainFrame::UpdateTitle() {
                            : QFileInfo(QString::fromStdString(doc_.model_path)).fileName();
   setWindowTitle(name + "[*] - tarn");
   setWindowModified(doc_.IsModified());
+}
+
+void CMainFrame::HistoryChanged() {
+  UpdateTitle();
+  UpdateEditActions();
+  panel_->update();
+}
+
+void CMainFrame::UpdateEditActions() {
+  action("57643")->setEnabled(history_.CanUndo());
+  action("57644")->setEnabled(history_.CanRedo());
+  const bool selection = panel_->editor().HasSelection();
+  action("57635")->setEnabled(selection);
+  action("57634")->setEnabled(selection);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  action("57637")->setEnabled(data != nullptr &&
+                              (data->hasFormat(kModelFragmentMimeType) ||
+                               data->text().contains(QStringLiteral("<components"))));
+  action("57642")->setEnabled(!model_.components.empty() || !model_.connections.empty());
+}
+
+void CMainFrame::PutOnClipboard(const std::string& fragment) {
+  auto* data = new QMimeData;
+  const QByteArray bytes = QByteArray::fromStdString(fragment);
+  data->setData(kModelFragmentMimeType, bytes);
+  data->setText(QString::fromUtf8(bytes));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CMainFrame::Copy() {
+  const std::string fragment = panel_->editor().CopySelection();
+  if (!fragment.empty()) PutOnClipboard(fragment);
+}
+
+void CMainFrame::Cut() {
+  const std::string fragment = panel_->editor().CutSelection();
+  if (!fragment.empty()) PutOnClipboard(fragment);
+  panel_->update();
+  UpdateEditActions();
+}
+
+void CMainFrame::Paste() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return;
+  const QByteArray text = data->hasFormat(kModelFragmentMimeType)
+                              ? data->data(kModelFragmentMimeType)
+                              : data->text().toUtf8();
+  // At the pointer when it is over the panel (a shortcut pressed there), else beside the
+  // originals.
+  std::optional<Point> at;
+  const QPoint pointer = panel_->mapFromGlobal(QCursor::pos());
+  if (panel_->rect().contains(pointer)) at = Point{pointer.x(), pointer.y()};
+  if (panel_->editor().Paste(
+          std::string_view(text.constData(), static_cast<std::size_t>(text.size())), at)) {
+    panel_->update();
+  }
+  UpdateEditActions();
+}
+
+void CMainFrame::SelectAll() {
+  if (panel_->editor().SelectAll()) panel_->update();
+  UpdateEditActions();
 }
 
 void CMainFrame::AddRecentFile(const std::string& path) {

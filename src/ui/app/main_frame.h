@@ -43,6 +43,10 @@ class CMainFrame : public QMainWindow {
   // The message pane; "就绪" while idle.
   void SetMessageText(const QString& text);
   void UpdateTitle();
+  // After every edit, undo and redo: the title, the Edit menu and the panel follow.
+  void HistoryChanged();
+  // Enables the Edit menu's items that can act now.
+  void UpdateEditActions();
   void AddRecentFile(const std::string& path);
 
   void ShowMonitorWindow(Tarn_output_monitor& monitor);
@@ -63,7 +67,13 @@ class CMainFrame : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildStatusBar();
-  void BuildPanes(CommandHistory& history, Frontend& frontend, const ComponentLibrary& library);
+  void BuildPanes(Frontend& frontend, const ComponentLibrary& library);
+  void Cut();
+  void Copy();
+  void Paste();
+  void SelectAll();
+  // Puts a fragment on the clipboard in its own type and as plain text.
+  static void PutOnClipboard(const std::string& fragment);
   void FocusOtherPane();
   void RefreshRecentMenu();
   void OpenRecent(int index);
@@ -72,6 +82,7 @@ class CMainFrame : public QMainWindow {
   CtarnApp& app_;
   CtarnDoc& doc_;
   SimModel& model_;
+  CommandHistory& history_;
   QToolBar* tool_bar_ = nullptr;
   QLabel* message_pane_ = nullptr;
   QLabel* time_pane_ = nullptr;

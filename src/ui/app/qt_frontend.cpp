@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "core/component_type.h"
 #include "core/text_format.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/com_def_dialog.h"
@@ -109,34 +110,43 @@ void QtFrontend::ShowMonitorWindow(Tarn_output_monitor& monitor) {
   if (frame_ != nullptr) frame_->ShowMonitorWindow(monitor);
 }
 
-template <typename T>
-std::optional<T> QtFrontend::Edited(std::optional<T> result) {
-  if (result && on_block_edited) on_block_edited();
-  return result;
-}
-
-std::optional<double> QtFrontend::EditConst(double value) {
-  CConstDefDialog dialog(*this, value, Parent());
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return Edited<double>(dialog.value());
-}
-
-std::optional<SinCosSettings> QtFrontend::EditSinCos(const SinCosSettings& settings) {
-  CSinCosDefDialog dialog(*this, settings, Parent());
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return Edited<SinCosSettings>(dialog.settings());
-}
-
-std::optional<StepSettings> QtFrontend::EditStep(const StepSettings& settings) {
-  CStepDefDialog dialog(*this, settings, Parent());
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return Edited<StepSettings>(dialog.settings());
-}
-
-std::optional<FilerSettings> QtFrontend::EditFiler(const FilerSettings& settings) {
-  CFilerDefDialog dialog(*this, settings, Parent());
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return Edited<FilerSettings>(dialog.settings());
+// Each kind that has settings has a dialog of its own, laid out for them.
+std::optional<std::vector<SettingValue>> QtFrontend::EditSettings(
+    std::int32_t kind, const std::vector<Setting>& settings) {
+  const auto real = [&](std::size_t i) { return std::get<double>(settings.at(i).value); };
+  const auto flag = [&](std::size_t i) { return std::get<bool>(settings.at(i).value); };
+  const auto accepted = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  switch (kind) {
+    case kTypeSine:
+    case kTypeCosine: {
+      CSinCosDefDialog dialog(*this, {kind, real(0), real(1), real(2)}, Parent());
+      if (!accepted(dialog)) return std::nullopt;
+      const SinCosSettings r = dialog.settings();
+      return std::vector<SettingValue>{r.A, r.B, r.C};
+    }
+    case kTypeConstant: {
+      CConstDefDialog dialog(*this, real(0), Parent());
+      if (!accepted(dialog)) return std::nullopt;
+      return std::vector<SettingValue>{dialog.value()};
+    }
+    case kTypeStep: {
+      // Saved as A, B, T; the dialog asks T first.
+      CStepDefDialog dialog(*this, {real(2), real(0), real(1)}, Parent());
+      if (!accepted(dialog)) return std::nullopt;
+      const StepSettings r = dialog.settings();
+      return std::vector<SettingValue>{r.A, r.B, r.T};
+    }
+    case kTypeFileOutput: {
+      // Saved as file_name, with_title, with_time.
+      CFilerDefDialog dialog(*this, {std::get<std::string>(settings.at(0).value), flag(2), flag(1)},
+                             Parent());
+      if (!accepted(dialog)) return std::nullopt;
+      const FilerSettings r = dialog.settings();
+      return std::vector<SettingValue>{r.file_name, r.with_title, r.with_time};
+    }
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<SimSettings> QtFrontend::EditSimSettings(const SimSettings& settings) {
@@ -149,7 +159,7 @@ std::optional<ComponentDefinition> QtFrontend::EditComponentDefinition(
     const ComponentDefinition& definition, const TarnComponent& block) {
   CComDefDialog dialog(*this, definition, Parent(), &block);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return Edited(std::optional<ComponentDefinition>(dialog.definition()));
+  return dialog.definition();
 }
 
 std::optional<VariableInfo> QtFrontend::EditVariable(const VariableInfo& info) {

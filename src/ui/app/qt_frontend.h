@@ -19,8 +19,6 @@ class CMainFrame;
 class QtFrontend : public Frontend {
  public:
   void SetFrame(CMainFrame* frame) { frame_ = frame; }
-  // Called when a block's settings dialog was accepted, to mark the model changed.
-  std::function<void()> on_block_edited;
 
   void ShowMessage(const std::string& text) override;
   bool AskOkCancel(const std::string& text) override;
@@ -31,10 +29,8 @@ class QtFrontend : public Frontend {
   void SetStatusText(const std::string& text) override;
   void OpenInAssociatedApp(const std::string& path) override;
   void ShowMonitorWindow(Tarn_output_monitor& monitor) override;
-  std::optional<double> EditConst(double value) override;
-  std::optional<SinCosSettings> EditSinCos(const SinCosSettings& settings) override;
-  std::optional<StepSettings> EditStep(const StepSettings& settings) override;
-  std::optional<FilerSettings> EditFiler(const FilerSettings& settings) override;
+  std::optional<std::vector<SettingValue>> EditSettings(
+      std::int32_t kind, const std::vector<Setting>& settings) override;
   std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
   std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition& definition,
                                                              const TarnComponent& block) override;
@@ -50,9 +46,6 @@ class QtFrontend : public Frontend {
  private:
   QWidget* Parent() const;
   void ShowTime(double time);
-  // Marks the model changed after a settings dialog was accepted.
-  template <typename T>
-  std::optional<T> Edited(std::optional<T> result);
 
   CMainFrame* frame_ = nullptr;
   QElapsedTimer run_clock_;

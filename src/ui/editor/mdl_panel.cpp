@@ -40,7 +40,7 @@ CMdlPanel::CMdlPanel(SimModel& model, CommandHistory& history, Frontend& fronten
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::white);
   setPalette(p);
-  editor_.on_changed = [this] { ModelChanged(); };
+  editor_.on_changed = [this] { update(); };
 
   popup_ = new QMenu("PopMenu", this);
   popup_->setObjectName("131");
@@ -52,9 +52,8 @@ CMdlPanel::CMdlPanel(SimModel& model, CommandHistory& history, Frontend& fronten
   connect(variables, &QAction::triggered, this, &CMdlPanel::OnVariables);
 }
 
-void CMdlPanel::ModelChanged() {
-  if (on_model_changed) on_model_changed();
-  update();
+void CMdlPanel::SelectionChanged() const {
+  if (on_selection_changed) on_selection_changed();
 }
 
 void CMdlPanel::paintEvent(QPaintEvent*) {
@@ -73,9 +72,11 @@ void CMdlPanel::mousePressEvent(QMouseEvent* event) {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   if (event->button() == Qt::LeftButton) {
     if (editor_.LeftButtonDown(p, shift, ctrl)) update();
+    SelectionChanged();
   } else if (event->button() == Qt::RightButton) {
     if (editor_.RightButtonDown(p) != nullptr) {
       update();
+      SelectionChanged();
       popup_->popup(event->globalPosition().toPoint());
     }
   }
@@ -89,6 +90,7 @@ void CMdlPanel::mouseMoveEvent(QMouseEvent* event) {
 
 void CMdlPanel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && editor_.LeftButtonUp()) update();
+  SelectionChanged();
 }
 
 void CMdlPanel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -101,6 +103,7 @@ void CMdlPanel::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
     editor_.DeleteKey();
     update();
+    SelectionChanged();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -117,7 +120,7 @@ void CMdlPanel::OnVariables() {
   TarnComponent* block = editor_.ContextBlock();
   if (block == nullptr) return;
   CComInfoDialog dialog(frontend_, history_, *block, window());
-  dialog.on_changed = [this] { ModelChanged(); };
+  dialog.on_changed = [this] { update(); };
   dialog.exec();
   update();
 }

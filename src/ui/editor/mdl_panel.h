@@ -25,8 +25,8 @@ class CMdlPanel : public QWidget {
   void OnDefineProperties();
   void OnVariables();
 
-  // Called after every change of the model made here, to mark the document changed.
-  std::function<void()> on_model_changed;
+  // Called after whatever may have changed the selection, for the Edit menu.
+  std::function<void()> on_selection_changed;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -40,7 +40,7 @@ class CMdlPanel : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void ModelChanged();
+  void SelectionChanged() const;
 
   SimModel& model_;
   CommandHistory& history_;
