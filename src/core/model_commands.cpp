@@ -191,8 +191,17 @@ class GeometryCommand : public Command {
       Place(shape.block->inputs, after ? shape.inputs_after : shape.inputs_before);
       Place(shape.block->outputs, after ? shape.outputs_after : shape.outputs_before);
     }
+    // Only where the lines run: what they join is not this command's.
     const auto& lines = after ? after_ : before_;
-    for (std::size_t i = 0; i < places_.size(); ++i) model_.SetLine(places_[i], lines[i]);
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      ConnLine line = model_.connections.at(places_[i]);
+      line.start_point = lines[i].start_point;
+      line.end_point = lines[i].end_point;
+      line.break1x = lines[i].break1x;
+      line.break2y = lines[i].break2y;
+      line.break3x = lines[i].break3x;
+      model_.SetLine(places_[i], line);
+    }
   }
 
   SimModel& model_;

@@ -308,6 +308,7 @@ bool PanelEditor::Paste(std::string_view text, std::optional<Point> at) {
 }
 
 TarnComponent* PanelEditor::RightButtonDown(Point p) {
+  if (button_held_) return nullptr;
   TarnComponent* block = TopmostBlockAt(p);
   if (block == nullptr) return nullptr;
   for (auto& b : model_.components) b->selected = 0;
@@ -317,6 +318,7 @@ TarnComponent* PanelEditor::RightButtonDown(Point p) {
 }
 
 bool PanelEditor::DeleteKey() {
+  if (button_held_) return false;  // the drag goes on with what it holds
   Removal removal(model_);
   bool changed = false;
   for (std::size_t i = 0; i < model_.components.size();) {

@@ -71,6 +71,11 @@ class PanelEditor {
   Point drag_end;
   std::string drag_source;
 
+  // Whether a press of the left button started a gesture that has not ended. Commands that
+  // change the model (undo, paste) wait for it: the drag is recorded against the model as the
+  // press found it.
+  bool InGesture() const { return button_held_; }
+
   // The block the popup menu acts on, while it is still in the model.
   TarnComponent* ContextBlock() const;
 

@@ -136,8 +136,12 @@ void CMainFrame::BuildActions() {
   redo->setShortcuts({K(Qt::CTRL | Qt::Key_Y), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   auto* select_all = MakeAction("57642", "全选(&L)", "选择整个文档\n全选");
   select_all->setShortcut(K(Qt::CTRL | Qt::Key_A));
-  connect(undo, &QAction::triggered, this, [this] { history_.Undo(); });
-  connect(redo, &QAction::triggered, this, [this] { history_.Redo(); });
+  connect(undo, &QAction::triggered, this, [this] {
+    if (!panel_->editor().InGesture()) history_.Undo();
+  });
+  connect(redo, &QAction::triggered, this, [this] {
+    if (!panel_->editor().InGesture()) history_.Redo();
+  });
   connect(cut, &QAction::triggered, this, &CMainFrame::Cut);
   connect(copy, &QAction::triggered, this, &CMainFrame::Copy);
   connect(paste, &QAction::triggered, this, &CMainFrame::Paste);
@@ -321,6 +325,7 @@ void CMainFrame::Copy() {
 }
 
 void CMainFrame::Cut() {
+  if (panel_->editor().InGesture()) return;
   const std::string fragment = panel_->editor().CutSelection();
   if (!fragment.empty()) PutOnClipboard(fragment);
   panel_->update();
@@ -328,6 +333,7 @@ void CMainFrame::Cut() {
 }
 
 void CMainFrame::Paste() {
+  if (panel_->editor().InGesture()) return;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr) return;
   const QByteArray text = data->hasFormat(kModelFragmentMimeType)
