@@ -1,6 +1,7 @@
 // tarn-run: loads a model file, runs it as the desktop application's run command does, and
 // exits with 0 (run complete), 1 (a phase failed), 2 (usage, unreadable model, or an output
-// that cannot be written), or 128 plus the number of a signal that stopped the run.
+// that cannot be written), or 128 plus the number of a signal that stopped the run. It can also
+// write the model's diagram as SVG.
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/diagram_export.h"
 #include "cli/monitor_export.h"
 #include "cli/stderr_frontend.h"
 #include "cli/stop_signals.h"
@@ -44,7 +46,8 @@ constexpr const char* kUsage =
     "                     曲线图写到 DIR/<组件名>.svg\n"
     "  --colour-curves    曲线图中每条曲线用不同颜色，并附图例（默认全部为红色）\n"
     "  --save-as OUT.msm  把（已替换时间设定的）模型另存为 OUT.msm\n"
-    "  --no-run           不运行，只载入（以及 --save-as）\n"
+    "  --diagram OUT.svg  把模型图（与模型面板所画相同）写成 SVG 图片 OUT.svg\n"
+    "  --no-run           不运行，只载入（以及 --save-as、--diagram）\n"
     "  --open             运行结束后用关联程序打开输出文件\n"
     "  --help             显示本说明\n"
     "  --version          显示版本\n"
@@ -61,6 +64,7 @@ struct Options {
   std::optional<double> start, end, step;
   std::optional<std::string> monitor_dir;
   std::optional<std::string> save_as;
+  std::optional<std::string> diagram;
   bool run = true;
   bool open = false;
   bool colour_curves = false;
@@ -129,6 +133,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       error = text(options.monitor_dir);
     } else if (arg == "--save-as") {
       error = text(options.save_as);
+    } else if (arg == "--diagram") {
+      error = text(options.diagram);
+      if (!error && !IsSvgPath(*options.diagram)) {
+        return UsageError("--diagram 只能写 SVG 图片（扩展名 .svg）：" + *options.diagram);
+      }
     } else if (arg == "--no-run" || arg == "--open" || arg == "--colour-curves") {
       if (inline_value) return UsageError(arg + " 不带值");
       if (arg == "--no-run") options.run = false;
@@ -214,6 +223,11 @@ int main(int argc, char** argv) {
       RemoveEmptyFolderOnForcedExit({});
     }
     std::string reason;
+    if (options.diagram && !WriteDiagramSvg(model, *options.diagram, reason)) {
+      frontend.ShowMessage(DiagramFailureMessage(*options.diagram, reason));
+      exit_code = kExitUsage;
+      reason.clear();
+    }
     if (options.save_as && SaveModelFile(model, settings, *options.save_as, &reason) == 0) {
       frontend.ShowMessage(SaveFailureMessage(*options.save_as, reason));
       exit_code = kExitUsage;

@@ -26,6 +26,9 @@ void StderrFrontend::ShowMessage(const std::string& text) {
 bool StderrFrontend::AskOkCancel(const std::string&) {
   return false;
 }
+Answer StderrFrontend::AskOkCancelAll(const std::string&, const std::string&) {
+  return Answer::Cancel;
+}
 Answer StderrFrontend::AskYesNoCancel(const std::string&) {
   return Answer::Cancel;
 }

@@ -12,7 +12,7 @@ namespace tarn {
 class TarnComponent;
 class Tarn_output_monitor;
 
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, All };
 
 struct SimSettings {
   double start_time = 0.0;
@@ -71,6 +71,9 @@ class Frontend {
   // Modal message with an OK button.
   virtual void ShowMessage(const std::string& text) = 0;
   virtual bool AskOkCancel(const std::string& text) = 0;
+  // OK and Cancel with a third button, `all_label`, that answers OK for this and every
+  // question of the same kind that would follow: Ok, Cancel or All.
+  virtual Answer AskOkCancelAll(const std::string& text, const std::string& all_label) = 0;
   virtual Answer AskYesNoCancel(const std::string& text) = 0;
   // Yes/No question; true for Yes. `yes_is_default` picks the button Enter presses.
   virtual bool AskYesNo(const std::string& text, bool yes_is_default) = 0;

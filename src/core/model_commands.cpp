@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace tarn {
 
@@ -86,10 +88,12 @@ class BlockEditCommand : public Command {
   void Undo() override {
     Replay(model_, journal_, true);
     RestoreBlock(block_, before_);
+    model_.Touch();
   }
   void Redo() override {
     RestoreBlock(block_, after_);
     Replay(model_, journal_, false);
+    model_.Touch();
   }
 
  private:
@@ -186,6 +190,7 @@ class GeometryCommand : public Command {
     }
   }
   void Apply(bool after) {
+    model_.Touch();  // rectangles and variables are set in place
     for (BlockShape& shape : blocks_) {
       shape.block->rect = after ? shape.rect_after : shape.rect_before;
       Place(shape.block->inputs, after ? shape.inputs_after : shape.inputs_before);
@@ -211,6 +216,57 @@ class GeometryCommand : public Command {
   std::vector<ConnLine> after_;
 };
 
+// Finds the lines attached to many blocks in one pass over the lines, each reference looked up
+// by its block's name: cheaper than the index of references when most blocks are concerned
+// (and the index is invalidated by every removal).
+class BlockNames {
+ public:
+  explicit BlockNames(const std::vector<const TarnComponent*>& blocks)
+      : blocks_(blocks), next_(blocks.size(), blocks.size()) {
+    first_.reserve(blocks.size());
+    for (std::size_t k = blocks.size(); k-- > 0;) {
+      const auto [it, added] = first_.emplace(blocks[k]->name, k);
+      if (!added) {  // blocks of one name: all of them are looked at
+        next_[k] = it->second;
+        it->second = k;
+      }
+    }
+  }
+
+  // Places of the lines that start or end at a variable of the blocks, ascending.
+  std::vector<std::size_t> LinesOf(const SimModel& model) const {
+    std::vector<std::size_t> places;
+    for (std::size_t place = 0; place < model.connections.size(); ++place) {
+      const ConnLine& line = model.connections[place];
+      if (Holds(line.outport, false) || Holds(line.inport, true)) places.push_back(place);
+    }
+    return places;
+  }
+
+ private:
+  // Whether `reference` is one of the blocks' input (output) references: a block's name, a dot,
+  // a variable's name; both names may hold dots themselves.
+  bool Holds(const std::string& reference, bool input) const {
+    const std::string_view text(reference);
+    for (std::size_t dot = text.find('.'); dot != std::string_view::npos;
+         dot = text.find('.', dot + 1)) {
+      const auto it = first_.find(text.substr(0, dot));
+      if (it == first_.end()) continue;
+      const std::string_view variable = text.substr(dot + 1);
+      for (std::size_t k = it->second; k < blocks_.size(); k = next_[k]) {
+        for (const ComVariable& v : input ? blocks_[k]->inputs : blocks_[k]->outputs) {
+          if (v.name == variable) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  const std::vector<const TarnComponent*>& blocks_;
+  std::unordered_map<std::string_view, std::size_t> first_;  // the first block of each name
+  std::vector<std::size_t> next_;                            // the next block of the same name
+};
+
 }  // namespace
 
 // The steps of a removal, replayed in order to redo and backwards to undo; each step's places
@@ -223,6 +279,9 @@ class RemoveCommand : public Command {
     std::size_t block_index = 0;
     std::unique_ptr<TarnComponent> block;  // null for a step that removes lines only
     bool removes_block = false;
+    // A step that removes many blocks at once: their places, and the blocks while done.
+    std::vector<std::size_t> block_indices;
+    std::vector<std::unique_ptr<TarnComponent>> blocks;
     std::vector<std::size_t> places;
     PlacedLines lines;  // while undone: empty
   };
@@ -232,6 +291,22 @@ class RemoveCommand : public Command {
     step.removes_block = true;
     step.block_index = index;
     step.places = model_.LinesOf(*model_.components.at(index));
+    Do(step);
+    steps_.push_back(std::move(step));
+  }
+  void RemoveBlocks(std::vector<std::size_t> indices) {
+    // Ascending and within the list, each once.
+    if (!std::is_sorted(indices.begin(), indices.end())) std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    indices.erase(std::lower_bound(indices.begin(), indices.end(), model_.components.size()),
+                  indices.end());
+    if (indices.empty()) return;
+    std::vector<const TarnComponent*> blocks;
+    blocks.reserve(indices.size());
+    for (const std::size_t index : indices) blocks.push_back(model_.components[index].get());
+    Step step;
+    step.places = BlockNames(blocks).LinesOf(model_);
+    step.block_indices = std::move(indices);
     Do(step);
     steps_.push_back(std::move(step));
   }
@@ -246,6 +321,8 @@ class RemoveCommand : public Command {
   void Undo() override {
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
       if (it->removes_block) model_.InsertComponent(it->block_index, std::move(it->block));
+      model_.InsertComponents(it->block_indices, std::move(it->blocks));
+      it->blocks.clear();
       model_.InsertLines(it->lines);
       it->lines.clear();
     }
@@ -258,6 +335,7 @@ class RemoveCommand : public Command {
   void Do(Step& step) {
     step.lines = model_.TakeLines(step.places);
     if (step.removes_block) step.block = model_.TakeComponent(step.block_index);
+    if (!step.block_indices.empty()) step.blocks = model_.TakeComponents(step.block_indices);
   }
 
   SimModel& model_;
@@ -359,6 +437,10 @@ void Removal::RemoveBlock(std::size_t index) {
   command_->RemoveBlock(index);
 }
 
+void Removal::RemoveBlocks(const std::vector<std::size_t>& indices) {
+  command_->RemoveBlocks(indices);
+}
+
 void Removal::RemoveLines(const std::vector<std::size_t>& places) {
   if (!places.empty()) command_->RemoveLines(places);
 }
@@ -372,6 +454,10 @@ bool Removal::Record(CommandHistory& history) {
 
 std::vector<std::size_t> LinesOfBlocks(const SimModel& model,
                                        const std::vector<TarnComponent*>& blocks) {
+  // Many blocks (a whole selection): one pass over the lines; a few: their own lines only.
+  if (blocks.size() * 8 >= model.components.size() && blocks.size() >= 64) {
+    return BlockNames({blocks.begin(), blocks.end()}).LinesOf(model);
+  }
   std::vector<std::size_t> places;
   for (const TarnComponent* block : blocks) {
     const std::vector<std::size_t> own = model.LinesOf(*block);
@@ -418,6 +504,107 @@ bool GeometryEdit::Record(CommandHistory& history) {
   if (shapes.empty() && places.empty()) return false;
   history.Record(std::make_unique<GeometryCommand>(model_, std::move(shapes), std::move(places),
                                                    std::move(before), std::move(after)));
+  return true;
+}
+
+namespace {
+
+// Where the lines of a nudge run, without what they join.
+struct Route {
+  Point start, end;
+  std::int32_t break1x, break2y, break3x;
+  friend bool operator==(const Route&, const Route&) = default;
+};
+
+Route RouteOf(const ConnLine& line) {
+  return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
+}
+
+// The blocks move back and forth through their own operations; the lines attached to them get
+// their routes back exactly (a reshaped line included).
+class NudgeCommand : public Command {
+ public:
+  NudgeCommand(SimModel& model, std::vector<TarnComponent*> blocks, std::vector<Rect> rects_before,
+               std::int32_t dx, std::int32_t dy, std::vector<std::size_t> places,
+               std::vector<Route> before)
+      : model_(model),
+        blocks_(std::move(blocks)),
+        rects_before_(std::move(rects_before)),
+        dx_(dx),
+        dy_(dy),
+        places_(std::move(places)),
+        before_(std::move(before)) {
+    for (const TarnComponent* block : blocks_) rects_after_.push_back(block->rect);
+    for (const std::size_t place : places_) after_.push_back(RouteOf(model_.connections[place]));
+  }
+  void Undo() override { Apply(-std::int64_t{dx_}, -std::int64_t{dy_}, before_); }
+  void Redo() override { Apply(dx_, dy_, after_); }
+  bool MergeWith(Command& next) override {
+    auto* nudge = dynamic_cast<NudgeCommand*>(&next);
+    // Only a move that starts where this one ended.
+    if (nudge == nullptr || nudge->blocks_ != blocks_ || nudge->places_ != places_ ||
+        nudge->rects_before_ != rects_after_ || nudge->before_ != after_) {
+      return false;
+    }
+    dx_ += nudge->dx_;
+    dy_ += nudge->dy_;
+    rects_after_ = std::move(nudge->rects_after_);
+    after_ = std::move(nudge->after_);
+    return true;
+  }
+
+ private:
+  void Apply(std::int64_t dx, std::int64_t dy, const std::vector<Route>& routes) {
+    for (TarnComponent* block : blocks_) {
+      block->MoveBy(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
+    }
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      ConnLine line = model_.connections.at(places_[i]);
+      line.start_point = routes[i].start;
+      line.end_point = routes[i].end;
+      line.break1x = routes[i].break1x;
+      line.break2y = routes[i].break2y;
+      line.break3x = routes[i].break3x;
+      model_.SetLine(places_[i], line);
+    }
+  }
+
+  SimModel& model_;
+  std::vector<TarnComponent*> blocks_;
+  std::vector<Rect> rects_before_, rects_after_;
+  std::int32_t dx_, dy_;  // a run of nudges stays far inside 32 bits: the range is 2 × 10^7
+  std::vector<std::size_t> places_;
+  std::vector<Route> before_, after_;
+};
+
+}  // namespace
+
+bool NudgeBlocks(SimModel& model, CommandHistory& history,
+                 const std::vector<TarnComponent*>& blocks, std::int32_t dx, std::int32_t dy,
+                 bool merge) {
+  if (blocks.empty()) return false;
+  Rect extent = blocks.front()->Extent();
+  for (const TarnComponent* block : blocks) {
+    const Rect e = block->Extent();
+    extent = {std::min(extent.left, e.left), std::min(extent.top, e.top),
+              std::max(extent.right, e.right), std::max(extent.bottom, e.bottom)};
+  }
+  dx = LimitShift(dx, extent.left, extent.right);
+  dy = LimitShift(dy, extent.top, extent.bottom);
+  if (dx == 0 && dy == 0) return false;
+  std::vector<std::size_t> places = LinesOfBlocks(model, blocks);
+  std::vector<Route> before;
+  before.reserve(places.size());
+  for (const std::size_t place : places) before.push_back(RouteOf(model.connections[place]));
+  std::vector<Rect> rects;
+  rects.reserve(blocks.size());
+  for (TarnComponent* block : blocks) {
+    rects.push_back(block->rect);
+    block->MoveBy(dx, dy);
+  }
+  history.Record(std::make_unique<NudgeCommand>(model, blocks, std::move(rects), dx, dy,
+                                                std::move(places), std::move(before)),
+                 merge);
   return true;
 }
 

@@ -67,6 +67,9 @@ class Removal {
 
   // Removes the block at `index` with the lines attached to it.
   void RemoveBlock(std::size_t index);
+  // Removes the blocks at these places (ascending) with the lines attached to them, in one pass
+  // over the blocks and one over the lines.
+  void RemoveBlocks(const std::vector<std::size_t>& indices);
   // Removes the lines at these places (ascending).
   void RemoveLines(const std::vector<std::size_t>& places);
   // Records what was removed as one command; false when nothing was.
@@ -106,6 +109,13 @@ class GeometryEdit {
 // The lines attached to these blocks, ascending, each once.
 std::vector<std::size_t> LinesOfBlocks(const SimModel& model,
                                        const std::vector<TarnComponent*>& blocks);
+
+// Moves the blocks together by (dx, dy), as far as the coordinate range lets all of them go,
+// as one command; false when nothing moved. With `merge`, a move that continues the last
+// command's nudge of the same blocks joins it: the moves of a held key are one step.
+bool NudgeBlocks(SimModel& model, CommandHistory& history,
+                 const std::vector<TarnComponent*>& blocks, std::int32_t dx, std::int32_t dy,
+                 bool merge);
 
 namespace detail {
 void RecordBlockEdit(SimModel& model, CommandHistory& history, TarnComponent& block,

@@ -30,10 +30,6 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
   result_files_.Reset(frontend);
   const RunContext block_context{frontend, app_dir_, &result_files_};
 
-  if (model_.components.size() > static_cast<std::size_t>(kMaxComponents)) {
-    frontend.ShowMessage(StrPrintf("抱歉，当前版本在一个模型中最多只支持%d个组件", kMaxComponents));
-    return 0;
-  }
   for (const auto& block : model_.components) {
     if (block->inputs.size() > static_cast<std::size_t>(kMaxPorts)) {
       frontend.ShowMessage(StrPrintf("抱歉，组件%s的输入接口为%d个，超出当前版本的最大允许值%d个",

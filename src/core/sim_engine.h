@@ -20,7 +20,6 @@ struct SimSettings;
 // time to the end time, Finish lets every block finish. EndRun gives up what the run held.
 class SimEngine {
  public:
-  static constexpr int kMaxComponents = 100;
   static constexpr int kMaxPorts = 100;
 
   SimEngine(SimModel& model, SimDatabase& database) : model_(model), database_(database) {}

@@ -16,6 +16,7 @@ SimModel::SimModel(SimModel&& other) noexcept
   other.components.clear();
   other.connections.clear();
   other.IndexChanged();
+  other.Touch();
   AdoptBlocks();
 }
 
@@ -28,6 +29,8 @@ SimModel& SimModel::operator=(SimModel&& other) noexcept {
     other.connections.clear();
     other.IndexChanged();
     IndexChanged();
+    other.Touch();
+    Touch();
     AdoptBlocks();
   }
   return *this;
@@ -41,6 +44,7 @@ void SimModel::AdoptBlocks() {
 }
 
 void SimModel::AddConnection(const ConnLine& line) {
+  Touch();
   connections.push_back(line);
   if (line_journal != nullptr) {
     line_journal->push_back({LineChange::Kind::Insert, {{connections.size() - 1, line}}, {}});
@@ -114,6 +118,7 @@ std::vector<std::size_t> SimModel::LinesOf(const TarnComponent& block) const {
 
 void SimModel::SetLine(std::size_t place, const ConnLine& line) {
   ConnLine& old = connections.at(place);
+  Touch();
   if (line_journal != nullptr)
     line_journal->push_back({LineChange::Kind::Set, {{place, line}}, old});
   if (index_valid_ && old.inport != line.inport) {
@@ -129,6 +134,7 @@ void SimModel::SetLine(std::size_t place, const ConnLine& line) {
 
 void SimModel::InsertLines(const PlacedLines& lines) {
   if (lines.empty()) return;
+  Touch();
   if (line_journal != nullptr) line_journal->push_back({LineChange::Kind::Insert, lines, {}});
   // One pass from the back, so that a long list costs its length once.
   std::vector<ConnLine> merged;
@@ -148,6 +154,7 @@ void SimModel::InsertLines(const PlacedLines& lines) {
 PlacedLines SimModel::TakeLines(const std::vector<std::size_t>& places) {
   PlacedLines taken;
   if (places.empty()) return taken;
+  Touch();
   taken.reserve(places.size());
   std::size_t next = 0, kept = 0;
   for (std::size_t i = 0; i < connections.size(); ++i) {
@@ -166,6 +173,7 @@ PlacedLines SimModel::TakeLines(const std::vector<std::size_t>& places) {
 }
 
 void SimModel::InsertComponent(std::size_t index, std::unique_ptr<TarnComponent> block) {
+  Touch();
   block->model = this;
   TarnComponent& added = *block;
   components.insert(
@@ -176,13 +184,61 @@ void SimModel::InsertComponent(std::size_t index, std::unique_ptr<TarnComponent>
 
 std::unique_ptr<TarnComponent> SimModel::TakeComponent(std::size_t index) {
   std::unique_ptr<TarnComponent> block = std::move(components.at(index));
+  Touch();
   components.erase(components.begin() + static_cast<std::ptrdiff_t>(index));
   Removed(*block);
   block->model = nullptr;
   return block;
 }
 
+std::vector<std::unique_ptr<TarnComponent>> SimModel::TakeComponents(
+    const std::vector<std::size_t>& indices) {
+  std::vector<std::unique_ptr<TarnComponent>> taken;
+  if (indices.empty()) return taken;
+  Touch();
+  taken.reserve(indices.size());
+  std::size_t next = 0, kept = 0;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (next < indices.size() && indices[next] == i) {
+      taken.push_back(std::move(components[i]));
+      ++next;
+    } else {
+      if (kept != i) components[kept] = std::move(components[i]);
+      ++kept;
+    }
+  }
+  components.resize(kept);
+  for (auto& block : taken) {
+    Removed(*block);
+    block->model = nullptr;
+  }
+  return taken;
+}
+
+void SimModel::InsertComponents(const std::vector<std::size_t>& indices,
+                                std::vector<std::unique_ptr<TarnComponent>> blocks) {
+  if (blocks.empty()) return;
+  Touch();
+  std::vector<std::unique_ptr<TarnComponent>> merged;
+  merged.reserve(components.size() + blocks.size());
+  std::vector<std::size_t> placed;
+  placed.reserve(blocks.size());
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    while (k < indices.size() && merged.size() < indices[k] && from < components.size()) {
+      merged.push_back(std::move(components[from++]));
+    }
+    blocks[k]->model = this;
+    placed.push_back(merged.size());
+    merged.push_back(std::move(blocks[k]));
+  }
+  while (from < components.size()) merged.push_back(std::move(components[from++]));
+  components = std::move(merged);
+  for (const std::size_t at : placed) Added(*components[at]);
+}
+
 void SimModel::MoveComponent(std::size_t from, std::size_t to) {
+  Touch();
   const auto at = [this](std::size_t i) {
     return components.begin() + static_cast<std::ptrdiff_t>(i);
   };
@@ -202,6 +258,7 @@ std::size_t SimModel::IndexOf(const TarnComponent& block) const {
 
 void SimModel::RemoveComponent(std::size_t index) {
   if (index >= components.size()) return;
+  Touch();
   TarnComponent& block = *components[index];
   TakeLines(LinesOf(block));
   Removed(block);
@@ -225,6 +282,7 @@ void SimModel::Clear() {
   components.clear();
   connections.clear();
   IndexChanged();
+  Touch();
 }
 
 void SimModel::AddComponent(std::unique_ptr<TarnComponent> block) {
@@ -255,6 +313,7 @@ void SimModel::MakeNamesUnique(std::vector<std::unique_ptr<TarnComponent>>& bloc
 
 void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks) {
   MakeNamesUnique(blocks);
+  Touch();
   components.reserve(components.size() + blocks.size());
   for (auto& block : blocks) {
     if (!block) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,12 @@ class SimModel {
   PlacedLines TakeLines(const std::vector<std::size_t>& places);
   // Replaces the line at `place`, keeping the index of references up to date.
   void SetLine(std::size_t place, const ConnLine& line);
+  // Takes the blocks at these places (ascending) out in one pass, without touching any line; the
+  // blocks in the same order.
+  std::vector<std::unique_ptr<TarnComponent>> TakeComponents(const std::vector<std::size_t>& indices);
+  // Puts blocks back at these places (ascending, as places of the list that results), in one pass.
+  void InsertComponents(const std::vector<std::size_t>& indices,
+                        std::vector<std::unique_ptr<TarnComponent>> blocks);
   // Moves a block to another place in the list; it stays in the model.
   void MoveComponent(std::size_t from, std::size_t to);
   // The block's place in the list; the list's length when it is not there.
@@ -84,6 +91,14 @@ class SimModel {
   std::function<void(TarnComponent&)> on_block_added;
   std::function<void(TarnComponent&)> on_block_removed;
 
+  // Changes whenever a block or a line is added, removed, reordered, moved, reshaped or renamed
+  // through the functions of the model or of its blocks, so that what is computed from the
+  // geometry (a spatial index) knows when to compute it again. Selection does not count.
+  std::uint64_t revision() const { return revision_; }
+  // For an edit of the geometry made directly on the lists (a block's rectangle or a line's
+  // route set in place).
+  void Touch() { ++revision_; }
+
   // While set, every change to the list of lines made through the functions above is appended
   // to it, so that a command can undo exactly what an operation did to the lines.
   std::vector<LineChange>* line_journal = nullptr;
@@ -104,6 +119,7 @@ class SimModel {
   mutable std::unordered_map<std::string, std::vector<std::size_t>> inport_lines_;
   mutable std::unordered_map<std::string, std::vector<std::size_t>> outport_lines_;
   mutable bool index_valid_ = false;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace tarn

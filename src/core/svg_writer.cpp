@@ -1,7 +1,10 @@
 #include "svg_writer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "text_format.h"
@@ -175,22 +178,114 @@ void AppendText(std::string& out, const DrawItem& item, int& clip_count) {
   out += "</text>\n";
 }
 
+// A character's advance at 12 pixels: a full em for CJK and other wide scripts, a little more
+// than half of one for the narrower ones.
+double EstimatedTextWidth(std::string_view text) {
+  double width = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      width += 7;
+    } else if (byte >= 0xE0) {
+      width += kFontSize;
+    } else if (byte >= 0xC0) {
+      width += 8;
+    }
+  }
+  return width;
+}
+
+struct Extent {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+  bool empty = true;
+
+  void Add(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
+    if (r <= l || b <= t) return;
+    if (empty) {
+      *this = {l, t, r, b, false};
+      return;
+    }
+    left = std::min(left, l);
+    top = std::min(top, t);
+    right = std::max(right, r);
+    bottom = std::max(bottom, b);
+  }
+};
+
+void AddText(Extent& extent, const DrawItem& item) {
+  const Rect& box = item.rect;
+  std::int64_t left = box.left;
+  std::int64_t right = box.right;
+  if (item.flags & kTextNoClip) {
+    const auto width = std::max<std::int64_t>(
+        right - left, static_cast<std::int64_t>(std::ceil(EstimatedTextWidth(item.text))));
+    if (item.flags & kTextCenter) {
+      left = (std::int64_t{box.left} + box.right - width) / 2;
+    } else if (item.flags & kTextRight) {
+      left = right - width;
+    }
+    right = left + width;
+  }
+  // A box lower than a line grows downwards to one, as in AppendText.
+  const std::int64_t height =
+      std::max<std::int64_t>(box.Height(), static_cast<std::int64_t>(std::ceil(kLineHeight)));
+  extent.Add(left, box.top, right, std::int64_t{box.top} + height);
+}
+
 }  // namespace
 
+Rect DisplayListBounds(const DisplayList& list) {
+  Extent extent;
+  for (const DrawItem& item : list.items) {
+    switch (item.kind) {
+      case DrawItem::Kind::Polyline:
+        // A one-pixel pen covers the pixel to the right of and below each point.
+        for (const Point& p : item.points) extent.Add(p.x, p.y, std::int64_t{p.x} + 1, p.y + 1LL);
+        break;
+      case DrawItem::Kind::Rectangle:
+        extent.Add(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+        break;
+      case DrawItem::Kind::Text:
+        if ((item.flags & kTextNoClip) || item.rect.Width() > 0) AddText(extent, item);
+        break;
+    }
+  }
+  if (extent.empty) return {};
+  const auto clamp = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  };
+  return {clamp(extent.left), clamp(extent.top), clamp(extent.right), clamp(extent.bottom)};
+}
+
+Rect PictureArea(const DisplayList& list) {
+  constexpr std::int32_t kMargin = 10;
+  const Rect bounds = DisplayListBounds(list);
+  // Drawn coordinates stay far inside 32 bits, so the margin cannot overflow.
+  return {bounds.left - kMargin, bounds.top - kMargin, bounds.right + kMargin,
+          bounds.bottom + kMargin};
+}
+
 std::string DisplayListToSvg(const DisplayList& list, int width, int height) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
+  return DisplayListToSvg(list, Rect{0, 0, std::max(width, 0), std::max(height, 0)});
+}
+
+std::string DisplayListToSvg(const DisplayList& list, const Rect& area) {
+  const std::int64_t width = std::max<std::int64_t>(std::int64_t{area.right} - area.left, 0);
+  const std::int64_t height = std::max<std::int64_t>(std::int64_t{area.bottom} - area.top, 0);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
   out += "<svg";
   Attribute(out, "xmlns", "http://www.w3.org/2000/svg");
   Attribute(out, "version", "1.1");
-  Attribute(out, "width", width);
-  Attribute(out, "height", height);
-  Attribute(out, "viewBox", "0 0 " + std::to_string(width) + ' ' + std::to_string(height));
+  Attribute(out, "width", static_cast<double>(width));
+  Attribute(out, "height", static_cast<double>(height));
+  Attribute(out, "viewBox",
+            std::to_string(area.left) + ' ' + std::to_string(area.top) + ' ' +
+                std::to_string(width) + ' ' + std::to_string(height));
   // Lines on screen are not smoothed.
   Attribute(out, "shape-rendering", "crispEdges");
   out += ">\n<rect";
-  Geometry(out, 0, 0, width, height);
+  Geometry(out, area.left, area.top, static_cast<double>(width), static_cast<double>(height));
   Attribute(out, "fill", "#ffffff");
   out += "/>\n";
   int clip_count = 0;

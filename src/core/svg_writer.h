@@ -10,5 +10,14 @@ namespace tarn {
 // pixels as the GUI paints it: one-pixel lines on pixel centres, texts placed in their boxes
 // and clipped to them horizontally like on screen.
 std::string DisplayListToSvg(const DisplayList& list, int width, int height);
+// The same for the part `area` of the plane `list` draws on, one unit to a pixel.
+std::string DisplayListToSvg(const DisplayList& list, const Rect& area);
+
+// Everything `list` draws, empty (all zero) for an empty list. A text that may leave its box
+// counts at an estimate of its width at 12 pixels, since no font is at hand here.
+Rect DisplayListBounds(const DisplayList& list);
+
+// What a picture of the whole of `list` shows: its bounds with a margin of 10 pixels around.
+Rect PictureArea(const DisplayList& list);
 
 }  // namespace tarn

@@ -153,6 +153,7 @@ void Respace(std::vector<ComVariable>& variables, const Rect& rect) {
 
 void TarnComponent::FollowLines(bool of_inputs, bool reset_routes) {
   if (model == nullptr) return;
+  model->Touch();  // the block's own geometry changed too, lines or not
   const auto& variables = of_inputs ? inputs : outputs;
   for (std::size_t i = 0; i < variables.size(); ++i) {
     const std::string reference = of_inputs ? InputReference(i) : OutputReference(i);
@@ -316,6 +317,7 @@ bool TarnComponent::Rename(Frontend& frontend, const std::string& new_name) {
     }
   }
   name = new_name;
+  if (model != nullptr) model->Touch();  // the caption's width goes with the name
   return true;
 }
 

@@ -1,35 +1,82 @@
 #include "editor/panel_drawing.h"
 
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
 #include "core/text_format.h"
 
 namespace tarn {
 
+namespace {
+
+void DrawLine(DisplayList& list, const ConnLine& line) {
+  list.Polyline(line.RoutePoints(), line.selected == 1 ? kRed : kBlue);
+}
+
+void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details) {
+  const Rect& r = block.rect;
+  list.Rectangle(r, block.selected == 1 ? kRed : kBlue, kWhite);
+  if (!details) return;
+  list.Text(StrPrintf("%s(%d)", block.name.c_str(), static_cast<int>(index)),
+            {r.left - 20, r.bottom + 1, r.right + 20, r.bottom + 11}, kTextCenter | kTextNoClip,
+            FontRole::Default);
+  const std::int32_t mid = (r.left + r.right) / 2;
+  for (const auto& input : block.inputs) {
+    const Point v = input.position;
+    list.Polyline({{v.x - 5, v.y - 5}, v, {v.x - 5, v.y + 5}}, kBlack);
+    list.Text(input.name, {v.x + 2, v.y - 5, mid - 1, v.y + 5}, kTextVCenter, FontRole::Label);
+  }
+  for (const auto& output : block.outputs) {
+    const Point v = output.position;
+    list.Polyline({{v.x, v.y - 5}, {v.x + 5, v.y}, {v.x, v.y + 5}}, kBlack);
+    list.Text(output.name, {mid + 1, v.y - 5, v.x - 2, v.y + 5}, kTextRight | kTextVCenter,
+              FontRole::Label);
+  }
+}
+
+std::vector<std::size_t> All(std::size_t count) {
+  std::vector<std::size_t> all(count);
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return all;
+}
+
+}  // namespace
+
 DisplayList DrawModel(const SimModel& model) {
+  return DrawModel(model, PanelDrawOptions{});
+}
+
+DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
+  std::vector<std::size_t> lines, blocks;
+  if (!options.visible) {
+    lines = All(model.connections.size());
+    blocks = All(model.components.size());
+  } else {
+    // One unit more on each side for a pen that a zoom widens.
+    const Rect v = *options.visible;
+    const auto widen = [](std::int32_t c, int by) {
+      return static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(std::int64_t{c} + by, std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max()));
+    };
+    const Rect area{widen(v.left, -1), widen(v.top, -1), widen(v.right, 1), widen(v.bottom, 1)};
+    if (options.index != nullptr && &options.index->model() == &model) {
+      lines = options.index->LinesMeeting(area);
+      blocks = options.index->BlocksMeeting(area);
+    } else {
+      for (std::size_t i = 0; i < model.connections.size(); ++i) {
+        if (LineMeets(model.connections[i], area)) lines.push_back(i);
+      }
+      for (std::size_t i = 0; i < model.components.size(); ++i) {
+        if (BlockMeets(*model.components[i], area)) blocks.push_back(i);
+      }
+    }
+  }
   DisplayList list;
-  list.items.reserve(model.connections.size() + model.components.size() * 8);
-  for (const auto& line : model.connections) {
-    list.Polyline(line.RoutePoints(), line.selected == 1 ? kRed : kBlue);
-  }
-  int index = 0;
-  for (const auto& block : model.components) {
-    const Rect& r = block->rect;
-    list.Rectangle(r, block->selected == 1 ? kRed : kBlue, kWhite);
-    list.Text(StrPrintf("%s(%d)", block->name.c_str(), index++),
-              {r.left - 20, r.bottom + 1, r.right + 20, r.bottom + 11}, kTextCenter | kTextNoClip,
-              FontRole::Default);
-    const std::int32_t mid = (r.left + r.right) / 2;
-    for (const auto& input : block->inputs) {
-      const Point v = input.position;
-      list.Polyline({{v.x - 5, v.y - 5}, v, {v.x - 5, v.y + 5}}, kBlack);
-      list.Text(input.name, {v.x + 2, v.y - 5, mid - 1, v.y + 5}, kTextVCenter, FontRole::Label);
-    }
-    for (const auto& output : block->outputs) {
-      const Point v = output.position;
-      list.Polyline({{v.x, v.y - 5}, {v.x + 5, v.y}, {v.x, v.y + 5}}, kBlack);
-      list.Text(output.name, {mid + 1, v.y - 5, v.x - 2, v.y + 5}, kTextRight | kTextVCenter,
-                FontRole::Label);
-    }
-  }
+  list.items.reserve(lines.size() + blocks.size() * (options.details ? 8 : 1));
+  for (const std::size_t i : lines) DrawLine(list, model.connections[i]);
+  for (const std::size_t i : blocks) DrawBlock(list, *model.components[i], i, options.details);
   return list;
 }
 

@@ -1,6 +1,8 @@
 #include "editor/panel_editor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 #include "model_file/model_fragment.h"
 
@@ -8,11 +10,32 @@ namespace tarn {
 
 namespace {
 
-Rect OutputGrip(Point v) {
-  return {v.x, v.y - 5, v.x + 5, v.y + 5};
+// The sizes of the areas a press or a drop hits, in view pixels.
+constexpr int kGripPixels = 5;
+constexpr int kLineBandPixels = 3;
+
+// A rectangle in 64 bits: areas around a point may reach past the coordinates.
+struct Area {
+  std::int64_t left, top, right, bottom;
+  bool Contains(Point p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
+};
+
+Area OutputGrip(Point v, std::int64_t size) {
+  return {v.x, v.y - size, v.x + size, v.y + size};
 }
-Rect InputDropArea(Point v) {
-  return {v.x - 5, v.y - 5, v.x, v.y + 5};
+Area InputDropArea(Point v, std::int64_t size) {
+  return {v.x - size, v.y - size, v.x, v.y + size};
+}
+
+// A block's rectangle, whichever way round its corners are.
+Rect Normalised(const Rect& r) {
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+          std::max(r.top, r.bottom)};
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
+         inner.bottom <= outer.bottom;
 }
 
 // The extents of the selected blocks together; empty at the origin when none is selected.
@@ -29,6 +52,44 @@ Rect SelectionExtent(const SimModel& model) {
 }
 
 }  // namespace
+
+int HitTestLine(ConnLine& line, Point p, std::int32_t tolerance) {
+  const std::int64_t t = tolerance;
+  const Point s = line.start_point, e = line.end_point;
+  // A horizontal band runs from its first x to its second (nothing when that goes leftwards).
+  const auto horizontal = [t](std::int64_t x1, std::int64_t x2, std::int64_t y) {
+    return Area{x1, y - t, x2, y + t};
+  };
+  const auto vertical = [t](std::int64_t x, std::int64_t y1, std::int64_t y2) {
+    return Area{x - t, std::min(y1, y2), x + t, std::max(y1, y2)};
+  };
+  Area bands[5];
+  int count = 3;
+  if (line.IsThreeSegment()) {
+    bands[0] = horizontal(s.x, line.break1x, s.y);
+    bands[1] = vertical(line.break1x, s.y, e.y);
+    bands[2] = horizontal(line.break1x, e.x, e.y);
+  } else {
+    count = 5;
+    bands[0] = horizontal(s.x, line.break1x, s.y);
+    bands[1] = vertical(line.break1x, s.y, line.break2y);
+    bands[2] = horizontal(line.break3x, line.break1x, line.break2y);
+    bands[3] = vertical(line.break3x, line.break2y, e.y);
+    bands[4] = horizontal(line.break3x, e.x, e.y);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (bands[i].Contains(p)) {
+      line.hit_segment = i + 1;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::int32_t PanelEditor::Tolerance(int pixels) const {
+  if (!(scale > 0) || !std::isfinite(scale)) return pixels;
+  return static_cast<std::int32_t>(std::clamp(std::lround(pixels / scale), 1L, 1000000L));
+}
 
 void PanelEditor::Changed() const {
   if (on_changed) on_changed();
@@ -77,11 +138,13 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   last_point = p;
   button_held_ = true;
   drag_.reset();
+  const std::int32_t grip = Tolerance(kGripPixels);
+  const std::int32_t band = Tolerance(kLineBandPixels);
   // Grips first, in list order: an arrowhead under a later block still starts a connection.
   for (const auto& block : model_.components) {
     for (std::size_t j = 0; j < block->outputs.size(); ++j) {
       const Point v = block->outputs[j].position;
-      if (OutputGrip(v).Contains(p)) {
+      if (OutputGrip(v, grip).Contains(p)) {
         mode = PanelMode::Connect;
         drag_start = ConnLine::StartAtOutput(v);
         drag_source = block->OutputReference(j);
@@ -92,11 +155,22 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   mode = PanelMode::Select;
   auto& lines = model_.connections;
   if (ctrl) {
+    bool hit = false;
     for (auto it = model_.components.rbegin(); it != model_.components.rend(); ++it) {
-      if ((*it)->rect.Contains(p)) (*it)->selected = (*it)->selected ? 0 : 1;
+      if ((*it)->rect.Contains(p)) {
+        (*it)->selected = (*it)->selected ? 0 : 1;
+        hit = true;
+      }
     }
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-      if (it->HitTest(p.x, p.y)) it->selected = it->selected ? 0 : 1;
+      if (HitTestLine(*it, p, band)) {
+        it->selected = it->selected ? 0 : 1;
+        hit = true;
+      }
+    }
+    if (!hit) {
+      StartBox(p, true);
+      return true;
     }
     BeginDrag();
     return true;
@@ -115,7 +189,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   }
   ConnLine* line_hit = nullptr;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (it->HitTest(p.x, p.y)) {
+    if (HitTestLine(*it, p, band)) {
       line_hit = &*it;
       break;
     }
@@ -127,14 +201,75 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
     if (line_hit != nullptr) {
       line_hit->selected = 1;
       mode = PanelMode::MoveSegment;
+    } else if (hit == nullptr) {
+      StartBox(p, false);
+      return true;
     }
   }
   BeginDrag();
   return true;
 }
 
+void PanelEditor::StartBox(Point p, bool add) {
+  mode = PanelMode::Box;
+  box_start_ = p;
+  box_blocks_before_.assign(model_.components.size(), 0);
+  box_lines_before_.assign(model_.connections.size(), 0);
+  if (!add) return;
+  for (std::size_t i = 0; i < model_.components.size(); ++i) {
+    box_blocks_before_[i] = model_.components[i]->selected == 1;
+  }
+  for (std::size_t i = 0; i < model_.connections.size(); ++i) {
+    box_lines_before_[i] = model_.connections[i].selected == 1;
+  }
+}
+
+std::optional<Rect> PanelEditor::SelectionBox() const {
+  if (!button_held_ || mode != PanelMode::Box) return std::nullopt;
+  const Point a = box_start_, b = last_point;
+  return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
+              std::max(a.y, b.y) + 1};
+}
+
+void PanelEditor::UpdateBox(Point p) {
+  last_point = p;
+  const Rect box = *SelectionBox();
+  bool added = false;
+  for (std::size_t i = 0; i < model_.components.size(); ++i) {
+    TarnComponent& block = *model_.components[i];
+    const bool before = i < box_blocks_before_.size() && box_blocks_before_[i] != 0;
+    const bool inside = Inside(Normalised(block.rect), box);
+    block.selected = before || inside ? 1 : 0;
+    added = added || (inside && !before);
+  }
+  // The lines between selected blocks, once the rectangle has taken in a block.
+  std::unordered_set<std::string> inputs, outputs;
+  if (added) {
+    for (const auto& block : model_.components) {
+      if (block->selected != 1) continue;
+      for (std::size_t i = 0; i < block->inputs.size(); ++i) {
+        inputs.insert(block->InputReference(i));
+      }
+      for (std::size_t j = 0; j < block->outputs.size(); ++j) {
+        outputs.insert(block->OutputReference(j));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < model_.connections.size(); ++i) {
+    ConnLine& line = model_.connections[i];
+    const bool before = i < box_lines_before_.size() && box_lines_before_[i] != 0;
+    const bool between =
+        added && inputs.count(line.inport) != 0 && outputs.count(line.outport) != 0;
+    line.selected = before || between ? 1 : 0;
+  }
+}
+
 bool PanelEditor::MouseMove(Point p, bool left_only) {
   bool repaint = false;
+  if (button_held_ && mode == PanelMode::Box) {
+    UpdateBox(p);
+    return true;
+  }
   if (left_only && button_held_) {
     switch (mode) {
       case PanelMode::Select: {
@@ -160,6 +295,7 @@ bool PanelEditor::MouseMove(Point p, bool left_only) {
         repaint = DragSegment(p.x, p.y);
         break;
       case PanelMode::None:
+      case PanelMode::Box:
         break;
     }
   }
@@ -194,10 +330,11 @@ bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
 void PanelEditor::CreateConnection(const std::string& outport, Point start, Point drop) {
   bool added = false;
   const std::size_t first = model_.connections.size();
+  const std::int32_t area = Tolerance(kGripPixels);
   for (const auto& block : model_.components) {
     for (std::size_t i = 0; i < block->inputs.size(); ++i) {
       const Point v = block->inputs[i].position;
-      if (!InputDropArea(v).Contains(drop)) continue;
+      if (!InputDropArea(v, area).Contains(drop)) continue;
       const std::string inport = block->InputReference(i);
       if (model_.HasInport(inport)) {
         frontend_.ShowMessage("错误，一个输入端口只能接受一个输入！");
@@ -321,9 +458,30 @@ bool PanelEditor::DeleteKey() {
   if (button_held_) return false;  // the drag goes on with what it holds
   Removal removal(model_);
   bool changed = false;
+  const std::vector<TarnComponent*> selected = SelectedBlocks();
+  const bool several = selected.size() > 1;
   for (std::size_t i = 0; i < model_.components.size();) {
     TarnComponent& block = *model_.components[i];
-    if (block.selected == 1 && frontend_.AskOkCancel("确实要删除组件：" + block.name + "？")) {
+    if (block.selected != 1) {
+      ++i;
+      continue;
+    }
+    const std::string question = "确实要删除组件：" + block.name + "？";
+    const Answer answer = several ? frontend_.AskOkCancelAll(question, "全部删除")
+                          : frontend_.AskOkCancel(question) ? Answer::Ok
+                                                            : Answer::Cancel;
+    if (answer == Answer::All) {
+      // This block and every selected one after it, at once.
+      std::vector<std::size_t> rest;
+      for (std::size_t j = i; j < model_.components.size(); ++j) {
+        if (model_.components[j]->selected == 1) rest.push_back(j);
+      }
+      removal.RemoveBlocks(rest);
+      changed = true;
+      Changed();
+      break;
+    }
+    if (answer == Answer::Ok) {
       removal.RemoveBlock(i);
       changed = true;
       Changed();  // shows the removal before the next question
@@ -338,6 +496,13 @@ bool PanelEditor::DeleteKey() {
   removal.RemoveLines(places);
   removal.Record(history_);
   if (places.empty()) return changed;
+  Changed();
+  return true;
+}
+
+bool PanelEditor::Nudge(std::int32_t dx, std::int32_t dy, bool repeat) {
+  if (button_held_) return false;  // a drag is moving them already
+  if (!NudgeBlocks(model_, history_, SelectedBlocks(), dx, dy, repeat)) return false;
   Changed();
   return true;
 }

@@ -13,28 +13,41 @@
 
 namespace tarn {
 
-// The gesture started by the last left-button press.
-enum class PanelMode { None = 0, Select = 1, Connect = 2, MoveSegment = 3 };
+// The gesture started by the last left-button press; `Box` is a selection rectangle dragged
+// from empty space.
+enum class PanelMode { None = 0, Select = 1, Connect = 2, MoveSegment = 3, Box = 4 };
 
-// The model panel's editing, apart from any window: selecting and moving blocks, drawing new
-// connections, reshaping lines, deleting, the clipboard's commands, and what the popup menu acts
-// on. Every change of the model is one command of the history; a drag is recorded when the
-// button is released. The handlers return whether the panel must be repainted.
+// ConnLine::HitTest with bands `tolerance` units to either side of a segment instead of 3;
+// records `hit_segment` the same way.
+int HitTestLine(ConnLine& line, Point p, std::int32_t tolerance);
+
+// The model panel's editing, apart from any window: selecting (by click or by a rectangle) and
+// moving blocks, nudging them with the arrow keys, drawing new connections, reshaping lines,
+// deleting, the clipboard's commands, and what the popup menu acts on. Points are model
+// coordinates. Every change of the model is one command of the history; a drag is recorded when
+// the button is released. The handlers return whether the panel must be repainted.
 class PanelEditor {
  public:
   PanelEditor(SimModel& model, CommandHistory& history, Frontend& frontend)
       : model_(model), history_(history), frontend_(frontend) {}
 
+  // A press where nothing is hit starts a selection rectangle; with Ctrl it adds to the
+  // selection.
   bool LeftButtonDown(Point p, bool shift, bool ctrl);
-  // `left_only`: the left button is held and no other button, Shift or Ctrl.
+  // `left_only`: the left button is held and no other button, Shift or Ctrl. A selection
+  // rectangle follows whatever the keys.
   bool MouseMove(Point p, bool left_only);
   bool LeftButtonUp();
   // Opens the properties of the topmost block under p; false when there is none.
   bool DoubleClick(Point p);
   // Selects the topmost block under p and returns it as the popup menu's target, or nothing.
   TarnComponent* RightButtonDown(Point p);
-  // Asks for each selected block, then removes the selected lines; one command.
+  // Asks for each selected block, then removes the selected lines; one command. With several
+  // blocks selected the question offers "全部删除", which removes the rest without asking.
   bool DeleteKey();
+  // Moves the selected blocks by (dx, dy) as one command; `repeat` (a held key) joins the move
+  // to the nudge before it, so that one undo takes back the whole run.
+  bool Nudge(std::int32_t dx, std::int32_t dy, bool repeat);
 
   // A block dropped from the palette, added after the others.
   bool DropBlock(std::unique_ptr<TarnComponent> block);
@@ -61,9 +74,15 @@ class PanelEditor {
 
   // The connection being drawn, from the grip to the pointer, while the button is held.
   std::optional<std::vector<Point>> RubberBand() const;
+  // The selection rectangle being dragged: the units from the press to the pointer.
+  std::optional<Rect> SelectionBox() const;
 
   // Called after every change to the model (not after selection changes).
   std::function<void()> on_changed;
+
+  // View pixels per model unit. Grips, drop areas and line bands keep their size in view
+  // pixels, so hitting feels the same at any zoom.
+  double scale = 1.0;
 
   Point last_point;
   PanelMode mode = PanelMode::None;
@@ -85,6 +104,10 @@ class PanelEditor {
   void Changed() const;
   // Starts recording the drag that a press in `mode` begins.
   void BeginDrag();
+  // `pixels` view pixels in model units, at least one.
+  std::int32_t Tolerance(int pixels) const;
+  void StartBox(Point p, bool add);
+  void UpdateBox(Point p);
 
   SimModel& model_;
   CommandHistory& history_;
@@ -92,6 +115,11 @@ class PanelEditor {
   bool button_held_ = false;
   TarnComponent* context_block_ = nullptr;
   std::optional<GeometryEdit> drag_;
+  // The selection rectangle's corner where it started, and what was selected before it (with
+  // Ctrl; otherwise nothing), by place in the lists.
+  Point box_start_;
+  std::vector<char> box_blocks_before_;
+  std::vector<char> box_lines_before_;
 };
 
 }  // namespace tarn

@@ -60,16 +60,18 @@ TEST_F(AppTest, MenusToolbarAndStatusBar) {
   const auto menus = frame().menuBar()->actions();
   EXPECT_EQ(Texts(menus), (Strings{"文件(&F)", "编辑(&E)", "视图(&V)", "帮助(&H)", "仿真(&S)"}));
   EXPECT_EQ(Texts(menus[0]->menu()->actions()),
-            (Strings{"新建(&N)", "打开...(&O)", "保存(&S)", "另存为(&A)...", "-", "打印...(&P)",
-                     "打印预览(&V)", "打印设置(&R)...", "-", "最近的文件", "-", "退出(&X)"}));
+            (Strings{"新建(&N)", "打开...(&O)", "保存(&S)", "另存为(&A)...", "导出图片(&E)...", "-",
+                     "打印...(&P)", "打印预览(&V)", "打印设置(&R)...", "-", "最近的文件", "-",
+                     "退出(&X)"}));
   EXPECT_EQ(Texts(menus[1]->menu()->actions()), (Strings{"撤消(&U)", "重做(&R)", "-", "剪切(&T)",
                                                          "复制(&C)", "粘贴(&P)", "-", "全选(&L)"}));
   EXPECT_EQ(Texts(menus[4]->menu()->actions()), (Strings{"开始运行(&R)", "设定仿真参数(&P)"}));
-  for (const char* id : {"57607", "57609", "57643", "57644", "57635", "57634", "57637", "57642",
-                         "recent-placeholder"}) {
+  for (const char* id :
+       {"57643", "57644", "57635", "57634", "57637", "57642", "recent-placeholder"}) {
     EXPECT_FALSE(Action(id)->isEnabled()) << id;
   }
-  for (const char* id : {"57600", "57601", "57603", "57604", "57606", "32782", "32781"}) {
+  for (const char* id : {"57600", "57601", "57603", "57604", "export_picture", "57607", "57609",
+                         "57606", "32782", "32781"}) {
     EXPECT_TRUE(Action(id)->isEnabled()) << id;
   }
   EXPECT_EQ(Action("57600")->shortcut(), QKeySequence("Ctrl+N"));
@@ -84,6 +86,8 @@ TEST_F(AppTest, MenusToolbarAndStatusBar) {
             (QList<QKeySequence>{QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}));
   EXPECT_EQ(Action("57600")->statusTip(), "创建新文档");
   EXPECT_EQ(Action("57600")->toolTip(), "新建");
+  EXPECT_EQ(Action("export_picture")->statusTip(), "将模型图保存为图片文件");
+  EXPECT_EQ(Action("export_picture")->toolTip(), "导出图片");
 
   Strings tools;
   for (QAction* a : frame().findChild<QToolBar*>("59392")->actions()) {

@@ -40,11 +40,11 @@ class PanelTest : public ::testing::Test {
 
 TEST_F(PanelTest, DragFromAnOutputToAnInputConnects) {
   // Sine.s output at (120, 80); Scope.s input a at (300, 50).
-  QTest::mousePress(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(122, 80));
-  QTest::mouseMove(&panel(), QPoint(200, 60));
+  QTest::mousePress(panel().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(122, 80));
+  QTest::mouseMove(panel().viewport(), QPoint(200, 60));
   EXPECT_TRUE(panel().editor().RubberBand().has_value());
-  QTest::mouseMove(&panel(), QPoint(297, 50));
-  QTest::mouseRelease(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(297, 50));
+  QTest::mouseMove(panel().viewport(), QPoint(297, 50));
+  QTest::mouseRelease(panel().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(297, 50));
   ASSERT_EQ(app.model().connections.size(), 1u);
   EXPECT_EQ(app.model().connections[0].outport, "Sine.y");
   EXPECT_EQ(app.model().connections[0].inport, "Scope.a");
@@ -52,9 +52,9 @@ TEST_F(PanelTest, DragFromAnOutputToAnInputConnects) {
 }
 
 TEST_F(PanelTest, DragMovesTheBlockAndDeleteAsks) {
-  QTest::mousePress(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
-  QTest::mouseMove(&panel(), QPoint(90, 100));
-  QTest::mouseRelease(&panel(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
+  QTest::mousePress(panel().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+  QTest::mouseMove(panel().viewport(), QPoint(90, 100));
+  QTest::mouseRelease(panel().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
   EXPECT_EQ(app.model().components[0]->rect, (Rect{50, 60, 150, 180}));
   EXPECT_EQ(app.model().components[0]->selected, 1);
 
@@ -89,11 +89,11 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
   for (int drop = 0; drop < 2; ++drop) {
     QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, mime.get(), Qt::LeftButton,
                           Qt::NoModifier);
-    QApplication::sendEvent(&panel(), &enter);
+    QApplication::sendEvent(panel().viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop_event(QPointF(400, 300 + drop), Qt::CopyAction, mime.get(), Qt::LeftButton,
                           Qt::NoModifier);
-    QApplication::sendEvent(&panel(), &drop_event);
+    QApplication::sendEvent(panel().viewport(), &drop_event);
   }
   ASSERT_EQ(app.model().components.size(), 4u);
   const TarnComponent& block = *app.model().components[2];
@@ -110,7 +110,7 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
   QMimeData text;
   text.setText("not a component");
   QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&panel(), &other);
+  QApplication::sendEvent(panel().viewport(), &other);
   EXPECT_FALSE(other.isAccepted());
 }
 
@@ -127,10 +127,10 @@ TEST(ModelPanel, DropsAnEntryOfTheLibraryItIsGiven) {
     const std::unique_ptr<QMimeData> mime = EntryMimeData(entry);
     QDragEnterEvent enter(QPoint(40, 50), Qt::CopyAction, mime.get(), Qt::LeftButton,
                           Qt::NoModifier);
-    QApplication::sendEvent(&panel, &enter);
+    QApplication::sendEvent(panel.viewport(), &enter);
     EXPECT_EQ(enter.isAccepted(), entry == 0);
     QDropEvent drop(QPointF(40, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&panel, &drop);
+    QApplication::sendEvent(panel.viewport(), &drop);
   }
   ASSERT_EQ(model.components.size(), 1u);
   EXPECT_EQ(model.components[0]->name, "Wave");

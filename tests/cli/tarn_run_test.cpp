@@ -10,11 +10,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "core/component_type.h"
 #include "core/sim_run.h"
 #include "core/tarn_output_filer.h"
+#include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "model_file/xml_access.h"
 #include "support/model_builder.h"
@@ -150,6 +152,17 @@ TEST_F(TarnRun, ExitCodesAndStandardError) {
       {{"--no-run", "--save-as", dir.File("no/such/folder/x.msm"), feedback},
        2,
        "保存模型文件失败\n" + dir.File("no/such/folder/x.msm") + "\nNo such file or directory\n"},
+      {{"--diagram", "d.png", feedback},
+       2,
+       "tarn-run: --diagram 只能写 SVG 图片（扩展名 .svg）：d.png\n..."},
+      {{"--diagram", "svg", feedback},
+       2,
+       "tarn-run: --diagram 只能写 SVG 图片（扩展名 .svg）：svg\n..."},
+      {{"--diagram"}, 2, "tarn-run: --diagram 需要一个路径\n..."},
+      // The run's outcome stands; the picture that could not be written makes it a 2.
+      {{"--diagram", dir.File("no/such/folder/d.svg"), feedback},
+       2,
+       "导出图片失败\n" + dir.File("no/such/folder/d.svg") + "\nNo such file or directory\n"},
   };
   for (const auto& c : cases) {
     const auto result = Run(c.args);
@@ -165,6 +178,7 @@ TEST_F(TarnRun, ExitCodesAndStandardError) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--monitor-dir"), std::string::npos);
   EXPECT_NE(help.out.find("--colour-curves"), std::string::npos);
+  EXPECT_NE(help.out.find("--diagram OUT.svg"), std::string::npos);
 }
 
 TEST_F(TarnRun, EveryExampleRunsOutOfTheBox) {
@@ -255,6 +269,47 @@ TEST_F(TarnRun, SaveAsWritesTheOverriddenSettingsWithoutRunning) {
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
   EXPECT_EQ(Run({"variant.msm"}).exit_code, 0);
+}
+
+// The model panel's picture of the whole model: every block's caption, every block inside the
+// picture; with --no-run nothing runs, and after a run the picture is the same.
+TEST_F(TarnRun, DiagramIsTheWholeModelAsSvg) {
+  const std::string example = kExamples + "/sine_cosine_sum.msm";
+  const auto alone = Run({"--no-run", "--diagram", "d.SVG", example});
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  EXPECT_EQ(alone.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("sine_cosine_sum.txt")));
+
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelFile(frontend, example, model, settings), 1);
+  ASSERT_GE(model.components.size(), 4u);
+  pugi::xml_document svg;
+  std::string error;
+  ASSERT_TRUE(ParseXml(svg, ReadFile(dir.File("d.SVG")), error)) << error;
+  const pugi::xml_node root = svg.child("svg");
+  std::istringstream view_box(root.attribute("viewBox").value());
+  long left = 0, top = 0, width = 0, height = 0;
+  view_box >> left >> top >> width >> height;
+  EXPECT_EQ(std::to_string(width), root.attribute("width").value());
+  std::set<std::string> texts;
+  for (const pugi::xml_node& node : root.children("text")) texts.insert(node.text().get());
+  for (std::size_t i = 0; i < model.components.size(); ++i) {
+    const TarnComponent& block = *model.components[i];
+    EXPECT_TRUE(texts.count(block.name + "(" + std::to_string(i) + ")")) << block.name;
+    EXPECT_LE(left, block.rect.left);
+    EXPECT_LE(top, block.rect.top);
+    EXPECT_GE(left + width, block.rect.right);
+    EXPECT_GE(top + height, block.rect.bottom + 10);  // the caption below
+  }
+
+  const auto combined =
+      Run({"--diagram", "after.svg", "--monitor-dir", "out", "--save-as", "copy.msm", example});
+  ASSERT_EQ(combined.exit_code, 0) << combined.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.File("sine_cosine_sum.txt")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("copy.msm")));
+  EXPECT_FALSE(FolderContents(dir.File("out")).empty());
+  EXPECT_EQ(ReadFile(dir.File("after.svg")), ReadFile(dir.File("d.SVG")));
 }
 
 TEST_F(TarnRun, MonitorFilesStayInTheirFolder) {

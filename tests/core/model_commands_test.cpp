@@ -90,6 +90,86 @@ TEST_F(CommandsTest, UndoneRemovalsComeBackInPlaceAndAreAnnounced) {
   model.on_block_removed = nullptr;
 }
 
+// A chain of blocks b0 → b1 → … with a line from each output to the next block, and one back
+// from the last to the first.
+void BuildChain(SimModel& model, Frontend& frontend, int n) {
+  for (int i = 0; i < n; ++i) {
+    AddBlock(model, frontend, kTypeSum, "b" + std::to_string(i), {{"u"}, {"v"}}, {"y"});
+  }
+  for (int i = 1; i < n; ++i) {
+    Connect(model, "b" + std::to_string(i - 1) + ".y", "b" + std::to_string(i) + ".u");
+  }
+  Connect(model, "b" + std::to_string(n - 1) + ".y", "b0.v");
+}
+
+std::vector<std::string> Names(const SimModel& model) {
+  std::vector<std::string> names;
+  for (const auto& block : model.components) names.push_back(block->name);
+  return names;
+}
+
+std::vector<std::string> Lines(const SimModel& model) {
+  std::vector<std::string> lines;
+  for (const auto& line : model.connections) {
+    lines.push_back(line.outport + ">" + line.inport + "@" + std::to_string(line.start_point.x) +
+                    "," + std::to_string(line.break1x));
+  }
+  return lines;
+}
+
+// Many blocks removed at once go as they would one by one, with their lines, in the same command
+// as the other removals; undo brings back the very blocks and the lines, each in its place.
+TEST(RemoveBlocks, GoAsOneByOneAndComeBackInPlace) {
+  RecordingFrontend frontend;
+  SimModel model, one_by_one;
+  CommandHistory history;
+  BuildChain(model, frontend, 9);
+  BuildChain(one_by_one, frontend, 9);
+  one_by_one.TakeLines({8});
+  for (const std::size_t i : {7u, 5u, 4u, 1u}) one_by_one.RemoveComponent(i);
+
+  std::vector<TarnComponent*> blocks;
+  for (const auto& block : model.components) blocks.push_back(block.get());
+  const std::vector<std::string> lines_before = Lines(model);
+  std::vector<std::string> events;
+  model.on_block_added = [&](TarnComponent& b) { events.push_back("+" + b.name); };
+  model.on_block_removed = [&](TarnComponent& b) { events.push_back("-" + b.name); };
+
+  Removal removal(model);
+  removal.RemoveLines({8});
+  removal.RemoveBlocks({1, 4, 5, 7});
+  ASSERT_TRUE(removal.Record(history));
+  EXPECT_EQ(Names(model), Names(one_by_one));
+  EXPECT_EQ(Lines(model), Lines(one_by_one));
+  EXPECT_EQ(events, (std::vector<std::string>{"-b1", "-b4", "-b5", "-b7"}));
+  EXPECT_TRUE(model.LinesAtInport("b2.u").empty());
+  ASSERT_EQ(model.LinesAtInport("b3.u").size(), 1u);
+
+  events.clear();
+  history.Undo();
+  EXPECT_EQ(events, (std::vector<std::string>{"+b1", "+b4", "+b5", "+b7"}));
+  ASSERT_EQ(model.components.size(), blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(model.components[i].get(), blocks[i]);
+  EXPECT_EQ(Lines(model), lines_before);
+  for (std::size_t i = 0; i < model.connections.size(); ++i) {
+    EXPECT_EQ(model.LinesAtInport(model.connections[i].inport), std::vector<std::size_t>{i});
+  }
+  history.Redo();
+  EXPECT_EQ(Names(model), Names(one_by_one));
+  EXPECT_EQ(Lines(model), Lines(one_by_one));
+
+  // Places out of order, twice or past the end: each block once, none that is not there.
+  Removal again(model);
+  again.RemoveBlocks({3, 0, 3, 99});
+  again.RemoveBlocks({});
+  ASSERT_TRUE(again.Record(history));
+  EXPECT_EQ(Names(model), (std::vector<std::string>{"b2", "b3", "b8"}));
+  history.Undo();
+  EXPECT_EQ(Names(model), Names(one_by_one));
+  model.on_block_added = nullptr;
+  model.on_block_removed = nullptr;
+}
+
 TEST(CommandHistory, ModifiedIsWhereTheHistoryStandsAgainstTheSavedPoint) {
   CommandHistory history;
   SimSettings settings;

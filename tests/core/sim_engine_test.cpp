@@ -139,13 +139,23 @@ TEST_F(EngineTest, MissingSourceIsReportedOncePerRunAndReadsZero) {
   }
 }
 
-TEST_F(EngineTest, LimitMessages) {
-  {
-    for (int i = 0; i < 101; ++i) AddBlock(model, frontend, kTypeClock, "C", {}, {"t"});
-    EXPECT_EQ(RunModel(), RunOutcome::InitFailed);
-    EXPECT_EQ(frontend.messages,
-              (Strings{"抱歉，当前版本在一个模型中最多只支持100个组件", "仿真初始化失败"}));
+TEST_F(EngineTest, AModelMayHoldAnyNumberOfBlocks) {
+  // A clock through a chain of 148 one-input sums into a monitor: 150 blocks.
+  AddBlock(model, frontend, kTypeClock, "S0", {}, {"y"});
+  for (int i = 1; i < 149; ++i) {
+    const std::string name = "S" + std::to_string(i);
+    AddBlock(model, frontend, kTypeSum, name, {{"u"}}, {"y"});
+    Connect(model, "S" + std::to_string(i - 1) + ".y", name + ".u");
   }
+  auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"in"}}, {});
+  Connect(model, "S148.y", "M.in");
+  ASSERT_EQ(model.components.size(), 150u);
+  EXPECT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
+  EXPECT_EQ(frontend.messages, Strings{});
+  EXPECT_EQ(m.Curve(0), (std::vector<double>{0, 0.5, 1}));
+}
+
+TEST_F(EngineTest, PortLimitMessages) {
   for (bool too_many_inputs : {true, false}) {
     model.Clear();
     frontend.messages.clear();

@@ -111,5 +111,33 @@ TEST(SvgWriter, TextIsEscapedAndAlwaysWellFormedUtf8) {
   }
 }
 
+// A picture of a whole list: what it draws, captions wider than their boxes included, and a
+// margin, anywhere in the plane.
+TEST(SvgWriter, PictureAreaHoldsEverythingDrawn) {
+  EXPECT_EQ(DisplayListBounds(DisplayList{}), (Rect{}));
+  DisplayList list;
+  list.Rectangle({-5000, 40, -4900, 160}, kBlue, kWhite);
+  list.Polyline({{-4895, 100}, {300, 100}, {300, 70}}, kBlue);
+  // Centred on the block; 22 characters at 7 pixels are wider than the 140-pixel box.
+  list.Text("a_rather_long_name_012", {-5020, 161, -4880, 171}, kTextCenter | kTextNoClip,
+            FontRole::Default);
+  // Clipped to its box, whatever its length.
+  list.Text("label that is clipped", {302, 65, 310, 75}, kTextVCenter, FontRole::Label);
+  EXPECT_EQ(DisplayListBounds(list), (Rect{-5027, 40, 310, 175}));
+  EXPECT_EQ(PictureArea(list), (Rect{-5037, 30, 320, 185}));
+
+  DisplayList wide;
+  wide.Text("正弦信号源(12)", {0, 0, 40, 10}, kTextCenter | kTextNoClip, FontRole::Default);
+  EXPECT_EQ(DisplayListBounds(wide), (Rect{-24, 0, 64, 14}));  // 5 CJK characters and 4 others
+
+  const std::string svg = DisplayListToSvg(list, PictureArea(list));
+  EXPECT_NE(svg.find("width=\"5357\" height=\"155\" viewBox=\"-5037 30 5357 155\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("<rect x=\"-5037\" y=\"30\" width=\"5357\" height=\"155\" "
+                     "fill=\"#ffffff\"/>"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarn::testing

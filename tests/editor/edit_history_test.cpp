@@ -42,7 +42,7 @@ class RandomEditor {
       : model_(model), settings_(settings), history_(history), random_(seed) {}
 
   void Step() {
-    switch (Pick(12)) {
+    switch (Pick(13)) {
       case 0:
         Drop();
         break;
@@ -75,6 +75,9 @@ class RandomEditor {
         break;
       case 10:
         Cut();
+        break;
+      case 11:
+        RemoveMany();
         break;
       default:
         Drop();
@@ -234,6 +237,26 @@ class RandomEditor {
   void Cut() {
     SelectSome();
     editor_.CutSelection();
+  }
+  // One block alone, then the other selected ones at once, then the selected lines: one command.
+  void RemoveMany() {
+    SelectSome();
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < model_.components.size(); ++i) {
+      if (model_.components[i]->selected == 1) places.push_back(i);
+    }
+    Removal removal(model_);
+    if (!places.empty() && Coin()) {
+      removal.RemoveBlock(places.back());
+      places.pop_back();
+    }
+    removal.RemoveBlocks(places);
+    places.clear();
+    for (std::size_t i = 0; i < model_.connections.size(); ++i) {
+      if (model_.connections[i].selected == 1) places.push_back(i);
+    }
+    removal.RemoveLines(places);
+    removal.Record(history_);
   }
 
   SimModel& model_;

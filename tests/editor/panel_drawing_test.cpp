@@ -40,5 +40,63 @@ TEST(PanelDrawing, LinesThenBlocksWithCaptionsArrowheadsAndLabels) {
   EXPECT_EQ(items[1].text, "filer(0)");
 }
 
+// What a view draws is the whole drawing less what lies outside it: the same items, in the same
+// order, with the captions' numbers of the whole list; with or without an index.
+TEST(PanelDrawing, AViewDrawsWhatMeetsItAndSmallZoomsOnlyOutlinesAndLines) {
+  RecordingFrontend frontend;
+  SimModel model;
+  for (int i = 0; i < 40; ++i) {
+    auto& block = AddBlock(model, frontend, kTypeSum, "b" + std::to_string(i), {{"u"}, {"v"}},
+                           {"y"});
+    block.MoveBy((i % 8) * 160, (i / 8) * 150);
+  }
+  for (int i = 1; i < 40; ++i) {
+    Connect(model, "b" + std::to_string(i - 1) + ".y", "b" + std::to_string(i) + ".u");
+  }
+  model.components[9]->selected = 1;
+  model.connections[4].selected = 1;
+  const PanelIndex index(model);
+
+  // The full drawing, cut into the items of each line and of each block.
+  const DisplayList full = DrawModel(model);
+  const std::size_t per_block = (full.items.size() - model.connections.size()) / 40;
+  ASSERT_EQ(per_block, 8u);
+  const auto expected = [&](Rect view, bool details) {
+    DisplayList list;
+    for (std::size_t i = 0; i < model.connections.size(); ++i) {
+      if (LineMeets(model.connections[i], view)) list.items.push_back(full.items[i]);
+    }
+    for (std::size_t b = 0; b < 40; ++b) {
+      if (!BlockMeets(*model.components[b], view)) continue;
+      for (std::size_t k = 0; k < per_block; ++k) {
+        const DrawItem& item = full.items[model.connections.size() + b * per_block + k];
+        const bool arrowhead = item.kind == DrawItem::Kind::Polyline;
+        if (details || (item.kind != DrawItem::Kind::Text && !arrowhead)) {
+          list.items.push_back(item);
+        }
+      }
+    }
+    return list.items;
+  };
+  const Rect views[] = {{0, 0, 800, 620},      {300, 200, 700, 400}, {-500, -500, -400, -400},
+                        {1000, 500, 1001, 501}, {-200, -200, 2000, 2000}};
+  for (const Rect& view : views) {
+    for (const bool details : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << view.left << "," << view.top << " details " << details);
+      // A pen's width more on every side.
+      const Rect wider{view.left - 1, view.top - 1, view.right + 1, view.bottom + 1};
+      EXPECT_EQ(DrawModel(model, {view, details, &index}).items, expected(wider, details));
+      EXPECT_EQ(DrawModel(model, {view, details, nullptr}).items, expected(wider, details));
+    }
+  }
+  // A small view in the middle of the model draws a few blocks only.
+  const auto items = DrawModel(model, {Rect{300, 200, 500, 350}, true, &index}).items;
+  EXPECT_LT(items.size(), full.items.size() / 5);
+  EXPECT_GT(items.size(), 0u);
+  // Without details: rectangles and lines only.
+  EXPECT_EQ(DrawModel(model, {std::nullopt, false, nullptr}).items.size(),
+            model.connections.size() + 40);
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/component_type.h"
+#include "core/geometry.h"
 #include "core/tarn_sources.h"
 #include "support/model_builder.h"
 
@@ -155,12 +156,143 @@ TEST_F(PanelEditorTest, DeleteAsksForEachSelectedBlockThenRemovesSelectedLines) 
   Click({350, 50}, false, true);
   Click({150, 600}, false, true);  // nothing
   model.connections[1].selected = 1;
-  frontend.ok_cancel_answers = {false, true};
+  frontend.ok_cancel_all_answers = {Answer::Cancel, Answer::Ok};
   EXPECT_TRUE(editor.DeleteKey());
   EXPECT_EQ(frontend.questions, (Strings{"确实要删除组件：A？", "确实要删除组件：B？"}));
+  EXPECT_EQ(frontend.all_labels, (Strings{"全部删除", "全部删除"}));
   EXPECT_EQ(Names(), (Strings{"A", "C"}));
   EXPECT_EQ(Block(0).selected, 1);  // kept after Cancel, still selected
   EXPECT_TRUE(model.connections.empty());
+}
+
+// A, B and C (at y 300) and lines A→B, C→A, B→C.
+TEST_F(PanelEditorTest, ARectangleFromEmptySpaceSelectsWhatIsWhollyInside) {
+  AddBlock(model, frontend, kTypeSum, "C", {{"a"}}, {"y"}).MoveBy(0, 300);
+  Connect(model, "A.y", "B.a");
+  Connect(model, "C.y", "A.b");
+  Connect(model, "B.y", "C.a");
+  const auto selection = [this] {
+    std::string s;
+    for (const auto& block : model.components) s += block->selected ? block->name : "-";
+    s += " ";
+    for (const auto& line : model.connections) s += line.selected ? "1" : "0";
+    return s;
+  };
+  model.connections[2].selected = 1;  // cleared by the plain press
+  EXPECT_TRUE(editor.LeftButtonDown({-10, -10}, false, false));
+  EXPECT_EQ(editor.mode, PanelMode::Box);
+  EXPECT_EQ(selection(), "--- 000");
+  // A only partly inside: nothing; then A wholly, then A and B with the line between them.
+  editor.MouseMove({50, 200}, true);
+  EXPECT_EQ(*editor.SelectionBox(), (Rect{-10, -10, 51, 201}));
+  EXPECT_EQ(selection(), "--- 000");
+  editor.MouseMove({98, 119}, true);
+  EXPECT_EQ(selection(), "--- 000");   // A's last column of units is left out
+  editor.MouseMove({99, 119}, false);  // Ctrl held or not, the rectangle follows
+  EXPECT_EQ(selection(), "A-- 000");
+  editor.MouseMove({410, 130}, true);
+  EXPECT_EQ(selection(), "AB- 100");
+  // Back again: what left the rectangle is no longer selected.
+  editor.MouseMove({99, 119}, true);
+  EXPECT_EQ(selection(), "A-- 000");
+  editor.MouseMove({410, 130}, true);
+  editor.LeftButtonUp();
+  EXPECT_FALSE(editor.SelectionBox());
+  EXPECT_EQ(selection(), "AB- 100");
+  EXPECT_EQ(history.undo_count(), 0u);  // selecting is no edit
+
+  // With Ctrl the rectangle adds C, and with it the lines from and to the selection.
+  editor.LeftButtonDown({-10, 290}, false, true);
+  EXPECT_EQ(editor.mode, PanelMode::Box);
+  editor.MouseMove({150, 450}, false);
+  editor.LeftButtonUp();
+  EXPECT_EQ(selection(), "ABC 111");
+  // A plain one from empty space starts afresh.
+  editor.LeftButtonDown({290, -10}, false, false);
+  editor.MouseMove({410, 130}, true);
+  editor.LeftButtonUp();
+  EXPECT_EQ(selection(), "-B- 000");
+
+  // A Ctrl+drag of a block toggles it and moves nothing, as before.
+  editor.LeftButtonDown({50, 50}, false, true);
+  EXPECT_EQ(editor.mode, PanelMode::Select);
+  EXPECT_FALSE(editor.MouseMove({90, 90}, false));
+  editor.LeftButtonUp();
+  EXPECT_EQ(selection(), "AB- 000");
+  EXPECT_EQ(Block(0).rect, (Rect{0, 0, 100, 120}));
+}
+
+TEST_F(PanelEditorTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
+  Connect(model, "A.y", "B.a");
+  model.connections[0].break1x = 150;       // shaped by hand
+  EXPECT_FALSE(editor.Nudge(1, 0, false));  // nothing selected
+  Block(0).selected = 1;
+  Block(1).selected = 1;
+  // A key pressed and held: the press, then four repeats.
+  EXPECT_TRUE(editor.Nudge(10, 0, false));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(editor.Nudge(10, 0, true));
+  EXPECT_EQ(Block(0).rect.left, 50);
+  EXPECT_EQ(Block(1).rect.left, 350);
+  EXPECT_EQ(model.connections[0].start_point, (Point{155, 60}));
+  // Another press of a key is a step of its own.
+  EXPECT_TRUE(editor.Nudge(0, -1, false));
+  EXPECT_EQ(history.undo_count(), 2u);
+  EXPECT_GT(changes, 0);
+
+  history.Undo();
+  EXPECT_EQ(Block(0).rect, (Rect{50, 0, 150, 120}));
+  history.Undo();
+  EXPECT_EQ(Block(0).rect, (Rect{0, 0, 100, 120}));
+  EXPECT_EQ(Block(1).rect, (Rect{300, 0, 400, 120}));
+  EXPECT_EQ(model.connections[0].break1x, 150);  // the shape made by hand comes back
+  EXPECT_EQ(model.connections[0].start_point, (Point{105, 60}));
+  EXPECT_FALSE(history.CanUndo());
+  history.Redo();
+  EXPECT_EQ(Block(1).rect.left, 350);
+  EXPECT_EQ(model.connections[0].start_point, (Point{155, 60}));
+  history.Redo();
+  EXPECT_EQ(Block(0).rect.top, -1);
+
+  // At the edge of the coordinate range the selection stops as a whole, and a key that moves
+  // nothing records nothing.
+  Block(1).MoveBy(kMaxCoordinate - 400, 0);
+  const std::size_t steps = history.undo_count();
+  EXPECT_FALSE(editor.Nudge(10, 0, false));
+  EXPECT_EQ(history.undo_count(), steps);
+  EXPECT_EQ(Block(0).rect.left, 50);
+  // Nor does one during a drag.
+  editor.LeftButtonDown({60, 50}, false, false);
+  EXPECT_FALSE(editor.Nudge(-1, 0, false));
+  editor.LeftButtonUp();
+}
+
+TEST_F(PanelEditorTest, DeleteAllAnswersYesForTheRestInOneCommand) {
+  for (const char* name : {"C", "D"}) AddBlock(model, frontend, kTypeSum, name, {{"a"}}, {"y"});
+  Connect(model, "A.y", "B.a");
+  Connect(model, "B.y", "C.a");
+  Connect(model, "D.y", "A.a");
+  for (auto& block : model.components) block->selected = 1;
+  frontend.ok_cancel_all_answers = {Answer::Cancel, Answer::All};
+  EXPECT_TRUE(editor.DeleteKey());
+  EXPECT_EQ(frontend.questions, (Strings{"确实要删除组件：A？", "确实要删除组件：B？"}));
+  EXPECT_EQ(Names(), Strings{"A"});
+  EXPECT_TRUE(model.connections.empty());
+  EXPECT_EQ(history.undo_count(), 1u);
+  history.Undo();
+  EXPECT_EQ(Names(), (Strings{"A", "B", "C", "D"}));
+  EXPECT_EQ(model.connections.size(), 3u);
+  EXPECT_EQ(model.connections[0].outport, "A.y");
+  history.Redo();
+  EXPECT_EQ(Names(), Strings{"A"});
+
+  // One block selected: the question as it always was, without the third button.
+  frontend.questions.clear();
+  frontend.all_labels.clear();
+  frontend.ok_cancel_answers = {true};
+  EXPECT_TRUE(editor.DeleteKey());
+  EXPECT_EQ(frontend.questions, Strings{"确实要删除组件：A？"});
+  EXPECT_TRUE(frontend.all_labels.empty());
+  EXPECT_TRUE(model.components.empty());
 }
 
 TEST_F(PanelEditorTest, RightClickSelectsTheBlockForThePopup) {

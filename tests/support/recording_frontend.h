@@ -18,6 +18,11 @@ class RecordingFrontend : public Frontend {
     questions.push_back(text);
     return Pop(ok_cancel_answers).value_or(false);
   }
+  Answer AskOkCancelAll(const std::string& text, const std::string& all_label) override {
+    questions.push_back(text);
+    all_labels.push_back(all_label);
+    return Pop(ok_cancel_all_answers).value_or(Answer::Cancel);
+  }
   Answer AskYesNoCancel(const std::string& text) override {
     questions.push_back(text);
     return Pop(yes_no_cancel_answers).value_or(Answer::Cancel);
@@ -67,6 +72,7 @@ class RecordingFrontend : public Frontend {
 
   std::vector<std::string> messages;
   std::vector<std::string> questions;
+  std::vector<std::string> all_labels;  // of each AskOkCancelAll, in order
   std::vector<FileDialogRequest> file_requests;
   std::vector<std::string> status_texts;
   std::vector<std::string> opened_files;
@@ -85,6 +91,7 @@ class RecordingFrontend : public Frontend {
   long stop_after_steps = -1;  // asks to stop once this many steps have been reported
 
   std::deque<bool> ok_cancel_answers;
+  std::deque<Answer> ok_cancel_all_answers;  // Ok, Cancel or All
   std::deque<Answer> yes_no_cancel_answers;
   std::deque<bool> yes_no_answers;  // empty answers No
   std::deque<std::optional<std::string>> path_answers;

@@ -76,7 +76,8 @@ void CtarnApp::OnAppAbout() {
 }
 
 void CtarnApp::RepaintModel() {
-  if (frame_) frame_->model_panel()->update();
+  // A model just opened or begun shows whole.
+  if (frame_) frame_->model_panel()->ShowWholeModel();
 }
 
 }  // namespace tarn

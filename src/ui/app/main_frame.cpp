@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -20,6 +22,7 @@
 
 #include "model_file/model_fragment.h"
 #include "ui/app/ctarn_app.h"
+#include "ui/app/diagram_print.h"
 #include "ui/app/sim_monitor_dialog.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/palette/com_tree.h"
@@ -40,7 +43,7 @@ QSettings RecentSettings() {
 
 CMainFrame::CMainFrame(CtarnApp& app, CtarnDoc& doc, SimModel& model, CommandHistory& history,
                        Frontend& frontend, const ComponentLibrary& library)
-    : app_(app), doc_(doc), model_(model), history_(history) {
+    : app_(app), doc_(doc), model_(model), history_(history), frontend_(frontend) {
   setObjectName("CMainFrame");
   setWindowIcon(AppIcon());
   BuildActions();
@@ -100,14 +103,16 @@ void CMainFrame::BuildActions() {
   connect(file_save, &QAction::triggered, this, [this] { doc_.OnFileSave(); });
   auto* save_as = MakeAction("57604", "另存为(&A)...", "用新名称保存活动文档\n另存为");
   connect(save_as, &QAction::triggered, this, [this] { doc_.OnFileSaveAs(); });
+  auto* export_picture =
+      MakeAction("export_picture", "导出图片(&E)...", "将模型图保存为图片文件\n导出图片");
+  connect(export_picture, &QAction::triggered, this, &CMainFrame::ExportPicture);
 
-  // Nothing here prints; the items stay, shown disabled.
   auto* print = MakeAction("57607", "打印...(&P)", "打印活动文档\n打印");
   print->setShortcut(K(Qt::CTRL | Qt::Key_P));
   print->setIcon(MakeToolIcon(ToolIcon::Print));
-  print->setEnabled(false);
+  connect(print, &QAction::triggered, this, &CMainFrame::Print);
   auto* preview = MakeAction("57609", "打印预览(&V)", "显示整页\n打印预览");
-  preview->setEnabled(false);
+  connect(preview, &QAction::triggered, this, &CMainFrame::PrintPreview);
   auto* print_setup = MakeAction("57606", "打印设置(&R)...", "更改打印机选项和打印选项\n打印设置");
   connect(print_setup, &QAction::triggered, this, &CMainFrame::PrintSetup);
   recent_placeholder_ = MakeAction("recent-placeholder", "最近的文件", "打开此文档");
@@ -157,6 +162,20 @@ void CMainFrame::BuildActions() {
   connect(toolbar, &QAction::toggled, this, [this](bool on) { tool_bar_->setVisible(on); });
   connect(statusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
+  // The model panel's zoom; view state, not edits.
+  auto* zoom_in = MakeAction("zoom-in", "放大(&I)", "放大模型视图\n放大");
+  zoom_in->setShortcuts({K(Qt::CTRL | Qt::Key_Equal), K(Qt::CTRL | Qt::Key_Plus)});
+  auto* zoom_out = MakeAction("zoom-out", "缩小(&O)", "缩小模型视图\n缩小");
+  zoom_out->setShortcut(K(Qt::CTRL | Qt::Key_Minus));
+  auto* actual_size = MakeAction("zoom-actual", "实际大小(&A)", "按实际大小显示模型\n实际大小");
+  actual_size->setShortcut(K(Qt::CTRL | Qt::Key_0));
+  auto* fit = MakeAction("zoom-fit", "适合窗口(&F)", "缩放模型视图以显示整个模型\n适合窗口");
+  fit->setShortcut(K(Qt::CTRL | Qt::Key_F));
+  connect(zoom_in, &QAction::triggered, this, [this] { panel_->ZoomIn(); });
+  connect(zoom_out, &QAction::triggered, this, [this] { panel_->ZoomOut(); });
+  connect(actual_size, &QAction::triggered, this, [this] { panel_->ActualSize(); });
+  connect(fit, &QAction::triggered, this, [this] { panel_->FitToWindow(); });
+
   auto* about = MakeAction("57664", "关于 tarn(&A)...", "显示程序信息、版本号和版权\n关于");
   about->setIcon(MakeToolIcon(ToolIcon::About));
   connect(about, &QAction::triggered, this, [this] { app_.OnAppAbout(); });
@@ -180,7 +199,9 @@ void CMainFrame::BuildActions() {
 
 void CMainFrame::BuildMenus() {
   QMenu* file = menuBar()->addMenu("文件(&F)");
-  for (const char* id : {"57600", "57601", "57603", "57604"}) file->addAction(action(id));
+  for (const char* id : {"57600", "57601", "57603", "57604", "export_picture"}) {
+    file->addAction(action(id));
+  }
   file->addSeparator();
   for (const char* id : {"57607", "57609", "57606"}) file->addAction(action(id));
   file->addSeparator();
@@ -200,6 +221,10 @@ void CMainFrame::BuildMenus() {
   QMenu* view = menuBar()->addMenu("视图(&V)");
   view->addAction(action("59392"));
   view->addAction(action("59393"));
+  view->addSeparator();
+  for (const char* id : {"zoom-in", "zoom-out", "zoom-actual", "zoom-fit"}) {
+    view->addAction(action(id));
+  }
 
   QMenu* help = menuBar()->addMenu("帮助(&H)");
   help->addAction(action("57664"));
@@ -341,9 +366,7 @@ void CMainFrame::Paste() {
                               : data->text().toUtf8();
   // At the pointer when it is over the panel (a shortcut pressed there), else beside the
   // originals.
-  std::optional<Point> at;
-  const QPoint pointer = panel_->mapFromGlobal(QCursor::pos());
-  if (panel_->rect().contains(pointer)) at = Point{pointer.x(), pointer.y()};
+  const std::optional<Point> at = panel_->ModelPointAt(QCursor::pos());
   if (panel_->editor().Paste(
           std::string_view(text.constData(), static_cast<std::size_t>(text.size())), at)) {
     panel_->update();
@@ -394,6 +417,33 @@ void CMainFrame::OpenRecent(int index) {
 void CMainFrame::PrintSetup() {
   QPageSetupDialog dialog(&printer_, this);
   dialog.exec();
+}
+
+void CMainFrame::Print() {
+  if (panel_->editor().InGesture()) return;
+  QPrintDialog dialog(&printer_, this);
+  // The diagram is always one page.
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!PrintDiagram(printer_, model_, panel_->font(), DiagramTitle(doc_.model_path))) {
+    const QString target =
+        printer_.outputFileName().isEmpty() ? printer_.printerName() : printer_.outputFileName();
+    frontend_.ShowMessage(("打印失败\n" + target).toStdString());
+  }
+}
+
+void CMainFrame::PrintPreview() {
+  if (panel_->editor().InGesture()) return;
+  QPrintPreviewDialog dialog(&printer_, this);
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+    PrintDiagram(*printer, model_, panel_->font(), DiagramTitle(doc_.model_path));
+  });
+  dialog.exec();
+}
+
+void CMainFrame::ExportPicture() {
+  if (panel_->editor().InGesture()) return;
+  ExportDiagram(frontend_, model_, doc_.model_path, panel_->font());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -78,11 +78,16 @@ class CMainFrame : public QMainWindow {
   void RefreshRecentMenu();
   void OpenRecent(int index);
   void PrintSetup();
+  // The diagram on one page, through the print dialog or its preview.
+  void Print();
+  void PrintPreview();
+  void ExportPicture();
 
   CtarnApp& app_;
   CtarnDoc& doc_;
   SimModel& model_;
   CommandHistory& history_;
+  Frontend& frontend_;
   QToolBar* tool_bar_ = nullptr;
   QLabel* message_pane_ = nullptr;
   QLabel* time_pane_ = nullptr;

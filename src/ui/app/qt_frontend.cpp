@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "core/component_type.h"
@@ -41,6 +42,17 @@ void QtFrontend::ShowMessage(const std::string& text) {
 bool QtFrontend::AskOkCancel(const std::string& text) {
   return QMessageBox::question(Parent(), "tarn", Q(text), QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+Answer QtFrontend::AskOkCancelAll(const std::string& text, const std::string& all_label) {
+  QMessageBox box(QMessageBox::Question, "tarn", Q(text), QMessageBox::Ok | QMessageBox::Cancel,
+                  Parent());
+  QPushButton* all = box.addButton(Q(all_label), QMessageBox::AcceptRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == all) return Answer::All;
+  return box.clickedButton() == box.button(QMessageBox::Ok) ? Answer::Ok : Answer::Cancel;
 }
 
 Answer QtFrontend::AskYesNoCancel(const std::string& text) {
@@ -91,6 +103,11 @@ std::optional<std::string> QtFrontend::AskSavePath(const FileDialogRequest& requ
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QtFilter(request.filter));
   dialog.setDefaultSuffix(Q(request.default_ext));
+  // Among several types the suffix follows the one chosen, so a bare name gets that type.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+    const qsizetype star = f.indexOf("*.");
+    if (star >= 0) dialog.setDefaultSuffix(f.mid(star + 2).section(')', 0, 0).section(' ', 0, 0));
+  });
   if (!request.overwrite_prompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // Proposed as given, also a pattern such as "*.txt".
   if (!request.initial_name.empty()) dialog.selectFile(Q(request.initial_name));

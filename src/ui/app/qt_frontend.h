@@ -22,6 +22,7 @@ class QtFrontend : public Frontend {
 
   void ShowMessage(const std::string& text) override;
   bool AskOkCancel(const std::string& text) override;
+  Answer AskOkCancelAll(const std::string& text, const std::string& all_label) override;
   Answer AskYesNoCancel(const std::string& text) override;
   bool AskYesNo(const std::string& text, bool yes_is_default) override;
   std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;

@@ -4,9 +4,10 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QStaticText>
+#include <QtMath>
 #include <algorithm>
+#include <cmath>
 #include <optional>
-#include <unordered_map>
 
 namespace tarn {
 
@@ -17,20 +18,32 @@ QColor ToQt(Color c) {
 }
 
 // Laid-out texts: block names and labels repeat from one paint to the next, and laying them out
-// anew is most of a paint's cost.
-const QStaticText& CachedText(const std::string& text, FontRole role, const QFont& font) {
-  static std::unordered_map<std::string, QStaticText> cache[2];
-  auto& map = cache[role == FontRole::Label ? 1 : 0];
-  if (map.size() > 8192) map.clear();
-  auto it = map.find(text);
-  if (it == map.end()) {
-    QStaticText laid_out(QString::fromStdString(text));
-    laid_out.setTextFormat(Qt::PlainText);
-    laid_out.setPerformanceHint(QStaticText::AggressiveCaching);
-    laid_out.prepare(QTransform(), font);
-    it = map.emplace(text, std::move(laid_out)).first;
-  }
-  return it->second;
+// anew is most of a paint's cost. The bound keeps the memory of a large model's texts in check.
+constexpr std::size_t kCachedTexts = 8192;
+
+LruCache<QStaticText>& TextCache(FontRole role) {
+  static LruCache<QStaticText> caches[2] = {LruCache<QStaticText>(kCachedTexts),
+                                            LruCache<QStaticText>(kCachedTexts)};
+  return caches[role == FontRole::Label ? 1 : 0];
+}
+
+QStaticText LaidOut(const std::string& text, const QFont& font) {
+  QStaticText laid_out(QString::fromStdString(text));
+  laid_out.setTextFormat(Qt::PlainText);
+  laid_out.setPerformanceHint(QStaticText::AggressiveCaching);
+  laid_out.prepare(QTransform(), font);
+  return laid_out;
+}
+
+// The cached layout, or one laid out into `scratch` when the cache is full with this paint's.
+const QStaticText& CachedText(const std::string& text, FontRole role, const QFont& font,
+                              std::optional<QStaticText>& scratch) {
+  LruCache<QStaticText>& cache = TextCache(role);
+  if (const QStaticText* kept = cache.Find(text)) return *kept;
+  QStaticText laid_out = LaidOut(text, font);
+  if (const QStaticText* kept = cache.Insert(text, laid_out)) return *kept;
+  scratch = std::move(laid_out);
+  return *scratch;
 }
 
 }  // namespace
@@ -43,6 +56,142 @@ QFont LabelFont() {
   return font;
 }
 
+namespace {
+
+// At small scales a model's outlines and lines are many items of a few pixels each, and a
+// painter call costs more than their pixels: long runs of axis-aligned items are rasterized in
+// list order into an image of their own, which is then drawn at once.
+constexpr double kRasterScale = 0.5;
+constexpr std::size_t kRasterRun = 64;
+
+bool AxisAligned(const DrawItem& item) {
+  if (item.kind == DrawItem::Kind::Rectangle) return true;
+  if (item.kind != DrawItem::Kind::Polyline) return false;
+  for (std::size_t k = 1; k < item.points.size(); ++k) {
+    const Point a = item.points[k - 1], b = item.points[k];
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  return true;
+}
+
+bool RasterizesSmallItems(const QPainter& painter) {
+  const QTransform t = painter.deviceTransform();
+  return t.type() <= QTransform::TxScale && std::abs(t.m11()) <= kRasterScale &&
+         std::abs(t.m22()) <= kRasterScale && t.m11() != 0 && t.m22() != 0 &&
+         !painter.testRenderHint(QPainter::Antialiasing);
+}
+
+// Pixels of the device, relative to the area drawn into.
+class PixelRaster {
+ public:
+  // `image` must be at least as large as `area`; drawing into it is not shared with a copy.
+  PixelRaster(const QTransform& t, QRect area, QImage& image)
+      : t_(t), area_(area), bits_(image.bits()), stride_(image.bytesPerLine()) {}
+
+  void Rectangle(const DrawItem& item) {
+    // As the painter draws it: the outline on the first and the last pixel inside.
+    const int x0 = X(item.rect.left), x1 = X(std::int64_t{item.rect.right} - 1);
+    const int y0 = Y(item.rect.top), y1 = Y(std::int64_t{item.rect.bottom} - 1);
+    const int left = std::min(x0, x1), right = std::max(x0, x1);
+    const int top = std::min(y0, y1), bottom = std::max(y0, y1);
+    if (item.filled) {
+      const QRgb fill = Rgb(item.fill);
+      for (int y = top + 1; y < bottom; ++y) Row(y, left + 1, right - 1, fill);
+    }
+    const QRgb pen = Rgb(item.pen);
+    Row(top, left, right, pen);
+    Row(bottom, left, right, pen);
+    Column(left, top, bottom, pen);
+    Column(right, top, bottom, pen);
+  }
+
+  void Polyline(const DrawItem& item) {
+    const QRgb pen = Rgb(item.pen);
+    for (std::size_t k = 1; k < item.points.size(); ++k) {
+      const Point a = item.points[k - 1], b = item.points[k];
+      if (a.y == b.y) {
+        const int xa = X(a.x), xb = X(b.x);
+        Row(Y(a.y), std::min(xa, xb), std::max(xa, xb), pen);
+      } else {
+        const int ya = Y(a.y), yb = Y(b.y);
+        Column(X(a.x), std::min(ya, yb), std::max(ya, yb), pen);
+      }
+    }
+  }
+
+ private:
+  static QRgb Rgb(Color c) { return qRgb(c.r, c.g, c.b); }
+  // Device pixel of a coordinate, kept just outside the area when it lies beyond it.
+  int Clamp(double device, int low, int size) const {
+    return static_cast<int>(std::clamp(std::floor(device) - low, -1.0, static_cast<double>(size)));
+  }
+  int X(std::int64_t x) const {
+    return Clamp(t_.m11() * static_cast<double>(x) + t_.dx(), area_.left(), area_.width());
+  }
+  int Y(std::int64_t y) const {
+    return Clamp(t_.m22() * static_cast<double>(y) + t_.dy(), area_.top(), area_.height());
+  }
+  void Row(int y, int x0, int x1, QRgb colour) {
+    if (y < 0 || y >= area_.height()) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, area_.width() - 1);
+    if (x0 > x1) return;
+    QRgb* row = Line(y);
+    std::fill(row + x0, row + x1 + 1, colour);
+  }
+  void Column(int x, int y0, int y1, QRgb colour) {
+    if (x < 0 || x >= area_.width()) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, area_.height() - 1);
+    for (int y = y0; y <= y1; ++y) Line(y)[x] = colour;
+  }
+  QRgb* Line(int y) const {
+    return reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_);
+  }
+
+  QTransform t_;
+  QRect area_;
+  uchar* bits_;
+  qsizetype stride_;
+};
+
+void PaintRasterized(QPainter& painter, const DrawItem* first, const DrawItem* last) {
+  const QTransform t = painter.deviceTransform();
+  const QPaintDevice* device = painter.device();
+  const qreal ratio = device->devicePixelRatioF();
+  QRect area(0, 0, qCeil(device->width() * ratio), qCeil(device->height() * ratio));
+  if (painter.hasClipping()) area &= t.mapRect(painter.clipBoundingRect()).toAlignedRect();
+  if (area.isEmpty()) return;
+  // One image for every paint: it only grows, and only the area drawn is cleared.
+  static QImage scratch;
+  if (scratch.width() < area.width() || scratch.height() < area.height()) {
+    scratch = QImage(std::max(scratch.width(), area.width()),
+                     std::max(scratch.height(), area.height()),
+                     QImage::Format_ARGB32_Premultiplied);
+  }
+  uchar* const bits = scratch.bits();
+  for (int y = 0; y < area.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::ptrdiff_t>(y) * scratch.bytesPerLine());
+    std::fill(row, row + area.width(), QRgb{0});
+  }
+  PixelRaster raster(t, area, scratch);
+  for (const DrawItem* item = first; item != last; ++item) {
+    if (item->kind == DrawItem::Kind::Rectangle) {
+      raster.Rectangle(*item);
+    } else {
+      raster.Polyline(*item);
+    }
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.drawImage(QRectF(area.left() / ratio, area.top() / ratio, area.width() / ratio,
+                           area.height() / ratio),
+                    scratch, QRectF(0, 0, area.width(), area.height()));
+  painter.restore();
+}
+
+}  // namespace
+
 void PaintDisplayList(QPainter& painter, const DisplayList& list) {
   const QFont default_font = painter.font();
   const QFont label_font = LabelFont();
@@ -54,7 +203,10 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
     current_pen = c;
   };
   QPolygon polygon;
-  for (const DrawItem& item : list.items) {
+  std::optional<QStaticText> scratch;
+  TextCache(FontRole::Default).NewRound();
+  TextCache(FontRole::Label).NewRound();
+  const auto paint = [&](const DrawItem& item) {
     switch (item.kind) {
       case DrawItem::Kind::Polyline: {
         set_pen(item.pen);
@@ -80,7 +232,7 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
         }
         const QRect box(item.rect.left, item.rect.top, item.rect.Width(), item.rect.Height());
         const QFont& font = item.font == FontRole::Label ? label_font : default_font;
-        const QStaticText& text = CachedText(item.text, item.font, font);
+        const QStaticText& text = CachedText(item.text, item.font, font, scratch);
         const QSizeF size = text.size();
         double x = box.left();
         if (item.flags & kTextCenter) x = box.left() + (box.width() - size.width()) / 2;
@@ -104,6 +256,21 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
         break;
       }
     }
+  };
+  const bool rasterize = RasterizesSmallItems(painter);
+  const std::vector<DrawItem>& items = list.items;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t end = i;
+    if (rasterize) {
+      while (end < items.size() && AxisAligned(items[end])) ++end;
+    }
+    if (end - i >= kRasterRun) {
+      PaintRasterized(painter, items.data() + i, items.data() + end);
+    } else {
+      end = std::max(end, i + 1);
+      for (std::size_t k = i; k < end; ++k) paint(items[k]);
+    }
+    i = end;
   }
   painter.setFont(default_font);
 }

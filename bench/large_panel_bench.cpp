@@ -1,0 +1,261 @@
+// The model panel at 10,000 blocks and 10,000 lines against the same operation at 100 blocks and
+// 100 lines, in one run: a view's paint with culling, the whole model zoomed to fit without
+// details, hit tests, deleting and moving everything selected. The grid spaces blocks alike at
+// both sizes, so a view shows the same number of blocks.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "core/block_factory.h"
+#include "core/command_history.h"
+#include "core/component_type.h"
+#include "core/model_commands.h"
+#include "core/sim_model.h"
+#include "editor/panel_drawing.h"
+#include "editor/panel_index.h"
+#include "ratio.h"
+#include "support/recording_frontend.h"
+
+#if defined(TARN_BENCH_WITH_QT)
+#include <QImage>
+#include <QPainter>
+
+#include "ui/widgets/display_painter.h"
+#endif
+
+namespace {
+
+using namespace tarn;
+
+constexpr int kPitchX = 160;
+constexpr int kPitchY = 150;
+
+// n blocks in a square grid, two inputs and one output each. Each block's first input is fed
+// from its left neighbour (three segments), or in the first column from the block above (five
+// segments); block 0's second input from block 1: n lines.
+void BuildGrid(SimModel& model, int n) {
+  testing::RecordingFrontend frontend;
+  const int columns = static_cast<int>(std::lround(std::sqrt(n)));
+  std::vector<std::unique_ptr<TarnComponent>> blocks;
+  for (int i = 0; i < n; ++i) {
+    auto block = CreateBlock(kTypeSum);
+    block->name = "Block" + std::to_string(i);
+    block->AddInput(frontend, "in_a", kVariableDouble, 0);
+    block->AddInput(frontend, "in_b", kVariableDouble, 0);
+    block->AddOutput(frontend, "out", kVariableDouble);
+    block->MoveBy((i % columns) * kPitchX, (i / columns) * kPitchY);
+    blocks.push_back(std::move(block));
+  }
+  model.AddComponents(std::move(blocks));
+  const auto join = [&](int from, int to, std::size_t input) {
+    const TarnComponent& a = *model.components[static_cast<std::size_t>(from)];
+    const TarnComponent& b = *model.components[static_cast<std::size_t>(to)];
+    ConnLine line;
+    line.outport = a.OutputReference(0);
+    line.inport = b.InputReference(input);
+    line.start_point = ConnLine::StartAtOutput(a.outputs[0].position);
+    line.end_point = b.inputs[input].position;
+    line.ResetRoute();
+    model.AddConnection(line);
+  };
+  for (int i = 1; i < n; ++i) join(i % columns == 0 ? i - columns : i - 1, i, 0);
+  join(1, 0, 1);
+}
+
+Rect ModelExtent(const SimModel& model) {
+  Rect e = model.components.front()->Extent();
+  for (const auto& block : model.components) {
+    const Rect b = block->Extent();
+    e = {std::min(e.left, b.left), std::min(e.top, b.top), std::max(e.right, b.right),
+         std::max(e.bottom, b.bottom)};
+  }
+  return e;
+}
+
+// A view of 1000 by 700 at 100 % in the middle of the model.
+Rect MiddleView(const SimModel& model) {
+  const Rect e = ModelExtent(model);
+  const Point centre{(e.left + e.right) / 2, (e.top + e.bottom) / 2};
+  return {centre.x - 500, centre.y - 350, centre.x + 500, centre.y + 350};
+}
+
+void BM_PanelHitTest(benchmark::State& state) {
+  SimModel model;
+  BuildGrid(model, static_cast<int>(state.range(0)));
+  const PanelIndex index(model);
+  index.Refresh();
+  // Points anywhere on the model, near grips and lines as often as not.
+  const Rect e = ModelExtent(model);
+  std::mt19937 random(1);
+  std::vector<Point> points;
+  for (int i = 0; i < 256; ++i) {
+    points.push_back({std::uniform_int_distribution<int>(e.left, e.right)(random),
+                      std::uniform_int_distribution<int>(e.top, e.bottom)(random)});
+  }
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    for (const Point p : points) {
+      hits += index.OutputGripAt(p).has_value();
+      hits += index.TopmostBlockAt(p).has_value();
+      hits += index.LineAt(p).has_value();
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_PanelHitTest)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelIndexBuild(benchmark::State& state) {
+  SimModel model;
+  BuildGrid(model, static_cast<int>(state.range(0)));
+  const PanelIndex index(model);
+  for (auto _ : state) {
+    model.Touch();
+    index.Refresh();
+  }
+}
+BENCHMARK(BM_PanelIndexBuild)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void SelectAll(SimModel& model) {
+  for (auto& block : model.components) block->selected = 1;
+  for (auto& line : model.connections) line.selected = 1;
+}
+
+// What the panel does for a deletion without questions: everything selected goes, one command.
+void BM_PanelDeleteSelected(benchmark::State& state) {
+  SimModel model;
+  BuildGrid(model, static_cast<int>(state.range(0)));
+  SelectAll(model);
+  CommandHistory history;
+  for (auto _ : state) {
+    Removal removal(model);
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      if (model.components[i]->selected == 1) places.push_back(i);
+    }
+    removal.RemoveBlocks(places);
+    places.clear();
+    for (std::size_t i = 0; i < model.connections.size(); ++i) {
+      if (model.connections[i].selected == 1) places.push_back(i);
+    }
+    removal.RemoveLines(places);
+    removal.Record(history);
+    state.PauseTiming();
+    history.Undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PanelDeleteSelected)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One step of a drag of everything selected, recorded as one command.
+void BM_PanelMoveSelected(benchmark::State& state) {
+  SimModel model;
+  BuildGrid(model, static_cast<int>(state.range(0)));
+  SelectAll(model);
+  CommandHistory history;
+  std::int32_t dx = 1;
+  for (auto _ : state) {
+    std::vector<TarnComponent*> blocks;
+    for (const auto& block : model.components) {
+      if (block->selected == 1) blocks.push_back(block.get());
+    }
+    std::vector<std::size_t> places = LinesOfBlocks(model, blocks);
+    GeometryEdit drag(model, blocks, std::move(places));
+    for (TarnComponent* block : blocks) block->MoveBy(dx, 0);
+    drag.Record(history);
+    dx = -dx;
+    state.PauseTiming();
+    history.Clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PanelMoveSelected)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+#if defined(TARN_BENCH_WITH_QT)
+
+// Display list and paint of the middle 1000 by 700 of the model at 100 %, culled by the index.
+void BM_PanelView(benchmark::State& state) {
+  SimModel model;
+  BuildGrid(model, static_cast<int>(state.range(0)));
+  model.components[3]->selected = 1;
+  const PanelIndex index(model);
+  index.Refresh();
+  const Rect view = MiddleView(model);
+  QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
+  std::size_t items = 0;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-view.left, -view.top);
+    const DisplayList list = DrawModel(model, {view, true, &index});
+    items = list.items.size();
+    PaintDisplayList(painter, list);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_PanelView)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole model zoomed to fit 1000 by 700, outlines and lines only.
+void BM_PanelFitLowDetail(benchmark::State& state) {
+  SimModel model;
+  BuildGrid(model, static_cast<int>(state.range(0)));
+  const PanelIndex index(model);
+  index.Refresh();
+  const Rect e = ModelExtent(model);
+  const double scale = std::min(1000.0 / e.Width(), 700.0 / e.Height());
+  QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    painter.translate(-e.left, -e.top);
+    PaintDisplayList(painter, DrawModel(model, {e, false, &index}));
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PanelFitLowDetail)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A paint of n different texts, as a view showing that many captions does; the per-text cost
+// should not jump once n passes what the text cache holds (8192).
+void BM_PanelTexts(benchmark::State& state) {
+  DisplayList list;
+  const auto n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    const int x = (i % 40) * 25, y = (i / 40) % 70 * 10;
+    list.Text("Block" + std::to_string(i) + "(" + std::to_string(i) + ")", {x, y, x + 60, y + 10},
+              kTextCenter | kTextNoClip, FontRole::Default);
+  }
+  QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintDisplayList(painter, list);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PanelTexts)->Arg(8100)->Arg(8300)->Unit(benchmark::kMillisecond);
+
+#endif
+
+}  // namespace
+
+TARN_BENCH_RATIO("panel view 1000x700 at 100 %, 10,000 / 100 blocks (target at most 1.5)",
+                 "BM_PanelView/10000", "BM_PanelView/100");
+TARN_BENCH_RATIO("panel of 10,000 blocks fitted, low detail / view of 100 at 100 % (at most 6)",
+                 "BM_PanelFitLowDetail/10000", "BM_PanelView/100");
+TARN_BENCH_RATIO("panel hit test, 10,000 / 100 blocks (target at most 1.5)",
+                 "BM_PanelHitTest/10000", "BM_PanelHitTest/100");
+TARN_BENCH_RATIO("delete all selected, 10,000 / 100 blocks (target at most 150)",
+                 "BM_PanelDeleteSelected/10000", "BM_PanelDeleteSelected/100");
+TARN_BENCH_RATIO("move all selected one step, 10,000 / 100 blocks (target at most 150)",
+                 "BM_PanelMoveSelected/10000", "BM_PanelMoveSelected/100");
+TARN_BENCH_RATIO("panel index build per block, 10,000 / 100 blocks (linear: about 1)",
+                 "BM_PanelIndexBuild/10000", "BM_PanelIndexBuild/100", 10000, 100);
+TARN_BENCH_RATIO("paint per text, 8,300 / 8,100 texts, past the text cache's bound (about 1)",
+                 "BM_PanelTexts/8300", "BM_PanelTexts/8100", 8300, 8100);

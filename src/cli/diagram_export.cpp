@@ -1,0 +1,38 @@
+#include "cli/diagram_export.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "core/svg_writer.h"
+#include "editor/panel_drawing.h"
+#include "model_file/atomic_file_writer.h"
+
+namespace tarn {
+
+bool IsSvgPath(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".svg";
+}
+
+bool WriteDiagramSvg(const SimModel& model, const std::string& path, std::string& reason) {
+  const DisplayList list = DrawModel(model);
+  const std::string svg = DisplayListToSvg(list, PictureArea(list));
+  AtomicFileWriter writer(path);
+  std::string error;
+  // A failed write is reported by Commit.
+  if (writer.Open(error)) {
+    writer.Write(svg);
+    if (writer.Commit(error)) return true;
+  }
+  reason = writer.reason();
+  return false;
+}
+
+std::string DiagramFailureMessage(const std::string& path, const std::string& reason) {
+  return "导出图片失败\n" + path + "\n" + reason;
+}
+
+}  // namespace tarn

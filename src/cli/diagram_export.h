@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "core/sim_model.h"
+
+namespace tarn {
+
+// Whether `path` names an SVG file, by its extension in any case.
+bool IsSvgPath(const std::string& path);
+
+// Writes the model panel's picture of the whole model to `path` as SVG, atomically: an existing
+// file is replaced whole or left as it was. On failure false with the system's reason.
+bool WriteDiagramSvg(const SimModel& model, const std::string& path, std::string& reason);
+
+// The message of a failed export: what failed, the path and the reason, one to a line.
+std::string DiagramFailureMessage(const std::string& path, const std::string& reason);
+
+}  // namespace tarn

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/sim_model.h"
+
+namespace tarn {
+
+// Half the width of a line's band for hit tests, as ConnLine::HitTest has it, in model units.
+inline constexpr std::int32_t kLineHitTolerance = 3;
+
+// A rectangle in 64 bits: bounds and bands may reach past the coordinate range.
+struct Box {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t right = 0;  // exclusive
+  std::int64_t bottom = 0;  // exclusive
+  friend bool operator==(const Box&, const Box&) = default;
+
+  bool Contains(Point p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
+  // Whether the two share a point; an empty box shares none.
+  bool Meets(const Box& o) const {
+    return std::max(left, o.left) < std::min(right, o.right) &&
+           std::max(top, o.top) < std::min(bottom, o.bottom);
+  }
+};
+
+// Everything the panel draws for a block (outline, arrowheads, caption, labels), with texts
+// estimated generously, since their size is known only to the painter.
+Box DrawnBounds(const TarnComponent& block);
+// Whether the panel draws anything of the block inside `area`.
+bool BlockMeets(const TarnComponent& block, Rect area);
+// Whether a segment of the line's route, one pixel wide, has a pixel inside `area`.
+bool LineMeets(const ConnLine& line, Rect area);
+// The bands of a line's segments, as ConnLine::HitTest uses them with `tolerance` instead of 3:
+// horizontal ones run from the first x given to the second (empty when that goes leftwards).
+// Returns their number, 3 or 5.
+int LineBands(const ConnLine& line, std::int32_t tolerance, Box (&bands)[5]);
+
+// A uniform grid over a model's blocks (by their drawn bounds) and line segments, which answers
+// the panel's hit tests and culling at the cost of what lies near the point or inside the
+// rectangle asked about. Every answer is what a scan of the lists would give: the winners and
+// orders are those of the lists.
+//
+// The index is a cache of the model's geometry. It is rebuilt, in one linear pass, by the first
+// query after the model's revision() moved on; edits between two queries cost nothing here.
+// Queries are for one thread (they stamp what they visited).
+class PanelIndex {
+ public:
+  explicit PanelIndex(const SimModel& model) : model_(model) {}
+
+  const SimModel& model() const { return model_; }
+
+  struct Grip {
+    std::size_t block;
+    std::size_t output;
+  };
+  // The output whose grip (its arrowhead) holds p, in the first block of the list that has one.
+  std::optional<Grip> OutputGripAt(Point p) const;
+  // The inputs whose drop areas hold p, in block order, then in each block's order.
+  std::vector<Grip> InputsAt(Point p) const;
+  // The last block of the list (the topmost) whose rectangle holds p.
+  std::optional<std::size_t> TopmostBlockAt(Point p) const;
+  // Every block whose rectangle holds p, ascending.
+  std::vector<std::size_t> BlocksAt(Point p) const;
+
+  struct LineHit {
+    std::size_t line;
+    int segment;  // 1..5, as ConnLine::hit_segment
+  };
+  // The last line of the list with a band holding p, and its first such segment.
+  std::optional<LineHit> LineAt(Point p, std::int32_t tolerance = kLineHitTolerance) const;
+  // Every line with a band holding p, ascending.
+  std::vector<LineHit> LinesAt(Point p, std::int32_t tolerance = kLineHitTolerance) const;
+
+  // Blocks whose rectangle lies wholly inside `area`, ascending.
+  std::vector<std::size_t> BlocksInside(Rect area) const;
+  // Blocks (BlockMeets) and lines (LineMeets) that meet `area`, ascending: what to draw of it.
+  std::vector<std::size_t> BlocksMeeting(Rect area) const;
+  std::vector<std::size_t> LinesMeeting(Rect area) const;
+
+  // Brings the grid up to date with the model if it changed; queries do it themselves.
+  void Refresh() const;
+
+ private:
+  struct Cells {
+    std::vector<std::uint32_t> starts;  // per cell, into items; one more than cells
+    std::vector<std::uint32_t> items;   // ascending within a cell
+    std::vector<std::uint32_t> oversized;  // spanning too many cells: looked at by every query
+    std::vector<std::uint32_t> stamps;     // per item: the query that last visited it
+  };
+  // What the grid holds, computed from the model as a whole.
+  struct Grid {
+    bool built = false;
+    std::uint64_t revision = 0;
+    std::size_t block_count = 0;
+    std::size_t line_count = 0;
+    // Cells of 2^shift units from the origin, cols by rows.
+    std::int64_t origin_x = 0;
+    std::int64_t origin_y = 0;
+    int shift = 0;
+    std::int64_t cols = 0;
+    std::int64_t rows = 0;
+    Box bounds;  // of everything indexed
+    Box core;    // what the cells cover: where all but a few items far out lie
+    std::vector<Box> block_bounds;
+    Cells blocks;
+    Cells lines;
+    std::uint32_t stamp = 0;
+  };
+  struct CellRange {
+    std::int64_t x0, y0, x1, y1;  // inclusive; empty when x0 > x1
+  };
+
+  Grid& Current() const;
+  void Build() const;
+  CellRange RangeOf(const Box& box) const;
+  // Whether the box covers a good part of the cells.
+  bool CoversMuch(const Box& box) const;
+  // Calls visit(item) for every item listed in the cells that `box` meets or oversized, once
+  // each, in no particular order.
+  template <class Visit>
+  void ForEachNear(Cells& cells, const Box& box, Visit&& visit) const;
+
+  const SimModel& model_;
+  mutable Grid grid_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,420 @@
+#include "editor/panel_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/block_factory.h"
+#include "core/command_history.h"
+#include "core/model_commands.h"
+#include "editor/panel_drawing.h"
+#include "support/model_builder.h"
+
+namespace tarn::testing {
+namespace {
+
+// Random models: blocks of random sizes (a few inverted or empty) that overlap, some far out or
+// huge; lines with three and five segments, some running leftwards, some long.
+class RandomModel {
+ public:
+  explicit RandomModel(unsigned seed) : random_(seed) {}
+
+  int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool OneIn(int n) { return Int(1, n) == 1; }
+
+  // `far`: also blocks far out in the coordinate range and lines of tens of thousands.
+  void Fill(SimModel& model, int blocks, int lines, bool far) {
+    for (int i = 0; i < blocks; ++i) {
+      auto block = CreateBlock(0);
+      block->name = std::string(static_cast<std::size_t>(Int(1, 30)), static_cast<char>('a' + i % 26));
+      if (!model.components.empty() && OneIn(6)) {
+        // On top of another one: grips and rectangles in the same places; or a narrow twin
+        // whose outputs lie where the other's do (of a huge block too).
+        const TarnComponent& other = *model.components[static_cast<std::size_t>(
+            Int(0, static_cast<int>(model.components.size()) - 1))];
+        block->rect = other.rect;
+        if (OneIn(2)) block->rect.left = other.rect.right - 30;
+        for (std::size_t k = 0; k < other.inputs.size(); ++k) {
+          block->AddInput(frontend, other.inputs[k].name, 1001, 0);
+        }
+        for (std::size_t k = 0; k < other.outputs.size(); ++k) {
+          block->AddOutput(frontend, other.outputs[k].name, 1001);
+        }
+        model.AddComponent(std::move(block));
+        continue;
+      }
+      const bool out = far && OneIn(40);
+      const int x = out ? Int(-kMaxCoordinate, kMaxCoordinate - 1000) : Int(-300, 2500);
+      const int y = out ? Int(-kMaxCoordinate, kMaxCoordinate - 1000) : Int(-300, 2000);
+      const int w = OneIn(30) ? Int(-40, 0) : OneIn(30) ? Int(2000, 40000) : Int(20, 200);
+      const int h = OneIn(30) ? Int(-40, 0) : Int(20, 200);
+      block->rect = {x, y, x + w, y + h};
+      for (int k = Int(0, 4); k > 0; --k) block->AddInput(frontend, "u" + std::to_string(k), 1001, 0);
+      for (int k = Int(0, 3); k > 0; --k) block->AddOutput(frontend, "y" + std::to_string(k), 1001);
+      model.AddComponent(std::move(block));
+    }
+    for (int i = 0; i < lines; ++i) {
+      if (!model.connections.empty() && OneIn(8)) {
+        model.AddConnection(model.connections[static_cast<std::size_t>(
+            Int(0, static_cast<int>(model.connections.size()) - 1))]);
+        continue;
+      }
+      ConnLine line;
+      line.outport = "b" + std::to_string(i) + ".y";
+      line.inport = "b" + std::to_string(i) + ".u";
+      const int reach = far && OneIn(20) ? 30000 : 400;
+      line.start_point = {Int(-300, 2500), Int(-300, 2000)};
+      line.end_point = {line.start_point.x + Int(-reach, reach),
+                        line.start_point.y + Int(-reach, reach)};
+      line.ResetRoute();
+      if (OneIn(3)) {
+        line.break1x = line.start_point.x + Int(-reach, reach);
+        line.break2y = OneIn(2) ? -1 : line.start_point.y + Int(-reach, reach);
+        line.break3x = line.end_point.x + Int(-reach, reach);
+        if (line.break2y == -1 && OneIn(2)) line.break2y = -2;
+      }
+      model.AddConnection(line);
+    }
+  }
+
+  // Points near what is there (grips, drop areas, corners, segments) and anywhere.
+  Point NearSomething(const SimModel& model) {
+    const int jitter = 8;
+    const auto near = [&](Point p) {
+      return Point{p.x + Int(-jitter, jitter), p.y + Int(-jitter, jitter)};
+    };
+    switch (Int(0, 3)) {
+      case 0: {
+        const auto& block = *model.components[static_cast<std::size_t>(
+            Int(0, static_cast<int>(model.components.size()) - 1))];
+        const auto& variables = OneIn(2) ? block.inputs : block.outputs;
+        if (!variables.empty()) {
+          return near(variables[static_cast<std::size_t>(
+                                    Int(0, static_cast<int>(variables.size()) - 1))]
+                          .position);
+        }
+        return near({block.rect.left, block.rect.bottom});
+      }
+      case 1: {
+        const auto& line = model.connections[static_cast<std::size_t>(
+            Int(0, static_cast<int>(model.connections.size()) - 1))];
+        const std::vector<Point> route = line.RoutePoints();
+        const Point a = route[static_cast<std::size_t>(Int(0, static_cast<int>(route.size()) - 2))];
+        return near(a);
+      }
+      default:
+        return {Int(-400, 2600), Int(-400, 2100)};
+    }
+  }
+
+  Rect AnyRect() {
+    const int x = Int(-500, 2600), y = Int(-500, 2100);
+    if (OneIn(20)) return {x, y, x, y};  // empty
+    if (OneIn(20)) return {-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate, kMaxCoordinate};
+    return {x, y, x + Int(0, 900), y + Int(0, 700)};
+  }
+
+  RecordingFrontend frontend;
+
+ private:
+  std::mt19937 random_;
+};
+
+// The scans the panel makes without an index.
+struct Scan {
+  const SimModel& model;
+
+  std::optional<PanelIndex::Grip> OutputGripAt(Point p) const {
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      const auto& outputs = model.components[i]->outputs;
+      for (std::size_t j = 0; j < outputs.size(); ++j) {
+        const Point v = outputs[j].position;
+        if (Rect{v.x, v.y - 5, v.x + 5, v.y + 5}.Contains(p)) return PanelIndex::Grip{i, j};
+      }
+    }
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> InputsAt(Point p) const {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      const auto& inputs = model.components[i]->inputs;
+      for (std::size_t j = 0; j < inputs.size(); ++j) {
+        const Point v = inputs[j].position;
+        if (Rect{v.x - 5, v.y - 5, v.x, v.y + 5}.Contains(p)) found.emplace_back(i, j);
+      }
+    }
+    return found;
+  }
+  std::vector<std::size_t> BlocksAt(Point p) const {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      if (model.components[i]->rect.Contains(p)) found.push_back(i);
+    }
+    return found;
+  }
+  // ConnLine::HitTest itself, on copies: it records the segment hit.
+  std::vector<std::pair<std::size_t, int>> LinesAt(Point p) const {
+    std::vector<std::pair<std::size_t, int>> found;
+    for (std::size_t i = 0; i < model.connections.size(); ++i) {
+      ConnLine line = model.connections[i];
+      if (line.HitTest(p.x, p.y)) found.emplace_back(i, line.hit_segment);
+    }
+    return found;
+  }
+  // The same bands at another tolerance.
+  std::vector<std::pair<std::size_t, int>> LinesAt(Point p, std::int32_t tolerance) const {
+    std::vector<std::pair<std::size_t, int>> found;
+    for (std::size_t i = 0; i < model.connections.size(); ++i) {
+      Box bands[5];
+      const int n = LineBands(model.connections[i], tolerance, bands);
+      for (int k = 0; k < n; ++k) {
+        if (bands[k].Contains(p)) {
+          found.emplace_back(i, k + 1);
+          break;
+        }
+      }
+    }
+    return found;
+  }
+  std::vector<std::size_t> BlocksInside(Rect a) const {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      const Rect& r = model.components[i]->rect;
+      if (std::min(r.left, r.right) >= a.left && std::max(r.left, r.right) <= a.right &&
+          std::min(r.top, r.bottom) >= a.top && std::max(r.top, r.bottom) <= a.bottom) {
+        found.push_back(i);
+      }
+    }
+    return found;
+  }
+  std::vector<std::size_t> BlocksMeeting(Rect a) const {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      if (BlockMeets(*model.components[i], a)) found.push_back(i);
+    }
+    return found;
+  }
+  // From the route's points: a segment's pixels run from one point to the next, both included.
+  std::vector<std::size_t> LinesMeeting(Rect a) const {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < model.connections.size(); ++i) {
+      const std::vector<Point> route = model.connections[i].RoutePoints();
+      for (std::size_t k = 0; k + 1 < route.size(); ++k) {
+        const Point p = route[k], q = route[k + 1];
+        if (std::max(std::min(p.x, q.x), a.left) <= std::min(std::max(p.x, q.x), a.right - 1) &&
+            std::max(std::min(p.y, q.y), a.top) <= std::min(std::max(p.y, q.y), a.bottom - 1)) {
+          found.push_back(i);
+          break;
+        }
+      }
+    }
+    return found;
+  }
+};
+
+std::vector<std::pair<std::size_t, std::size_t>> Pairs(const std::vector<PanelIndex::Grip>& g) {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (const auto& grip : g) pairs.emplace_back(grip.block, grip.output);
+  return pairs;
+}
+
+std::vector<std::pair<std::size_t, int>> Pairs(const std::vector<PanelIndex::LineHit>& h) {
+  std::vector<std::pair<std::size_t, int>> pairs;
+  for (const auto& hit : h) pairs.emplace_back(hit.line, hit.segment);
+  return pairs;
+}
+
+// Every answer of the index against the scan, at `points` points and `rects` rectangles.
+void ExpectSameAnswers(const SimModel& model, const PanelIndex& index, RandomModel& random,
+                       int points, int rects) {
+  const Scan scan{model};
+  for (int n = 0; n < points; ++n) {
+    const Point p = random.NearSomething(model);
+    SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y);
+    const auto grip = index.OutputGripAt(p);
+    const auto expected_grip = scan.OutputGripAt(p);
+    ASSERT_EQ(grip.has_value(), expected_grip.has_value());
+    if (grip) {
+      ASSERT_EQ(grip->block, expected_grip->block);
+      ASSERT_EQ(grip->output, expected_grip->output);
+    }
+    ASSERT_EQ(Pairs(index.InputsAt(p)), scan.InputsAt(p));
+    const std::vector<std::size_t> blocks = scan.BlocksAt(p);
+    ASSERT_EQ(index.BlocksAt(p), blocks);
+    ASSERT_EQ(index.TopmostBlockAt(p), blocks.empty() ? std::nullopt
+                                                      : std::optional<std::size_t>(blocks.back()));
+    const auto lines = scan.LinesAt(p);
+    ASSERT_EQ(Pairs(index.LinesAt(p)), lines);
+    ASSERT_EQ(scan.LinesAt(p, kLineHitTolerance), lines);
+    const auto last = index.LineAt(p);
+    ASSERT_EQ(last.has_value(), !lines.empty());
+    if (last) {
+      ASSERT_EQ(last->line, lines.back().first);
+      ASSERT_EQ(last->segment, lines.back().second);
+    }
+    // As a zoom scales the tolerance.
+    for (const std::int32_t tolerance : {0, 1, 12, 60}) {
+      const auto wide = scan.LinesAt(p, tolerance);
+      ASSERT_EQ(Pairs(index.LinesAt(p, tolerance)), wide) << "tolerance " << tolerance;
+      const auto top = index.LineAt(p, tolerance);
+      ASSERT_EQ(top.has_value(), !wide.empty());
+      if (top) {
+        ASSERT_EQ(top->line, wide.back().first);
+      }
+    }
+  }
+  // Around everything, or short of it on one side.
+  Box all = DrawnBounds(*model.components[0]);
+  for (const auto& block : model.components) {
+    const Box b = DrawnBounds(*block);
+    all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
+           std::max(all.bottom, b.bottom)};
+  }
+  for (const auto& line : model.connections) {
+    for (const Point& p : line.RoutePoints()) {
+      all = {std::min<std::int64_t>(all.left, p.x), std::min<std::int64_t>(all.top, p.y),
+             std::max<std::int64_t>(all.right, p.x + 1), std::max<std::int64_t>(all.bottom, p.y + 1)};
+    }
+  }
+  const auto narrow = [](std::int64_t c) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, INT32_MIN, INT32_MAX));
+  };
+  const Rect around{narrow(all.left), narrow(all.top), narrow(all.right), narrow(all.bottom)};
+  std::vector<Rect> areas = {around};
+  for (const int by : {1, 150}) {
+    for (int side = 0; side < 4; ++side) {
+      Rect a = around;
+      (side == 0 ? a.left : side == 1 ? a.top : side == 2 ? a.right : a.bottom) +=
+          side < 2 ? by : -by;
+      areas.push_back(a);
+    }
+  }
+  for (int n = 0; n < rects; ++n) areas.push_back(random.AnyRect());
+  for (const Rect& a : areas) {
+    SCOPED_TRACE(::testing::Message()
+                 << "in " << a.left << "," << a.top << "," << a.right << "," << a.bottom);
+    ASSERT_EQ(index.BlocksInside(a), scan.BlocksInside(a));
+    ASSERT_EQ(index.BlocksMeeting(a), scan.BlocksMeeting(a));
+    ASSERT_EQ(index.LinesMeeting(a), scan.LinesMeeting(a));
+  }
+}
+
+class PanelIndexTest : public ::testing::TestWithParam<std::tuple<unsigned, bool>> {};
+
+TEST_P(PanelIndexTest, AnswersAsTheScansOfTheListsDo) {
+  const auto [seed, far] = GetParam();
+  RandomModel random(seed);
+  SimModel model;
+  random.Fill(model, 300, 300, far);
+  const PanelIndex index(model);
+  ExpectSameAnswers(model, index, random, 3000, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PanelIndexTest,
+                         ::testing::Combine(::testing::Values(1u, 2u, 3u),
+                                            ::testing::Bool()));
+
+// Everything the panel draws for a block lies inside its drawn bounds, so culling by them loses
+// no pixel (texts are checked by their boxes; the painter may widen a caption).
+TEST(PanelIndex, DrawnBoundsHoldWhatIsDrawnForABlock) {
+  RandomModel random(9);
+  SimModel model;
+  random.Fill(model, 200, 0, true);
+  const DisplayList list = DrawModel(model);
+  std::size_t block = 0;
+  for (std::size_t k = 0; k < list.items.size(); ++k) {
+    const DrawItem& item = list.items[k];
+    if (item.kind == DrawItem::Kind::Rectangle && k > 0) ++block;
+    const Box bounds = DrawnBounds(*model.components[block]);
+    const auto inside = [&](std::int64_t x, std::int64_t y) {
+      return bounds.left <= x && x < bounds.right && bounds.top <= y && y < bounds.bottom;
+    };
+    SCOPED_TRACE(::testing::Message() << "item " << k << " of block " << block);
+    if (item.kind == DrawItem::Kind::Polyline) {
+      for (const Point& p : item.points) ASSERT_TRUE(inside(p.x, p.y));
+    } else {
+      const Rect& r = item.rect;
+      // A clipped text in a box of no width is not drawn.
+      if (item.kind == DrawItem::Kind::Text && !(item.flags & kTextNoClip) && r.Width() <= 0) {
+        continue;
+      }
+      const std::int64_t left = std::min(r.left, r.right), top = std::min(r.top, r.bottom);
+      const std::int64_t right = std::max(r.left, r.right), bottom = std::max(r.top, r.bottom);
+      ASSERT_TRUE(inside(left, top));
+      ASSERT_TRUE(inside(right - 1, bottom - 1));
+      // A text starts at the top of its box and may be taller than it.
+      if (item.kind == DrawItem::Kind::Text) {
+        ASSERT_TRUE(inside(left, top + 24));
+      }
+    }
+  }
+}
+
+// The index is a cache: whatever edits the geometry moves the model's revision on, and the next
+// query sees the edit.
+TEST(PanelIndex, FollowsEveryEditOfTheModel) {
+  RandomModel random(5);
+  SimModel model;
+  CommandHistory history;
+  random.Fill(model, 60, 60, false);
+  // A block without lines, so that no line's update tells of its edits.
+  auto& lonely = AddBlock(model, random.frontend, 0, "lonely", {{"u"}}, {"y"});
+  const PanelIndex index(model);
+  ExpectSameAnswers(model, index, random, 200, 20);
+  const auto lonely_at = [&] { return model.IndexOf(lonely); };
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+  } edits[] = {
+      {"moved", [&] { lonely.MoveBy(300, 200); }},
+      {"an input added", [&] { lonely.AddInput(random.frontend, "v", 1001, 0); }},
+      {"renamed to a long name",
+       [&] { lonely.Rename(random.frontend, std::string(200, 'n')); }},
+      {"a drag recorded and undone",
+       [&] {
+         GeometryEdit drag(model, {&lonely}, {});
+         lonely.MoveBy(-500, 40);
+         drag.Record(history);
+         ExpectSameAnswers(model, index, random, 200, 20);
+         history.Undo();
+       }},
+      {"a rename undone",
+       [&] {
+         EditBlock(model, history, lonely, [&] { lonely.Rename(random.frontend, "x"); });
+         ExpectSameAnswers(model, index, random, 200, 20);
+         history.Undo();
+       }},
+      {"brought to the front", [&] { BringToFront(model, history, *model.components[0]); }},
+      {"removed with others and back",
+       [&] {
+         Removal removal(model);
+         removal.RemoveBlocks({0, 5, lonely_at()});
+         removal.Record(history);
+         ExpectSameAnswers(model, index, random, 200, 20);
+         history.Undo();
+       }},
+      {"a segment set", [&] {
+         ConnLine line = model.connections[3];
+         line.break1x += 250;
+         model.SetLine(3, line);
+       }},
+      {"a rectangle set in place", [&] {
+         lonely.rect.left -= 400;
+         model.Touch();
+       }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.what);
+    const std::uint64_t before = model.revision();
+    e.edit();
+    EXPECT_NE(model.revision(), before);
+    ExpectSameAnswers(model, index, random, 300, 30);
+  }
+  // Selecting is no edit of the geometry: nothing to rebuild.
+  const std::uint64_t now = model.revision();
+  for (auto& block : model.components) block->selected = 1;
+  EXPECT_EQ(model.revision(), now);
+}
+
+}  // namespace
+}  // namespace tarn::testing
