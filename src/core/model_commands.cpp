@@ -486,6 +486,7 @@ GeometryEdit::GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks,
 
 bool GeometryEdit::Record(CommandHistory& history) {
   std::vector<GeometryCommand::BlockShape> shapes;
+  shapes.reserve(blocks_.size());
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     Shape after = ShapeOf(*blocks_[i]);
     if (after == before_[i]) continue;
@@ -494,6 +495,9 @@ bool GeometryEdit::Record(CommandHistory& history) {
   }
   std::vector<std::size_t> places;
   std::vector<ConnLine> before, after;
+  places.reserve(places_.size());
+  before.reserve(places_.size());
+  after.reserve(places_.size());
   for (std::size_t i = 0; i < places_.size(); ++i) {
     const ConnLine& now = model_.connections.at(places_[i]);
     if (SameLine(now, lines_before_[i])) continue;

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QImage>
 #include <QMenuBar>
@@ -455,31 +454,4 @@ TEST(ModelViewOpening, ALargeModelOpensFittedAndRefitsUntilTheViewIsUsed) {
 }
 
 }  // namespace
-}  // namespace tarn::testing
-namespace tarn::testing {
-TEST(ProbeTmp, Timing) {
-  CtarnApp app{TARN_APP_DIR};
-  app.Start("/tmp/view/big2000.msm");
-  CMainFrame& frame = *app.frame();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  QApplication::processEvents();
-  CMdlPanel& panel = *frame.model_panel();
-  for (double zoom : {0.1, 0.25, 0.5, 1.0, 2.5}) {
-    panel.ZoomAt(zoom, {300, 300});
-    QApplication::processEvents();
-    QElapsedTimer t; t.start();
-    for (int i = 0; i < 20; ++i) frame.repaint();
-    std::printf("zoom %g window repaint %.2f ms\n", zoom, t.nsecsElapsed() / 20e6);
-  }
-  panel.ZoomAt(1.0, {0, 0});
-  QElapsedTimer t; t.start();
-  for (int i = 0; i < 200; ++i) { auto b = DrawingBounds(app.model()); (void)b; }
-  std::printf("DrawingBounds %.3f ms\n", t.nsecsElapsed() / 200e6);
-  panel.editor().SelectAll();
-  t.restart();
-  QTest::mousePress(panel.viewport(), Qt::LeftButton, Qt::NoModifier, panel.ViewportPoint({90, 90}).toPoint());
-  for (int i = 0; i < 20; ++i) QTest::mouseMove(panel.viewport(), QPoint(100 + i, 100));
-  QTest::mouseRelease(panel.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 100));
-  std::printf("drag of 2000 blocks: %.2f ms per move incl. release\n", t.nsecsElapsed() / 21e6);
-}
 }  // namespace tarn::testing
