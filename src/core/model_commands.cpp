@@ -173,8 +173,16 @@ class GeometryCommand : public Command {
     Rect rect_before, rect_after;
     std::vector<Point> inputs_before, inputs_after, outputs_before, outputs_after;
   };
+  // Where a line runs, without what it joins.
+  struct LineRoute {
+    Point start, end;
+    std::int32_t break1x, break2y, break3x;
+    static LineRoute Of(const ConnLine& line) {
+      return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
+    }
+  };
   GeometryCommand(SimModel& model, std::vector<BlockShape> blocks, std::vector<std::size_t> places,
-                  std::vector<ConnLine> before, std::vector<ConnLine> after)
+                  std::vector<LineRoute> before, std::vector<LineRoute> after)
       : model_(model),
         blocks_(std::move(blocks)),
         places_(std::move(places)),
@@ -200,8 +208,8 @@ class GeometryCommand : public Command {
     const auto& lines = after ? after_ : before_;
     for (std::size_t i = 0; i < places_.size(); ++i) {
       ConnLine line = model_.connections.at(places_[i]);
-      line.start_point = lines[i].start_point;
-      line.end_point = lines[i].end_point;
+      line.start_point = lines[i].start;
+      line.end_point = lines[i].end;
       line.break1x = lines[i].break1x;
       line.break2y = lines[i].break2y;
       line.break3x = lines[i].break3x;
@@ -212,8 +220,8 @@ class GeometryCommand : public Command {
   SimModel& model_;
   std::vector<BlockShape> blocks_;
   std::vector<std::size_t> places_;
-  std::vector<ConnLine> before_;
-  std::vector<ConnLine> after_;
+  std::vector<LineRoute> before_;
+  std::vector<LineRoute> after_;
 };
 
 // Finds the lines attached to many blocks in one pass over the lines, each reference looked up
@@ -490,11 +498,11 @@ bool GeometryEdit::Record(CommandHistory& history) {
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     Shape after = ShapeOf(*blocks_[i]);
     if (after == before_[i]) continue;
-    shapes.push_back({blocks_[i], before_[i].rect, after.rect, before_[i].inputs, after.inputs,
-                      before_[i].outputs, after.outputs});
+    shapes.push_back({blocks_[i], before_[i].rect, after.rect, before_[i].inputs,
+                      std::move(after.inputs), before_[i].outputs, std::move(after.outputs)});
   }
   std::vector<std::size_t> places;
-  std::vector<ConnLine> before, after;
+  std::vector<GeometryCommand::LineRoute> before, after;
   places.reserve(places_.size());
   before.reserve(places_.size());
   after.reserve(places_.size());
@@ -502,8 +510,8 @@ bool GeometryEdit::Record(CommandHistory& history) {
     const ConnLine& now = model_.connections.at(places_[i]);
     if (SameLine(now, lines_before_[i])) continue;
     places.push_back(places_[i]);
-    before.push_back(lines_before_[i]);
-    after.push_back(now);
+    before.push_back(GeometryCommand::LineRoute::Of(lines_before_[i]));
+    after.push_back(GeometryCommand::LineRoute::Of(now));
   }
   if (shapes.empty() && places.empty()) return false;
   history.Record(std::make_unique<GeometryCommand>(model_, std::move(shapes), std::move(places),

@@ -52,7 +52,8 @@ class SimModel {
   void SetLine(std::size_t place, const ConnLine& line);
   // Takes the blocks at these places (ascending) out in one pass, without touching any line; the
   // blocks in the same order.
-  std::vector<std::unique_ptr<TarnComponent>> TakeComponents(const std::vector<std::size_t>& indices);
+  std::vector<std::unique_ptr<TarnComponent>> TakeComponents(
+      const std::vector<std::size_t>& indices);
   // Puts blocks back at these places (ascending, as places of the list that results), in one pass.
   void InsertComponents(const std::vector<std::size_t>& indices,
                         std::vector<std::unique_ptr<TarnComponent>> blocks);

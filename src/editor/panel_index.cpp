@@ -31,31 +31,89 @@ Box Union(const Box& a, const Box& b) {
           std::max(a.bottom, b.bottom)};
 }
 
+Box PointBox(Point p, std::int64_t margin = 0) {
+  return {p.x - margin, p.y - margin, std::int64_t{p.x} + margin + 1,
+          std::int64_t{p.y} + margin + 1};
+}
+
+template <class Route>
+Route RouteOf(const ConnLine& line) {
+  return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
+}
+
 // The pixels of each segment of the route, as boxes; returns their number.
-int SegmentBoxes(const ConnLine& line, Box (&boxes)[5]) {
-  const Point s = line.start_point, e = line.end_point;
+template <class Route>
+int SegmentBoxes(const Route& line, Box (&boxes)[5]) {
+  const Point s = line.start, e = line.end;
   Point points[6];
   int n = 0;
-  if (line.IsThreeSegment()) {
-    const Point route[] = {s, {line.break1x, s.y}, {line.break1x, e.y}, e};
-    n = 4;
-    std::copy(std::begin(route), std::end(route), points);
+  points[n++] = s;
+  points[n++] = {line.break1x, s.y};
+  if (line.break2y == -1) {
+    points[n++] = {line.break1x, e.y};
   } else {
-    const Point route[] = {s,
-                           {line.break1x, s.y},
-                           {line.break1x, line.break2y},
-                           {line.break3x, line.break2y},
-                           {line.break3x, e.y},
-                           e};
-    n = 6;
-    std::copy(std::begin(route), std::end(route), points);
+    points[n++] = {line.break1x, line.break2y};
+    points[n++] = {line.break3x, line.break2y};
+    points[n++] = {line.break3x, e.y};
   }
+  points[n++] = e;
   for (int i = 0; i + 1 < n; ++i) {
     const Point a = points[i], b = points[i + 1];
     boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::int64_t{std::max(a.x, b.x)} + 1,
                 std::int64_t{std::max(a.y, b.y)} + 1};
   }
   return n - 1;
+}
+
+template <class Route>
+int Bands(const Route& line, std::int32_t tolerance, Box (&bands)[5]) {
+  const std::int64_t t = tolerance;
+  const Point s = line.start, e = line.end;
+  const auto horizontal = [t](std::int64_t x1, std::int64_t x2, std::int64_t y) {
+    return Box{x1, y - t, x2, y + t};
+  };
+  const auto vertical = [t](std::int64_t x, std::int64_t y1, std::int64_t y2) {
+    return Box{x - t, std::min(y1, y2), x + t, std::max(y1, y2)};
+  };
+  if (line.break2y == -1) {
+    bands[0] = horizontal(s.x, line.break1x, s.y);
+    bands[1] = vertical(line.break1x, s.y, e.y);
+    bands[2] = horizontal(line.break1x, e.x, e.y);
+    return 3;
+  }
+  bands[0] = horizontal(s.x, line.break1x, s.y);
+  bands[1] = vertical(line.break1x, s.y, line.break2y);
+  bands[2] = horizontal(line.break3x, line.break1x, line.break2y);
+  bands[3] = vertical(line.break3x, line.break2y, e.y);
+  bands[4] = horizontal(line.break3x, e.x, e.y);
+  return 5;
+}
+
+// The first of the line's bands that holds p, 1-based; 0 for none.
+template <class Route>
+int BandHit(const Route& line, Point p, std::int32_t tolerance) {
+  Box bands[5];
+  const int n = Bands(line, tolerance, bands);
+  for (int k = 0; k < n; ++k) {
+    if (bands[k].Contains(p)) return k + 1;
+  }
+  return 0;
+}
+
+// A ConnLine read as a route.
+struct LineView {
+  Point start, end;
+  std::int32_t break1x, break2y, break3x;
+};
+
+bool InOutputGrip(Point v, Point p) {
+  return v.x <= p.x && p.x < std::int64_t{v.x} + 5 && std::int64_t{v.y} - 5 <= p.y &&
+         p.y < std::int64_t{v.y} + 5;
+}
+
+bool InInputDropArea(Point v, Point p) {
+  return std::int64_t{v.x} - 5 <= p.x && p.x < v.x && std::int64_t{v.y} - 5 <= p.y &&
+         p.y < std::int64_t{v.y} + 5;
 }
 
 }  // namespace
@@ -85,32 +143,13 @@ bool BlockMeets(const TarnComponent& block, Rect area) {
 
 bool LineMeets(const ConnLine& line, Rect area) {
   Box boxes[5];
-  const int n = SegmentBoxes(line, boxes);
+  const int n = SegmentBoxes(RouteOf<LineView>(line), boxes);
   const Box a = ToBox(area);
   return std::any_of(boxes, boxes + n, [&](const Box& b) { return b.Meets(a); });
 }
 
 int LineBands(const ConnLine& line, std::int32_t tolerance, Box (&bands)[5]) {
-  const std::int64_t t = tolerance;
-  const Point s = line.start_point, e = line.end_point;
-  const auto horizontal = [t](std::int64_t x1, std::int64_t x2, std::int64_t y) {
-    return Box{x1, y - t, x2, y + t};
-  };
-  const auto vertical = [t](std::int64_t x, std::int64_t y1, std::int64_t y2) {
-    return Box{x - t, std::min(y1, y2), x + t, std::max(y1, y2)};
-  };
-  if (line.IsThreeSegment()) {
-    bands[0] = horizontal(s.x, line.break1x, s.y);
-    bands[1] = vertical(line.break1x, s.y, e.y);
-    bands[2] = horizontal(line.break1x, e.x, e.y);
-    return 3;
-  }
-  bands[0] = horizontal(s.x, line.break1x, s.y);
-  bands[1] = vertical(line.break1x, s.y, line.break2y);
-  bands[2] = horizontal(line.break3x, line.break1x, line.break2y);
-  bands[3] = vertical(line.break3x, line.break2y, e.y);
-  bands[4] = horizontal(line.break3x, e.x, e.y);
-  return 5;
+  return Bands(RouteOf<LineView>(line), tolerance, bands);
 }
 
 void PanelIndex::Refresh() const {
@@ -136,20 +175,38 @@ void PanelIndex::Build() const {
   g.block_count = blocks.size();
   g.line_count = lines.size();
 
-  g.block_bounds.resize(blocks.size());
+  g.drawn_bounds.resize(blocks.size());
+  g.rects.resize(blocks.size());
+  g.first_input.assign(1, 0);
+  g.first_output.assign(1, 0);
+  g.inputs.clear();
+  g.outputs.clear();
+  std::vector<Box> hit_bounds(blocks.size());
   std::optional<Box> bounds;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    g.block_bounds[i] = DrawnBounds(*blocks[i]);
-    bounds = bounds ? Union(*bounds, g.block_bounds[i]) : g.block_bounds[i];
+    const TarnComponent& block = *blocks[i];
+    g.drawn_bounds[i] = DrawnBounds(block);
+    g.rects[i] = block.rect;
+    for (const auto& v : block.inputs) g.inputs.push_back(v.position);
+    for (const auto& v : block.outputs) g.outputs.push_back(v.position);
+    g.first_input.push_back(static_cast<std::uint32_t>(g.inputs.size()));
+    g.first_output.push_back(static_cast<std::uint32_t>(g.outputs.size()));
+    // The rectangle, the grips and the drop areas.
+    const Rect e = block.Extent();
+    hit_bounds[i] = {std::int64_t{e.left} - 5, std::int64_t{e.top} - 5, std::int64_t{e.right} + 5,
+                     std::int64_t{e.bottom} + 5};
+    bounds = bounds ? Union(*bounds, g.drawn_bounds[i]) : g.drawn_bounds[i];
   }
-  for (const ConnLine& line : lines) {
+  g.routes.resize(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    g.routes[i] = RouteOf<Route>(lines[i]);
     Box boxes[5];
-    const int n = SegmentBoxes(line, boxes);
+    const int n = SegmentBoxes(g.routes[i], boxes);
     for (int k = 0; k < n; ++k) bounds = bounds ? Union(*bounds, boxes[k]) : boxes[k];
   }
   g.bounds = bounds.value_or(Box{});
-  const std::int64_t cap = std::max(
-      kMinCells, kCellsPerItem * static_cast<std::int64_t>(blocks.size() + lines.size()));
+  const std::int64_t cap =
+      std::max(kMinCells, kCellsPerItem * static_cast<std::int64_t>(blocks.size() + lines.size()));
   const auto cells_over = [](const Box& b, int shift) {
     return (((b.right - 1 - b.left) >> shift) + 1) * (((b.bottom - 1 - b.top) >> shift) + 1);
   };
@@ -164,10 +221,10 @@ void PanelIndex::Build() const {
       xs.push_back(b.left / 2 + b.right / 2);
       ys.push_back(b.top / 2 + b.bottom / 2);
     };
-    for (const Box& b : g.block_bounds) centre_of(b);
-    for (const ConnLine& line : lines) {
+    for (const Box& b : g.drawn_bounds) centre_of(b);
+    for (const Route& route : g.routes) {
       Box boxes[5];
-      const int n = SegmentBoxes(line, boxes);
+      const int n = SegmentBoxes(route, boxes);
       Box all = boxes[0];
       for (int k = 1; k < n; ++k) all = Union(all, boxes[k]);
       centre_of(all);
@@ -196,6 +253,7 @@ void PanelIndex::Build() const {
 
   // (cell, item) pairs, then a counting sort by cell, which keeps items ascending in a cell.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+  std::vector<std::uint32_t> item_cells;
   const auto fill = [&](Cells& cells, std::size_t item_count, auto&& boxes_of) {
     entries.clear();
     cells.oversized.clear();
@@ -203,7 +261,7 @@ void PanelIndex::Build() const {
     for (std::size_t item = 0; item < item_count; ++item) {
       const int n = boxes_of(item, boxes);
       std::int64_t spanned = 0;
-      for (int k = 0; k < n; ++k) {
+      for (int k = 0; k < n && spanned <= kMaxItemCells; ++k) {
         if (!in_core(boxes[k])) {
           spanned = kMaxItemCells + 1;
           break;
@@ -215,14 +273,22 @@ void PanelIndex::Build() const {
         cells.oversized.push_back(static_cast<std::uint32_t>(item));
         continue;
       }
+      // Segments of a line may share cells: each cell once.
+      item_cells.clear();
       for (int k = 0; k < n; ++k) {
         const CellRange c = RangeOf(boxes[k]);
         for (std::int64_t y = c.y0; y <= c.y1; ++y) {
           for (std::int64_t x = c.x0; x <= c.x1; ++x) {
-            entries.emplace_back(static_cast<std::uint32_t>(y * g.cols + x),
-                                 static_cast<std::uint32_t>(item));
+            item_cells.push_back(static_cast<std::uint32_t>(y * g.cols + x));
           }
         }
+      }
+      if (n > 1) {
+        std::sort(item_cells.begin(), item_cells.end());
+        item_cells.erase(std::unique(item_cells.begin(), item_cells.end()), item_cells.end());
+      }
+      for (const std::uint32_t cell : item_cells) {
+        entries.emplace_back(cell, static_cast<std::uint32_t>(item));
       }
     }
     const auto cell_count = static_cast<std::size_t>(g.cols * g.rows);
@@ -234,12 +300,16 @@ void PanelIndex::Build() const {
     for (const auto& [cell, item] : entries) cells.items[next[cell]++] = item;
     cells.stamps.assign(item_count, 0);
   };
-  fill(g.blocks, blocks.size(), [&](std::size_t i, Box(&boxes)[5]) {
-    boxes[0] = g.block_bounds[i];
+  fill(g.drawn, blocks.size(), [&](std::size_t i, Box(&boxes)[5]) {
+    boxes[0] = g.drawn_bounds[i];
+    return 1;
+  });
+  fill(g.hits, blocks.size(), [&](std::size_t i, Box(&boxes)[5]) {
+    boxes[0] = hit_bounds[i];
     return 1;
   });
   fill(g.lines, lines.size(),
-       [&](std::size_t i, Box(&boxes)[5]) { return SegmentBoxes(lines[i], boxes); });
+       [&](std::size_t i, Box(&boxes)[5]) { return SegmentBoxes(g.routes[i], boxes); });
   g.stamp = 0;
 }
 
@@ -259,68 +329,47 @@ bool PanelIndex::CoversMuch(const Box& box) const {
 }
 
 template <class Visit>
-void PanelIndex::ForEachNear(Cells& cells, const Box& box, Visit&& visit) const {
-  Grid& g = grid_;
-  if (++g.stamp == 0) {
-    // After 2^32 queries: start the stamps afresh.
-    std::fill(g.blocks.stamps.begin(), g.blocks.stamps.end(), 0);
-    std::fill(g.lines.stamps.begin(), g.lines.stamps.end(), 0);
-    g.stamp = 1;
-  }
-  const std::uint32_t stamp = g.stamp;
-  const auto once = [&](std::uint32_t item) {
-    if (cells.stamps[item] == stamp) return;
-    cells.stamps[item] = stamp;
-    visit(static_cast<std::size_t>(item));
-  };
+void PanelIndex::ForEachListed(const Cells& cells, const Box& box, Visit&& visit) const {
+  const Grid& g = grid_;
   const CellRange c = RangeOf(box);
   for (std::int64_t y = c.y0; y <= c.y1; ++y) {
     for (std::int64_t x = c.x0; x <= c.x1; ++x) {
       const auto cell = static_cast<std::size_t>(y * g.cols + x);
       for (std::uint32_t k = cells.starts[cell]; k < cells.starts[cell + 1]; ++k) {
-        once(cells.items[k]);
+        visit(static_cast<std::size_t>(cells.items[k]));
       }
     }
   }
-  for (const std::uint32_t item : cells.oversized) once(item);
+  for (const std::uint32_t item : cells.oversized) visit(static_cast<std::size_t>(item));
 }
 
-namespace {
-
-Box PointBox(Point p, std::int64_t margin = 0) {
-  return {p.x - margin, p.y - margin, std::int64_t{p.x} + margin + 1,
-          std::int64_t{p.y} + margin + 1};
-}
-
-Rect OutputGrip(Point v) {
-  return {v.x, v.y - 5, v.x + 5, v.y + 5};
-}
-
-Rect InputDropArea(Point v) {
-  return {v.x - 5, v.y - 5, v.x, v.y + 5};
-}
-
-// The first of the line's bands that holds p, 1-based; 0 for none.
-int BandHit(const ConnLine& line, Point p, std::int32_t tolerance) {
-  Box bands[5];
-  const int n = LineBands(line, tolerance, bands);
-  for (int k = 0; k < n; ++k) {
-    if (bands[k].Contains(p)) return k + 1;
+template <class Visit>
+void PanelIndex::ForEachNear(Cells& cells, const Box& box, Visit&& visit) const {
+  Grid& g = grid_;
+  if (++g.stamp == 0) {
+    // After 2^32 queries: start the stamps afresh.
+    for (Cells* c : {&g.drawn, &g.hits, &g.lines}) std::fill(c->stamps.begin(), c->stamps.end(), 0);
+    g.stamp = 1;
   }
-  return 0;
+  const std::uint32_t stamp = g.stamp;
+  ForEachListed(cells, box, [&](std::size_t item) {
+    if (cells.stamps[item] == stamp) return;
+    cells.stamps[item] = stamp;
+    visit(item);
+  });
 }
 
-}  // namespace
+// A point lies in one cell, where each item is listed once, and the oversized items are listed
+// in no cell: point queries need no stamps.
 
 std::optional<PanelIndex::Grip> PanelIndex::OutputGripAt(Point p) const {
-  Grid& g = Current();
+  const Grid& g = Current();
   std::optional<Grip> found;
-  ForEachNear(g.blocks, PointBox(p), [&](std::size_t i) {
+  ForEachListed(g.hits, PointBox(p), [&](std::size_t i) {
     if (found && found->block < i) return;
-    const auto& outputs = model_.components[i]->outputs;
-    for (std::size_t j = 0; j < outputs.size(); ++j) {
-      if (OutputGrip(outputs[j].position).Contains(p)) {
-        found = Grip{i, j};
+    for (std::uint32_t k = g.first_output[i]; k < g.first_output[i + 1]; ++k) {
+      if (InOutputGrip(g.outputs[k], p)) {
+        found = Grip{i, k - g.first_output[i]};
         return;
       }
     }
@@ -329,12 +378,11 @@ std::optional<PanelIndex::Grip> PanelIndex::OutputGripAt(Point p) const {
 }
 
 std::vector<PanelIndex::Grip> PanelIndex::InputsAt(Point p) const {
-  Grid& g = Current();
+  const Grid& g = Current();
   std::vector<Grip> found;
-  ForEachNear(g.blocks, PointBox(p), [&](std::size_t i) {
-    const auto& inputs = model_.components[i]->inputs;
-    for (std::size_t j = 0; j < inputs.size(); ++j) {
-      if (InputDropArea(inputs[j].position).Contains(p)) found.push_back({i, j});
+  ForEachListed(g.hits, PointBox(p), [&](std::size_t i) {
+    for (std::uint32_t k = g.first_input[i]; k < g.first_input[i + 1]; ++k) {
+      if (InInputDropArea(g.inputs[k], p)) found.push_back({i, k - g.first_input[i]});
     }
   });
   std::sort(found.begin(), found.end(), [](const Grip& a, const Grip& b) {
@@ -344,33 +392,32 @@ std::vector<PanelIndex::Grip> PanelIndex::InputsAt(Point p) const {
 }
 
 std::optional<std::size_t> PanelIndex::TopmostBlockAt(Point p) const {
-  Grid& g = Current();
+  const Grid& g = Current();
   std::optional<std::size_t> found;
-  ForEachNear(g.blocks, PointBox(p), [&](std::size_t i) {
-    if ((!found || *found < i) && model_.components[i]->rect.Contains(p)) found = i;
+  ForEachListed(g.hits, PointBox(p), [&](std::size_t i) {
+    if ((!found || *found < i) && g.rects[i].Contains(p)) found = i;
   });
   return found;
 }
 
 std::vector<std::size_t> PanelIndex::BlocksAt(Point p) const {
-  Grid& g = Current();
+  const Grid& g = Current();
   std::vector<std::size_t> found;
-  ForEachNear(g.blocks, PointBox(p), [&](std::size_t i) {
-    if (model_.components[i]->rect.Contains(p)) found.push_back(i);
+  ForEachListed(g.hits, PointBox(p), [&](std::size_t i) {
+    if (g.rects[i].Contains(p)) found.push_back(i);
   });
   std::sort(found.begin(), found.end());
   return found;
 }
 
 std::optional<PanelIndex::LineHit> PanelIndex::LineAt(Point p, std::int32_t tolerance) const {
-  Grid& g = Current();
+  const Grid& g = Current();
   tolerance = std::max(tolerance, 0);
   std::optional<LineHit> found;
-  ForEachNear(g.lines, PointBox(p, tolerance), [&](std::size_t i) {
-    if (found && found->line > i) return;
-    if (const int segment = BandHit(model_.connections[i], p, tolerance)) {
-      found = LineHit{i, segment};
-    }
+  // The cells around p within the tolerance: a line may come from more than one.
+  ForEachListed(g.lines, PointBox(p, tolerance), [&](std::size_t i) {
+    if (found && found->line >= i) return;
+    if (const int segment = BandHit(g.routes[i], p, tolerance)) found = LineHit{i, segment};
   });
   return found;
 }
@@ -380,9 +427,7 @@ std::vector<PanelIndex::LineHit> PanelIndex::LinesAt(Point p, std::int32_t toler
   tolerance = std::max(tolerance, 0);
   std::vector<LineHit> found;
   ForEachNear(g.lines, PointBox(p, tolerance), [&](std::size_t i) {
-    if (const int segment = BandHit(model_.connections[i], p, tolerance)) {
-      found.push_back({i, segment});
-    }
+    if (const int segment = BandHit(g.routes[i], p, tolerance)) found.push_back({i, segment});
   });
   std::sort(found.begin(), found.end(),
             [](const LineHit& a, const LineHit& b) { return a.line < b.line; });
@@ -395,8 +440,8 @@ std::vector<std::size_t> PanelIndex::BlocksInside(Rect area) const {
   // One wider: a block of no size on the edge of an area of none is inside it.
   const Box near{std::int64_t{area.left} - 1, std::int64_t{area.top} - 1,
                  std::int64_t{area.right} + 1, std::int64_t{area.bottom} + 1};
-  ForEachNear(g.blocks, near, [&](std::size_t i) {
-    const Rect& r = model_.components[i]->rect;
+  ForEachNear(g.hits, near, [&](std::size_t i) {
+    const Rect& r = g.rects[i];
     if (std::min(r.left, r.right) >= area.left && std::max(r.left, r.right) <= area.right &&
         std::min(r.top, r.bottom) >= area.top && std::max(r.top, r.bottom) <= area.bottom) {
       found.push_back(i);
@@ -419,12 +464,12 @@ std::vector<std::size_t> PanelIndex::BlocksMeeting(Rect area) const {
   }
   if (CoversMuch(a)) {
     for (std::size_t i = 0; i < g.block_count; ++i) {
-      if (g.block_bounds[i].Meets(a)) found.push_back(i);
+      if (g.drawn_bounds[i].Meets(a)) found.push_back(i);
     }
     return found;
   }
-  ForEachNear(g.blocks, a, [&](std::size_t i) {
-    if (g.block_bounds[i].Meets(a)) found.push_back(i);
+  ForEachNear(g.drawn, a, [&](std::size_t i) {
+    if (g.drawn_bounds[i].Meets(a)) found.push_back(i);
   });
   std::sort(found.begin(), found.end());
   return found;
@@ -433,6 +478,11 @@ std::vector<std::size_t> PanelIndex::BlocksMeeting(Rect area) const {
 std::vector<std::size_t> PanelIndex::LinesMeeting(Rect area) const {
   Grid& g = Current();
   const Box a = ToBox(area);
+  const auto meets = [&](std::size_t i) {
+    Box boxes[5];
+    const int n = SegmentBoxes(g.routes[i], boxes);
+    return std::any_of(boxes, boxes + n, [&](const Box& b) { return b.Meets(a); });
+  };
   std::vector<std::size_t> found;
   if (a.left <= g.bounds.left && a.top <= g.bounds.top && a.right >= g.bounds.right &&
       a.bottom >= g.bounds.bottom) {
@@ -442,12 +492,12 @@ std::vector<std::size_t> PanelIndex::LinesMeeting(Rect area) const {
   }
   if (CoversMuch(a)) {
     for (std::size_t i = 0; i < g.line_count; ++i) {
-      if (LineMeets(model_.connections[i], area)) found.push_back(i);
+      if (meets(i)) found.push_back(i);
     }
     return found;
   }
   ForEachNear(g.lines, a, [&](std::size_t i) {
-    if (LineMeets(model_.connections[i], area)) found.push_back(i);
+    if (meets(i)) found.push_back(i);
   });
   std::sort(found.begin(), found.end());
   return found;

@@ -17,7 +17,7 @@ inline constexpr std::int32_t kLineHitTolerance = 3;
 struct Box {
   std::int64_t left = 0;
   std::int64_t top = 0;
-  std::int64_t right = 0;  // exclusive
+  std::int64_t right = 0;   // exclusive
   std::int64_t bottom = 0;  // exclusive
   friend bool operator==(const Box&, const Box&) = default;
 
@@ -88,12 +88,18 @@ class PanelIndex {
 
  private:
   struct Cells {
-    std::vector<std::uint32_t> starts;  // per cell, into items; one more than cells
-    std::vector<std::uint32_t> items;   // ascending within a cell
+    std::vector<std::uint32_t> starts;     // per cell, into items; one more than cells
+    std::vector<std::uint32_t> items;      // ascending and each once within a cell
     std::vector<std::uint32_t> oversized;  // spanning too many cells: looked at by every query
     std::vector<std::uint32_t> stamps;     // per item: the query that last visited it
   };
-  // What the grid holds, computed from the model as a whole.
+  // Where a line runs, as the hit tests read it.
+  struct Route {
+    Point start, end;
+    std::int32_t break1x, break2y, break3x;
+  };
+  // What the grid holds, computed from the model as a whole. Hit tests read the copies of the
+  // blocks' rectangles and variables here, close together, rather than the blocks themselves.
   struct Grid {
     bool built = false;
     std::uint64_t revision = 0;
@@ -105,11 +111,18 @@ class PanelIndex {
     int shift = 0;
     std::int64_t cols = 0;
     std::int64_t rows = 0;
-    Box bounds;  // of everything indexed
-    Box core;    // what the cells cover: where all but a few items far out lie
-    std::vector<Box> block_bounds;
-    Cells blocks;
-    Cells lines;
+    Box bounds;                     // of everything indexed
+    Box core;                       // what the cells cover: where all but a few items far out lie
+    std::vector<Box> drawn_bounds;  // per block: what is drawn of it
+    std::vector<Rect> rects;
+    std::vector<std::uint32_t> first_input;  // per block and one more, into inputs
+    std::vector<Point> inputs;
+    std::vector<std::uint32_t> first_output;
+    std::vector<Point> outputs;
+    std::vector<Route> routes;
+    Cells drawn;  // blocks by what is drawn of them
+    Cells hits;   // blocks by their rectangles and arrowheads
+    Cells lines;  // lines by their segments
     std::uint32_t stamp = 0;
   };
   struct CellRange {
@@ -125,6 +138,9 @@ class PanelIndex {
   // each, in no particular order.
   template <class Visit>
   void ForEachNear(Cells& cells, const Box& box, Visit&& visit) const;
+  // The same, where an item may come more than once (for a winner among them).
+  template <class Visit>
+  void ForEachListed(const Cells& cells, const Box& box, Visit&& visit) const;
 
   const SimModel& model_;
   mutable Grid grid_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <string>
 
 namespace tarn {
@@ -48,6 +52,89 @@ TEST(LruCache, ARoundLargerThanTheCacheKeepsFindingWhatFits) {
     EXPECT_EQ(found, round == 0 ? 0 : 100) << "round " << round;
     EXPECT_EQ(cache.size(), 100u);
   }
+}
+
+// A zoomed-out model: overlapping outlines filled white, in list order, and orthogonal lines.
+DisplayList SmallScaleModel() {
+  DisplayList list;
+  for (int i = 0; i < 100; ++i) {
+    const int x = (i % 10) * 300, y = (i / 10) * 260;
+    list.Rectangle({x, y, x + 400, y + 300}, i == 42 ? kRed : kBlue, kWhite);
+    list.Polyline({{x + 405, y + 150}, {x + 450, y + 150}, {x + 450, y + 410}, {x + 470, y + 410}},
+                  kBlue);
+  }
+  return list;
+}
+
+QImage Painted(const DisplayList& list, bool one_by_one, QRect clip = {}) {
+  QImage image(800, 700, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  if (!clip.isNull()) painter.setClipRect(clip);
+  painter.scale(0.25, 0.25);
+  if (one_by_one) {
+    for (const DrawItem& item : list.items) PaintDisplayList(painter, DisplayList{{item}});
+  } else {
+    PaintDisplayList(painter, list);
+  }
+  return image;
+}
+
+// Whether every pixel of `a` that is not white has a pixel of its colour in `b` at most one
+// pixel away.
+bool Resembles(const QImage& a, const QImage& b) {
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb colour = a.pixel(x, y);
+      if (colour == qRgb(255, 255, 255)) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy) {
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          near = b.valid(x + dx, y + dy) && b.pixel(x + dx, y + dy) == colour;
+        }
+      }
+      if (!near) return false;
+    }
+  }
+  return true;
+}
+
+// Small scales draw long runs of outlines and lines in one go: what shows is what drawing them
+// one by one shows, give or take a pixel, later blocks still covering earlier ones.
+TEST(PaintDisplayList, ManySmallOutlinesAndLinesLookAsDrawnOneByOne) {
+  const DisplayList list = SmallScaleModel();
+  const QImage together = Painted(list, false);
+  const QImage apart = Painted(list, true);
+  EXPECT_TRUE(Resembles(together, apart));
+  EXPECT_TRUE(Resembles(apart, together));
+  // Block 11 covers the right edge of block 10 (x = 399, at 99 in the image) below its top.
+  EXPECT_EQ(together.pixel(99, 80), qRgb(255, 255, 255));
+  // Block 11's left edge (x = 300) on its pixel, white on either side.
+  EXPECT_EQ(together.pixel(75, 80), qRgb(0, 0, 255));
+  EXPECT_EQ(together.pixel(74, 80), qRgb(255, 255, 255));
+  EXPECT_EQ(together.pixel(76, 80), qRgb(255, 255, 255));
+  // The selected block's outline is red.
+  EXPECT_EQ(together.pixel(2 * 75, 4 * 65), qRgb(255, 0, 0));
+  // The clip holds.
+  const QImage clipped = Painted(list, false, QRect(100, 100, 200, 150));
+  for (const QPoint p : {QPoint(99, 120), QPoint(150, 99), QPoint(300, 120), QPoint(150, 250)}) {
+    EXPECT_EQ(clipped.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(clipped.pixel(150, 130), together.pixel(150, 130));
+}
+
+// A PDF (or a printer) keeps its vectors at small scales: no picture of the items in it.
+TEST(PaintDisplayList, SmallScalesStayVectorsInAPdf) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter pdf(&buffer);
+    QPainter painter(&pdf);
+    painter.scale(0.25, 0.25);
+    PaintDisplayList(painter, SmallScaleModel());
+  }
+  EXPECT_FALSE(buffer.data().contains("/Subtype /Image"));
+  EXPECT_GT(buffer.data().size(), 1000);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/component_type.h"
 #include "core/tarn_sources.h"
 #include "support/model_builder.h"
@@ -168,6 +170,38 @@ TEST(RemoveBlocks, GoAsOneByOneAndComeBackInPlace) {
   EXPECT_EQ(Names(model), Names(one_by_one));
   model.on_block_added = nullptr;
   model.on_block_removed = nullptr;
+}
+
+// Many blocks (a selection to drag) find their lines in one pass over the lines, by name: the
+// same lines as block by block, also where names hold dots and a line names no variable.
+TEST(LinesOfBlocks, OfManyBlocksAreTheLinesOfEach) {
+  RecordingFrontend frontend;
+  SimModel model;
+  BuildChain(model, frontend, 100);
+  // "x.y.z" is both x's output "y.z" and x.y's output "z".
+  AddBlock(model, frontend, kTypeSum, "x", {{"u"}}, {"y.z"});
+  AddBlock(model, frontend, kTypeSum, "x.y", {{"u"}}, {"z"});
+  Connect(model, "x.y.z", "b7.v");
+  Connect(model, "b8.y", "x.u");
+  Connect(model, "b9.nothing", "x.y.u");
+  const auto one_by_one = [&](const std::vector<TarnComponent*>& blocks) {
+    std::vector<std::size_t> places;
+    for (const TarnComponent* block : blocks) {
+      const std::vector<std::size_t> own = model.LinesOf(*block);
+      places.insert(places.end(), own.begin(), own.end());
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+  };
+  for (const std::size_t skip : {0u, 3u, 100u, 101u}) {
+    std::vector<TarnComponent*> blocks;
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      if (i % 7 != skip % 7 && i != skip) blocks.push_back(model.components[i].get());
+    }
+    ASSERT_GE(blocks.size(), 64u);
+    EXPECT_EQ(LinesOfBlocks(model, blocks), one_by_one(blocks)) << "without " << skip;
+  }
 }
 
 TEST(CommandHistory, ModifiedIsWhereTheHistoryStandsAgainstTheSavedPoint) {

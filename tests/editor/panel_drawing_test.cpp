@@ -46,8 +46,8 @@ TEST(PanelDrawing, AViewDrawsWhatMeetsItAndSmallZoomsOnlyOutlinesAndLines) {
   RecordingFrontend frontend;
   SimModel model;
   for (int i = 0; i < 40; ++i) {
-    auto& block = AddBlock(model, frontend, kTypeSum, "b" + std::to_string(i), {{"u"}, {"v"}},
-                           {"y"});
+    auto& block =
+        AddBlock(model, frontend, kTypeSum, "b" + std::to_string(i), {{"u"}, {"v"}}, {"y"});
     block.MoveBy((i % 8) * 160, (i / 8) * 150);
   }
   for (int i = 1; i < 40; ++i) {
@@ -78,8 +78,11 @@ TEST(PanelDrawing, AViewDrawsWhatMeetsItAndSmallZoomsOnlyOutlinesAndLines) {
     }
     return list.items;
   };
-  const Rect views[] = {{0, 0, 800, 620},      {300, 200, 700, 400}, {-500, -500, -400, -400},
-                        {1000, 500, 1001, 501}, {-200, -200, 2000, 2000}};
+  const Rect views[] = {{0, 0, 800, 620},
+                        {300, 200, 700, 400},
+                        {-500, -500, -400, -400},
+                        {1000, 500, 1001, 501},
+                        {-200, -200, 2000, 2000}};
   for (const Rect& view : views) {
     for (const bool details : {true, false}) {
       SCOPED_TRACE(::testing::Message() << view.left << "," << view.top << " details " << details);

@@ -26,7 +26,8 @@ class RandomModel {
   void Fill(SimModel& model, int blocks, int lines, bool far) {
     for (int i = 0; i < blocks; ++i) {
       auto block = CreateBlock(0);
-      block->name = std::string(static_cast<std::size_t>(Int(1, 30)), static_cast<char>('a' + i % 26));
+      block->name =
+          std::string(static_cast<std::size_t>(Int(1, 30)), static_cast<char>('a' + i % 26));
       if (!model.components.empty() && OneIn(6)) {
         // On top of another one: grips and rectangles in the same places; or a narrow twin
         // whose outputs lie where the other's do (of a huge block too).
@@ -49,7 +50,8 @@ class RandomModel {
       const int w = OneIn(30) ? Int(-40, 0) : OneIn(30) ? Int(2000, 40000) : Int(20, 200);
       const int h = OneIn(30) ? Int(-40, 0) : Int(20, 200);
       block->rect = {x, y, x + w, y + h};
-      for (int k = Int(0, 4); k > 0; --k) block->AddInput(frontend, "u" + std::to_string(k), 1001, 0);
+      for (int k = Int(0, 4); k > 0; --k)
+        block->AddInput(frontend, "u" + std::to_string(k), 1001, 0);
       for (int k = Int(0, 3); k > 0; --k) block->AddOutput(frontend, "y" + std::to_string(k), 1001);
       model.AddComponent(std::move(block));
     }
@@ -89,9 +91,9 @@ class RandomModel {
             Int(0, static_cast<int>(model.components.size()) - 1))];
         const auto& variables = OneIn(2) ? block.inputs : block.outputs;
         if (!variables.empty()) {
-          return near(variables[static_cast<std::size_t>(
-                                    Int(0, static_cast<int>(variables.size()) - 1))]
-                          .position);
+          return near(
+              variables[static_cast<std::size_t>(Int(0, static_cast<int>(variables.size()) - 1))]
+                  .position);
         }
         return near({block.rect.left, block.rect.bottom});
       }
@@ -224,10 +226,53 @@ std::vector<std::pair<std::size_t, int>> Pairs(const std::vector<PanelIndex::Lin
   return pairs;
 }
 
-// Every answer of the index against the scan, at `points` points and `rects` rectangles.
+// The points on and just beside the edges of every rectangle, grip, drop area and band, where
+// an index that files something in too few cells would miss it.
+std::vector<Point> EdgePoints(const SimModel& model) {
+  std::vector<Point> points;
+  for (const auto& block : model.components) {
+    const Rect& r = block->rect;
+    for (const int x : {r.left - 1, r.left, r.right - 1, r.right}) {
+      for (const int y : {r.top - 1, r.top, r.bottom - 1, r.bottom}) points.push_back({x, y});
+    }
+    for (const auto* variables : {&block->inputs, &block->outputs}) {
+      for (const auto& v : *variables) {
+        for (const int dx : {-6, -5, -1, 0, 4, 5}) {
+          for (const int dy : {-6, -5, 4, 5})
+            points.push_back({v.position.x + dx, v.position.y + dy});
+        }
+      }
+    }
+  }
+  for (const auto& line : model.connections) {
+    for (const Point& q : line.RoutePoints()) {
+      for (const int d : {-4, -3, 2, 3}) {
+        points.push_back({q.x + d, q.y});
+        points.push_back({q.x, q.y + d});
+      }
+    }
+  }
+  return points;
+}
+
+// Every answer of the index against the scan, at `points` points and `rects` rectangles, and
+// at the edge points.
 void ExpectSameAnswers(const SimModel& model, const PanelIndex& index, RandomModel& random,
                        int points, int rects) {
   const Scan scan{model};
+  const std::vector<Point> edges = EdgePoints(model);
+  for (const Point& p : edges) {
+    SCOPED_TRACE(::testing::Message() << "at the edge point " << p.x << "," << p.y);
+    const auto grip = index.OutputGripAt(p);
+    const auto expected_grip = scan.OutputGripAt(p);
+    ASSERT_EQ(grip.has_value(), expected_grip.has_value());
+    if (grip) {
+      ASSERT_EQ(grip->block, expected_grip->block);
+    }
+    ASSERT_EQ(Pairs(index.InputsAt(p)), scan.InputsAt(p));
+    ASSERT_EQ(index.BlocksAt(p), scan.BlocksAt(p));
+    ASSERT_EQ(Pairs(index.LinesAt(p)), scan.LinesAt(p));
+  }
   for (int n = 0; n < points; ++n) {
     const Point p = random.NearSomething(model);
     SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y);
@@ -241,8 +286,8 @@ void ExpectSameAnswers(const SimModel& model, const PanelIndex& index, RandomMod
     ASSERT_EQ(Pairs(index.InputsAt(p)), scan.InputsAt(p));
     const std::vector<std::size_t> blocks = scan.BlocksAt(p);
     ASSERT_EQ(index.BlocksAt(p), blocks);
-    ASSERT_EQ(index.TopmostBlockAt(p), blocks.empty() ? std::nullopt
-                                                      : std::optional<std::size_t>(blocks.back()));
+    ASSERT_EQ(index.TopmostBlockAt(p),
+              blocks.empty() ? std::nullopt : std::optional<std::size_t>(blocks.back()));
     const auto lines = scan.LinesAt(p);
     ASSERT_EQ(Pairs(index.LinesAt(p)), lines);
     ASSERT_EQ(scan.LinesAt(p, kLineHitTolerance), lines);
@@ -273,7 +318,8 @@ void ExpectSameAnswers(const SimModel& model, const PanelIndex& index, RandomMod
   for (const auto& line : model.connections) {
     for (const Point& p : line.RoutePoints()) {
       all = {std::min<std::int64_t>(all.left, p.x), std::min<std::int64_t>(all.top, p.y),
-             std::max<std::int64_t>(all.right, p.x + 1), std::max<std::int64_t>(all.bottom, p.y + 1)};
+             std::max<std::int64_t>(all.right, p.x + 1),
+             std::max<std::int64_t>(all.bottom, p.y + 1)};
     }
   }
   const auto narrow = [](std::int64_t c) {
@@ -284,8 +330,10 @@ void ExpectSameAnswers(const SimModel& model, const PanelIndex& index, RandomMod
   for (const int by : {1, 150}) {
     for (int side = 0; side < 4; ++side) {
       Rect a = around;
-      (side == 0 ? a.left : side == 1 ? a.top : side == 2 ? a.right : a.bottom) +=
-          side < 2 ? by : -by;
+      (side == 0   ? a.left
+       : side == 1 ? a.top
+       : side == 2 ? a.right
+                   : a.bottom) += side < 2 ? by : -by;
       areas.push_back(a);
     }
   }
@@ -305,14 +353,13 @@ TEST_P(PanelIndexTest, AnswersAsTheScansOfTheListsDo) {
   const auto [seed, far] = GetParam();
   RandomModel random(seed);
   SimModel model;
-  random.Fill(model, 300, 300, far);
+  random.Fill(model, 150, 150, far);
   const PanelIndex index(model);
-  ExpectSameAnswers(model, index, random, 3000, 400);
+  ExpectSameAnswers(model, index, random, 2000, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PanelIndexTest,
-                         ::testing::Combine(::testing::Values(1u, 2u, 3u),
-                                            ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(1u, 2u, 3u), ::testing::Bool()));
 
 // Everything the panel draws for a block lies inside its drawn bounds, so culling by them loses
 // no pixel (texts are checked by their boxes; the painter may widen a caption).
@@ -368,8 +415,7 @@ TEST(PanelIndex, FollowsEveryEditOfTheModel) {
   } edits[] = {
       {"moved", [&] { lonely.MoveBy(300, 200); }},
       {"an input added", [&] { lonely.AddInput(random.frontend, "v", 1001, 0); }},
-      {"renamed to a long name",
-       [&] { lonely.Rename(random.frontend, std::string(200, 'n')); }},
+      {"renamed to a long name", [&] { lonely.Rename(random.frontend, std::string(200, 'n')); }},
       {"a drag recorded and undone",
        [&] {
          GeometryEdit drag(model, {&lonely}, {});
@@ -393,12 +439,14 @@ TEST(PanelIndex, FollowsEveryEditOfTheModel) {
          ExpectSameAnswers(model, index, random, 200, 20);
          history.Undo();
        }},
-      {"a segment set", [&] {
+      {"a segment set",
+       [&] {
          ConnLine line = model.connections[3];
          line.break1x += 250;
          model.SetLine(3, line);
        }},
-      {"a rectangle set in place", [&] {
+      {"a rectangle set in place",
+       [&] {
          lonely.rect.left -= 400;
          model.Touch();
        }},

@@ -1,6 +1,7 @@
 #include "ui/widgets/display_painter.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <QStaticText>
@@ -75,6 +76,9 @@ bool AxisAligned(const DrawItem& item) {
 }
 
 bool RasterizesSmallItems(const QPainter& painter) {
+  // Only where pixels are painted anyway: a printer, a PDF or an SVG keeps its vectors.
+  const QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
   const QTransform t = painter.deviceTransform();
   return t.type() <= QTransform::TxScale && std::abs(t.m11()) <= kRasterScale &&
          std::abs(t.m22()) <= kRasterScale && t.m11() != 0 && t.m22() != 0 &&
@@ -165,13 +169,14 @@ void PaintRasterized(QPainter& painter, const DrawItem* first, const DrawItem* l
   // One image for every paint: it only grows, and only the area drawn is cleared.
   static QImage scratch;
   if (scratch.width() < area.width() || scratch.height() < area.height()) {
-    scratch = QImage(std::max(scratch.width(), area.width()),
-                     std::max(scratch.height(), area.height()),
-                     QImage::Format_ARGB32_Premultiplied);
+    scratch =
+        QImage(std::max(scratch.width(), area.width()), std::max(scratch.height(), area.height()),
+               QImage::Format_ARGB32_Premultiplied);
   }
   uchar* const bits = scratch.bits();
   for (int y = 0; y < area.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::ptrdiff_t>(y) * scratch.bytesPerLine());
+    auto* row =
+        reinterpret_cast<QRgb*>(bits + static_cast<std::ptrdiff_t>(y) * scratch.bytesPerLine());
     std::fill(row, row + area.width(), QRgb{0});
   }
   PixelRaster raster(t, area, scratch);
@@ -183,10 +188,11 @@ void PaintRasterized(QPainter& painter, const DrawItem* first, const DrawItem* l
     }
   }
   painter.save();
-  painter.resetTransform();
-  painter.drawImage(QRectF(area.left() / ratio, area.top() / ratio, area.width() / ratio,
-                           area.height() / ratio),
-                    scratch, QRectF(0, 0, area.width(), area.height()));
+  // The device transform also holds where a widget lies in its window, which the world transform
+  // does not; drawing through the inverse of that remainder puts the image at `area` on the device.
+  const QTransform remainder = painter.worldTransform().inverted() * t;
+  painter.setWorldTransform(remainder.inverted());
+  painter.drawImage(QRectF(area), scratch, QRectF(0, 0, area.width(), area.height()));
   painter.restore();
 }
 
@@ -198,8 +204,15 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
   painter.setBackgroundMode(Qt::TransparentMode);
   std::optional<FontRole> current_font;
   std::optional<Color> current_pen;
+  // Scaled down, a line stays one device pixel wide and solid (Qt would fade a thinner one);
+  // scaled up (a zoom, a printer) it widens with the drawing.
+  const bool thin_lines = std::sqrt(std::abs(painter.deviceTransform().determinant())) < 1;
   auto set_pen = [&](Color c) {
-    if (current_pen != c) painter.setPen(QPen(ToQt(c), 1));
+    if (current_pen != c) {
+      QPen pen(ToQt(c), 1);
+      pen.setCosmetic(thin_lines);
+      painter.setPen(pen);
+    }
     current_pen = c;
   };
   QPolygon polygon;
