@@ -106,14 +106,12 @@ struct LineView {
   std::int32_t break1x, break2y, break3x;
 };
 
-bool InOutputGrip(Point v, Point p) {
-  return v.x <= p.x && p.x < std::int64_t{v.x} + 5 && std::int64_t{v.y} - 5 <= p.y &&
-         p.y < std::int64_t{v.y} + 5;
+bool InOutputGrip(Point v, Point p, std::int64_t size) {
+  return v.x <= p.x && p.x < v.x + size && v.y - size <= p.y && p.y < v.y + size;
 }
 
-bool InInputDropArea(Point v, Point p) {
-  return std::int64_t{v.x} - 5 <= p.x && p.x < v.x && std::int64_t{v.y} - 5 <= p.y &&
-         p.y < std::int64_t{v.y} + 5;
+bool InInputDropArea(Point v, Point p, std::int64_t size) {
+  return v.x - size <= p.x && p.x < v.x && v.y - size <= p.y && p.y < v.y + size;
 }
 
 }  // namespace
@@ -359,16 +357,18 @@ void PanelIndex::ForEachNear(Cells& cells, const Box& box, Visit&& visit) const 
   });
 }
 
-// A point lies in one cell, where each item is listed once, and the oversized items are listed
-// in no cell: point queries need no stamps.
+// Queries for a winner need no stamps: an item that comes twice (from two cells) wins or loses
+// twice alike.
 
-std::optional<PanelIndex::Grip> PanelIndex::OutputGripAt(Point p) const {
+std::optional<PanelIndex::Grip> PanelIndex::OutputGripAt(Point p, std::int32_t size) const {
   const Grid& g = Current();
+  size = std::max(size, 0);
   std::optional<Grip> found;
-  ForEachListed(g.hits, PointBox(p), [&](std::size_t i) {
-    if (found && found->block < i) return;
+  // A grip holding p has its variable within `size` of p, where the block's hit bounds reach.
+  ForEachListed(g.hits, PointBox(p, size), [&](std::size_t i) {
+    if (found && found->block <= i) return;
     for (std::uint32_t k = g.first_output[i]; k < g.first_output[i + 1]; ++k) {
-      if (InOutputGrip(g.outputs[k], p)) {
+      if (InOutputGrip(g.outputs[k], p, size)) {
         found = Grip{i, k - g.first_output[i]};
         return;
       }
@@ -377,16 +377,17 @@ std::optional<PanelIndex::Grip> PanelIndex::OutputGripAt(Point p) const {
   return found;
 }
 
-std::vector<PanelIndex::Grip> PanelIndex::InputsAt(Point p) const {
-  const Grid& g = Current();
+std::vector<PanelIndex::Grip> PanelIndex::InputsAt(Point p, std::int32_t size) const {
+  Grid& g = Current();
+  size = std::max(size, 0);
   std::vector<Grip> found;
-  ForEachListed(g.hits, PointBox(p), [&](std::size_t i) {
+  ForEachNear(g.hits, PointBox(p, size), [&](std::size_t i) {
     for (std::uint32_t k = g.first_input[i]; k < g.first_input[i + 1]; ++k) {
-      if (InInputDropArea(g.inputs[k], p)) found.push_back({i, k - g.first_input[i]});
+      if (InInputDropArea(g.inputs[k], p, size)) found.push_back({i, k - g.first_input[i]});
     }
   });
   std::sort(found.begin(), found.end(), [](const Grip& a, const Grip& b) {
-    return a.block != b.block ? a.block < b.block : a.output < b.output;
+    return a.block != b.block ? a.block < b.block : a.variable < b.variable;
   });
   return found;
 }

@@ -12,6 +12,9 @@ namespace tarn {
 
 // Half the width of a line's band for hit tests, as ConnLine::HitTest has it, in model units.
 inline constexpr std::int32_t kLineHitTolerance = 3;
+// The width and half the height of an output's grip (its arrowhead) and of an input's drop
+// area, in model units at 100 %.
+inline constexpr std::int32_t kGripSize = 5;
 
 // A rectangle in 64 bits: bounds and bands may reach past the coordinate range.
 struct Box {
@@ -55,14 +58,16 @@ class PanelIndex {
 
   const SimModel& model() const { return model_; }
 
+  // A block's output or input, by their places.
   struct Grip {
     std::size_t block;
-    std::size_t output;
+    std::size_t variable;
   };
-  // The output whose grip (its arrowhead) holds p, in the first block of the list that has one.
-  std::optional<Grip> OutputGripAt(Point p) const;
+  // The output whose grip holds p, in the first block of the list that has one. A zoom scales
+  // `size` (and the tolerances below) so that they keep their size on the screen.
+  std::optional<Grip> OutputGripAt(Point p, std::int32_t size = kGripSize) const;
   // The inputs whose drop areas hold p, in block order, then in each block's order.
-  std::vector<Grip> InputsAt(Point p) const;
+  std::vector<Grip> InputsAt(Point p, std::int32_t size = kGripSize) const;
   // The last block of the list (the topmost) whose rectangle holds p.
   std::optional<std::size_t> TopmostBlockAt(Point p) const;
   // Every block whose rectangle holds p, ascending.

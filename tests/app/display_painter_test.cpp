@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QWidget>
 #include <string>
 
 namespace tarn {
@@ -121,6 +122,45 @@ TEST(PaintDisplayList, ManySmallOutlinesAndLinesLookAsDrawnOneByOne) {
     EXPECT_EQ(clipped.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
   }
   EXPECT_EQ(clipped.pixel(150, 130), together.pixel(150, 130));
+}
+
+// A widget that paints the list at a quarter of its size.
+class SmallScaleWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.scale(0.25, 0.25);
+    PaintDisplayList(painter, SmallScaleModel());
+  }
+};
+
+// A widget away from its window's corner gets the whole drawing where it lies, as an image of
+// its size would.
+TEST(PaintDisplayList, SmallScalesPaintAWidgetWhereItLiesInItsWindow) {
+  QWidget window;
+  window.resize(700, 500);
+  SmallScaleWidget panel(&window);
+  panel.setGeometry(300, 150, 350, 300);
+  window.show();
+  const QImage shown = window.grab()
+                           .toImage()
+                           .copy(300, 150, 350, 300)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage expected(350, 300, QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::white);
+  {
+    QPainter painter(&expected);
+    painter.scale(0.25, 0.25);
+    PaintDisplayList(painter, SmallScaleModel());
+  }
+  EXPECT_TRUE(Resembles(shown, expected));
+  EXPECT_TRUE(Resembles(expected, shown));
+  EXPECT_EQ(shown.pixel(300, 80), expected.pixel(300, 80));  // a block's edge far right
+  EXPECT_EQ(expected.pixel(300, 80), qRgb(0, 0, 255));
 }
 
 // A PDF (or a printer) keeps its vectors at small scales: no picture of the items in it.

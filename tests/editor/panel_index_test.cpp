@@ -126,23 +126,25 @@ class RandomModel {
 struct Scan {
   const SimModel& model;
 
-  std::optional<PanelIndex::Grip> OutputGripAt(Point p) const {
+  std::optional<PanelIndex::Grip> OutputGripAt(Point p, int size = 5) const {
     for (std::size_t i = 0; i < model.components.size(); ++i) {
       const auto& outputs = model.components[i]->outputs;
       for (std::size_t j = 0; j < outputs.size(); ++j) {
         const Point v = outputs[j].position;
-        if (Rect{v.x, v.y - 5, v.x + 5, v.y + 5}.Contains(p)) return PanelIndex::Grip{i, j};
+        if (Rect{v.x, v.y - size, v.x + size, v.y + size}.Contains(p)) {
+          return PanelIndex::Grip{i, j};
+        }
       }
     }
     return std::nullopt;
   }
-  std::vector<std::pair<std::size_t, std::size_t>> InputsAt(Point p) const {
+  std::vector<std::pair<std::size_t, std::size_t>> InputsAt(Point p, int size = 5) const {
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (std::size_t i = 0; i < model.components.size(); ++i) {
       const auto& inputs = model.components[i]->inputs;
       for (std::size_t j = 0; j < inputs.size(); ++j) {
         const Point v = inputs[j].position;
-        if (Rect{v.x - 5, v.y - 5, v.x, v.y + 5}.Contains(p)) found.emplace_back(i, j);
+        if (Rect{v.x - size, v.y - size, v.x, v.y + size}.Contains(p)) found.emplace_back(i, j);
       }
     }
     return found;
@@ -216,7 +218,7 @@ struct Scan {
 
 std::vector<std::pair<std::size_t, std::size_t>> Pairs(const std::vector<PanelIndex::Grip>& g) {
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (const auto& grip : g) pairs.emplace_back(grip.block, grip.output);
+  for (const auto& grip : g) pairs.emplace_back(grip.block, grip.variable);
   return pairs;
 }
 
@@ -281,7 +283,7 @@ void ExpectSameAnswers(const SimModel& model, const PanelIndex& index, RandomMod
     ASSERT_EQ(grip.has_value(), expected_grip.has_value());
     if (grip) {
       ASSERT_EQ(grip->block, expected_grip->block);
-      ASSERT_EQ(grip->output, expected_grip->output);
+      ASSERT_EQ(grip->variable, expected_grip->variable);
     }
     ASSERT_EQ(Pairs(index.InputsAt(p)), scan.InputsAt(p));
     const std::vector<std::size_t> blocks = scan.BlocksAt(p);
@@ -297,7 +299,17 @@ void ExpectSameAnswers(const SimModel& model, const PanelIndex& index, RandomMod
       ASSERT_EQ(last->line, lines.back().first);
       ASSERT_EQ(last->segment, lines.back().second);
     }
-    // As a zoom scales the tolerance.
+    // As a zoom scales the grips and the tolerance.
+    for (const int size : {0, 1, 17, 60}) {
+      const auto sized = index.OutputGripAt(p, size);
+      const auto expected_sized = scan.OutputGripAt(p, size);
+      ASSERT_EQ(sized.has_value(), expected_sized.has_value()) << "size " << size;
+      if (sized) {
+        ASSERT_EQ(sized->block, expected_sized->block);
+        ASSERT_EQ(sized->variable, expected_sized->variable);
+      }
+      ASSERT_EQ(Pairs(index.InputsAt(p, size)), scan.InputsAt(p, size)) << "size " << size;
+    }
     for (const std::int32_t tolerance : {0, 1, 12, 60}) {
       const auto wide = scan.LinesAt(p, tolerance);
       ASSERT_EQ(Pairs(index.LinesAt(p, tolerance)), wide) << "tolerance " << tolerance;

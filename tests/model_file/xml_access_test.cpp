@@ -70,7 +70,7 @@ TEST(AtomicWrite, AKilledSaveLeavesNothingBehind) {
   std::string error;
   const std::string old_text(1 << 20, 'o');
   const std::string new_text(64 << 20, 'n');
-  ASSERT_TRUE(WriteFileAtomically(path, old_text, error));
+  ASSERT_TRUE(WriteFileAtomically(path, old_text, error)) << error;
   for (int moment = 0; moment < 40; ++moment) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tarn::testing {
 
@@ -18,6 +19,9 @@ class TempDir {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
+    // Test runs of two checkouts, or two folders of one test, may meet in the same place.
+    static int made = 0;
+    name += "_" + std::to_string(getpid()) + "_" + std::to_string(made++);
     path_ = std::filesystem::temp_directory_path() / ("tarn_test_" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QStaticText>
-#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -161,9 +160,11 @@ class PixelRaster {
 
 void PaintRasterized(QPainter& painter, const DrawItem* first, const DrawItem* last) {
   const QTransform t = painter.deviceTransform();
+  // The device transform also holds where a widget lies in its window (and the pixel ratio),
+  // which the world transform does not: the remainder maps the device's own coordinates.
+  const QTransform remainder = painter.worldTransform().inverted() * t;
   const QPaintDevice* device = painter.device();
-  const qreal ratio = device->devicePixelRatioF();
-  QRect area(0, 0, qCeil(device->width() * ratio), qCeil(device->height() * ratio));
+  QRect area = remainder.mapRect(QRectF(0, 0, device->width(), device->height())).toAlignedRect();
   if (painter.hasClipping()) area &= t.mapRect(painter.clipBoundingRect()).toAlignedRect();
   if (area.isEmpty()) return;
   // One image for every paint: it only grows, and only the area drawn is cleared.
@@ -188,9 +189,7 @@ void PaintRasterized(QPainter& painter, const DrawItem* first, const DrawItem* l
     }
   }
   painter.save();
-  // The device transform also holds where a widget lies in its window, which the world transform
-  // does not; drawing through the inverse of that remainder puts the image at `area` on the device.
-  const QTransform remainder = painter.worldTransform().inverted() * t;
+  // Through the inverse of the remainder the image lands at `area` on the device.
   painter.setWorldTransform(remainder.inverted());
   painter.drawImage(QRectF(area), scratch, QRectF(0, 0, area.width(), area.height()));
   painter.restore();
