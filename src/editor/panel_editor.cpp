@@ -321,6 +321,7 @@ bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
   for (auto& line : model_.connections) {
     if (line.selected != 1) continue;
     if (!line.DragHitSegment(x, y)) return false;
+    model_.Touch();  // the route moved in place: what indexes the plane must look again
     Changed();
     return true;
   }

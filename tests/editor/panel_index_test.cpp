@@ -8,6 +8,7 @@
 #include "core/command_history.h"
 #include "core/model_commands.h"
 #include "editor/panel_drawing.h"
+#include "editor/panel_editor.h"
 #include "support/model_builder.h"
 
 namespace tarn::testing {
@@ -456,6 +457,20 @@ TEST(PanelIndex, FollowsEveryEditOfTheModel) {
          ConnLine line = model.connections[3];
          line.break1x += 250;
          model.SetLine(3, line);
+       }},
+      {"a segment dragged in the panel",
+       [&] {
+         PanelEditor editor(model, history, random.frontend);
+         for (auto& l : model.connections) l.selected = 0;
+         for (auto& line : model.connections) {
+           if (!line.IsThreeSegment()) continue;
+           line.selected = 1;
+           line.hit_segment = 2;  // the middle, upright segment
+           ASSERT_TRUE(editor.DragSegment(line.break1x + 77, line.start_point.y));
+           line.selected = 0;
+           return;
+         }
+         FAIL() << "no line of three segments";
        }},
       {"a rectangle set in place",
        [&] {
