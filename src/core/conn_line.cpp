@@ -37,41 +37,35 @@ std::vector<Point> ConnLine::DefaultRoute(Point start, Point end) {
   return line.RoutePoints();
 }
 
-namespace {
-
-// A segment's band, in 64 bits so that it may reach past the coordinates of its ends.
-struct Band {
-  std::int64_t left, top, right, bottom;
-  bool Contains(std::int64_t x, std::int64_t y) const {
-    return left <= x && x < right && top <= y && y < bottom;
+int RouteBands(Point start, Point end, std::int32_t break1x, std::int32_t break2y,
+               std::int32_t break3x, std::int32_t tolerance, SegmentBand (&bands)[5]) {
+  const std::int64_t t = tolerance;
+  // A horizontal band runs from its first x to its second, whichever side that is on.
+  const auto horizontal = [t](std::int64_t x1, std::int64_t x2, std::int64_t y) {
+    return SegmentBand{x1, y - t, x2, y + t};
+  };
+  const auto vertical = [t](std::int64_t x, std::int64_t y1, std::int64_t y2) {
+    return SegmentBand{x - t, std::min(y1, y2), x + t, std::max(y1, y2)};
+  };
+  bands[0] = horizontal(start.x, break1x, start.y);
+  if (break2y == -1) {
+    bands[1] = vertical(break1x, start.y, end.y);
+    bands[2] = horizontal(break1x, end.x, end.y);
+    return 3;
   }
-};
-
-// Band of a horizontal segment from x1 (its left edge, whichever side it is on) to x2 at y.
-Band HorizontalBand(std::int64_t x1, std::int64_t x2, std::int64_t y) {
-  return {x1, y - 3, x2, y + 3};
+  bands[1] = vertical(break1x, start.y, break2y);
+  bands[2] = horizontal(break3x, break1x, break2y);
+  bands[3] = vertical(break3x, break2y, end.y);
+  bands[4] = horizontal(break3x, end.x, end.y);
+  return 5;
 }
 
-Band VerticalBand(std::int64_t x, std::int64_t y1, std::int64_t y2) {
-  return {x - 3, std::min(y1, y2), x + 3, std::max(y1, y2)};
-}
-
-}  // namespace
-
-int ConnLine::HitTest(std::int32_t x, std::int32_t y) {
-  const Point s = start_point, e = end_point;
-  std::vector<Band> bands;
-  if (IsThreeSegment()) {
-    bands = {HorizontalBand(s.x, break1x, s.y), VerticalBand(break1x, s.y, e.y),
-             HorizontalBand(break1x, e.x, e.y)};
-  } else {
-    bands = {HorizontalBand(s.x, break1x, s.y), VerticalBand(break1x, s.y, break2y),
-             HorizontalBand(break3x, break1x, break2y), VerticalBand(break3x, break2y, e.y),
-             HorizontalBand(break3x, e.x, e.y)};
-  }
-  for (std::size_t i = 0; i < bands.size(); ++i) {
+int ConnLine::HitTest(std::int32_t x, std::int32_t y, std::int32_t tolerance) {
+  SegmentBand bands[5];
+  const int count = RouteBands(start_point, end_point, break1x, break2y, break3x, tolerance, bands);
+  for (int i = 0; i < count; ++i) {
     if (bands[i].Contains(x, y)) {
-      hit_segment = static_cast<std::int32_t>(i + 1);
+      hit_segment = i + 1;
       return 1;
     }
   }

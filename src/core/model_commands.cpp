@@ -166,6 +166,31 @@ class SettingsCommand : public Command {
   SimSettings after_;
 };
 
+// Where a line runs, without what it joins.
+struct Route {
+  Point start, end;
+  std::int32_t break1x, break2y, break3x;
+  friend bool operator==(const Route&, const Route&) = default;
+};
+
+Route RouteOf(const ConnLine& line) {
+  return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
+}
+
+// Puts the lines at these places on these routes; what they join stays as it is.
+void SetRoutes(SimModel& model, const std::vector<std::size_t>& places,
+               const std::vector<Route>& routes) {
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    ConnLine line = model.connections.at(places[i]);
+    line.start_point = routes[i].start;
+    line.end_point = routes[i].end;
+    line.break1x = routes[i].break1x;
+    line.break2y = routes[i].break2y;
+    line.break3x = routes[i].break3x;
+    model.SetLine(places[i], line);
+  }
+}
+
 class GeometryCommand : public Command {
  public:
   struct BlockShape {
@@ -173,16 +198,8 @@ class GeometryCommand : public Command {
     Rect rect_before, rect_after;
     std::vector<Point> inputs_before, inputs_after, outputs_before, outputs_after;
   };
-  // Where a line runs, without what it joins.
-  struct LineRoute {
-    Point start, end;
-    std::int32_t break1x, break2y, break3x;
-    static LineRoute Of(const ConnLine& line) {
-      return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
-    }
-  };
   GeometryCommand(SimModel& model, std::vector<BlockShape> blocks, std::vector<std::size_t> places,
-                  std::vector<LineRoute> before, std::vector<LineRoute> after)
+                  std::vector<Route> before, std::vector<Route> after)
       : model_(model),
         blocks_(std::move(blocks)),
         places_(std::move(places)),
@@ -205,23 +222,14 @@ class GeometryCommand : public Command {
       Place(shape.block->outputs, after ? shape.outputs_after : shape.outputs_before);
     }
     // Only where the lines run: what they join is not this command's.
-    const auto& lines = after ? after_ : before_;
-    for (std::size_t i = 0; i < places_.size(); ++i) {
-      ConnLine line = model_.connections.at(places_[i]);
-      line.start_point = lines[i].start;
-      line.end_point = lines[i].end;
-      line.break1x = lines[i].break1x;
-      line.break2y = lines[i].break2y;
-      line.break3x = lines[i].break3x;
-      model_.SetLine(places_[i], line);
-    }
+    SetRoutes(model_, places_, after ? after_ : before_);
   }
 
   SimModel& model_;
   std::vector<BlockShape> blocks_;
   std::vector<std::size_t> places_;
-  std::vector<LineRoute> before_;
-  std::vector<LineRoute> after_;
+  std::vector<Route> before_;
+  std::vector<Route> after_;
 };
 
 // Finds the lines attached to many blocks in one pass over the lines, each reference looked up
@@ -502,7 +510,7 @@ bool GeometryEdit::Record(CommandHistory& history) {
                       std::move(after.inputs), before_[i].outputs, std::move(after.outputs)});
   }
   std::vector<std::size_t> places;
-  std::vector<GeometryCommand::LineRoute> before, after;
+  std::vector<Route> before, after;
   places.reserve(places_.size());
   before.reserve(places_.size());
   after.reserve(places_.size());
@@ -510,8 +518,8 @@ bool GeometryEdit::Record(CommandHistory& history) {
     const ConnLine& now = model_.connections.at(places_[i]);
     if (SameLine(now, lines_before_[i])) continue;
     places.push_back(places_[i]);
-    before.push_back(GeometryCommand::LineRoute::Of(lines_before_[i]));
-    after.push_back(GeometryCommand::LineRoute::Of(now));
+    before.push_back(RouteOf(lines_before_[i]));
+    after.push_back(RouteOf(now));
   }
   if (shapes.empty() && places.empty()) return false;
   history.Record(std::make_unique<GeometryCommand>(model_, std::move(shapes), std::move(places),
@@ -520,17 +528,6 @@ bool GeometryEdit::Record(CommandHistory& history) {
 }
 
 namespace {
-
-// Where the lines of a nudge run, without what they join.
-struct Route {
-  Point start, end;
-  std::int32_t break1x, break2y, break3x;
-  friend bool operator==(const Route&, const Route&) = default;
-};
-
-Route RouteOf(const ConnLine& line) {
-  return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
-}
 
 // The blocks move back and forth through their own operations; the lines attached to them get
 // their routes back exactly (a reshaped line included).
@@ -570,15 +567,7 @@ class NudgeCommand : public Command {
     for (TarnComponent* block : blocks_) {
       block->MoveBy(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
     }
-    for (std::size_t i = 0; i < places_.size(); ++i) {
-      ConnLine line = model_.connections.at(places_[i]);
-      line.start_point = routes[i].start;
-      line.end_point = routes[i].end;
-      line.break1x = routes[i].break1x;
-      line.break2y = routes[i].break2y;
-      line.break3x = routes[i].break3x;
-      model_.SetLine(places_[i], line);
-    }
+    SetRoutes(model_, places_, routes);
   }
 
   SimModel& model_;

@@ -53,39 +53,6 @@ Rect SelectionExtent(const SimModel& model) {
 
 }  // namespace
 
-int HitTestLine(ConnLine& line, Point p, std::int32_t tolerance) {
-  const std::int64_t t = tolerance;
-  const Point s = line.start_point, e = line.end_point;
-  // A horizontal band runs from its first x to its second (nothing when that goes leftwards).
-  const auto horizontal = [t](std::int64_t x1, std::int64_t x2, std::int64_t y) {
-    return Area{x1, y - t, x2, y + t};
-  };
-  const auto vertical = [t](std::int64_t x, std::int64_t y1, std::int64_t y2) {
-    return Area{x - t, std::min(y1, y2), x + t, std::max(y1, y2)};
-  };
-  Area bands[5];
-  int count = 3;
-  if (line.IsThreeSegment()) {
-    bands[0] = horizontal(s.x, line.break1x, s.y);
-    bands[1] = vertical(line.break1x, s.y, e.y);
-    bands[2] = horizontal(line.break1x, e.x, e.y);
-  } else {
-    count = 5;
-    bands[0] = horizontal(s.x, line.break1x, s.y);
-    bands[1] = vertical(line.break1x, s.y, line.break2y);
-    bands[2] = horizontal(line.break3x, line.break1x, line.break2y);
-    bands[3] = vertical(line.break3x, line.break2y, e.y);
-    bands[4] = horizontal(line.break3x, e.x, e.y);
-  }
-  for (int i = 0; i < count; ++i) {
-    if (bands[i].Contains(p)) {
-      line.hit_segment = i + 1;
-      return 1;
-    }
-  }
-  return 0;
-}
-
 std::int32_t PanelEditor::Tolerance(int pixels) const {
   if (!(scale > 0) || !std::isfinite(scale)) return pixels;
   return static_cast<std::int32_t>(std::clamp(std::lround(pixels / scale), 1L, 1000000L));
@@ -163,7 +130,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
       }
     }
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-      if (HitTestLine(*it, p, band)) {
+      if (it->HitTest(p.x, p.y, band)) {
         it->selected = it->selected ? 0 : 1;
         hit = true;
       }
@@ -189,7 +156,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   }
   ConnLine* line_hit = nullptr;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (HitTestLine(*it, p, band)) {
+    if (it->HitTest(p.x, p.y, band)) {
       line_hit = &*it;
       break;
     }

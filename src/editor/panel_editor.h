@@ -17,10 +17,6 @@ namespace tarn {
 // from empty space.
 enum class PanelMode { None = 0, Select = 1, Connect = 2, MoveSegment = 3, Box = 4 };
 
-// ConnLine::HitTest with bands `tolerance` units to either side of a segment instead of 3;
-// records `hit_segment` the same way.
-int HitTestLine(ConnLine& line, Point p, std::int32_t tolerance);
-
 // The model panel's editing, apart from any window: selecting (by click or by a rectangle) and
 // moving blocks, nudging them with the arrow keys, drawing new connections, reshaping lines,
 // deleting, the clipboard's commands, and what the popup menu acts on. Points are model

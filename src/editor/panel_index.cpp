@@ -67,26 +67,11 @@ int SegmentBoxes(const Route& line, Box (&boxes)[5]) {
 
 template <class Route>
 int Bands(const Route& line, std::int32_t tolerance, Box (&bands)[5]) {
-  const std::int64_t t = tolerance;
-  const Point s = line.start, e = line.end;
-  const auto horizontal = [t](std::int64_t x1, std::int64_t x2, std::int64_t y) {
-    return Box{x1, y - t, x2, y + t};
-  };
-  const auto vertical = [t](std::int64_t x, std::int64_t y1, std::int64_t y2) {
-    return Box{x - t, std::min(y1, y2), x + t, std::max(y1, y2)};
-  };
-  if (line.break2y == -1) {
-    bands[0] = horizontal(s.x, line.break1x, s.y);
-    bands[1] = vertical(line.break1x, s.y, e.y);
-    bands[2] = horizontal(line.break1x, e.x, e.y);
-    return 3;
-  }
-  bands[0] = horizontal(s.x, line.break1x, s.y);
-  bands[1] = vertical(line.break1x, s.y, line.break2y);
-  bands[2] = horizontal(line.break3x, line.break1x, line.break2y);
-  bands[3] = vertical(line.break3x, line.break2y, e.y);
-  bands[4] = horizontal(line.break3x, e.x, e.y);
-  return 5;
+  SegmentBand raw[5];
+  const int n =
+      RouteBands(line.start, line.end, line.break1x, line.break2y, line.break3x, tolerance, raw);
+  for (int k = 0; k < n; ++k) bands[k] = {raw[k].left, raw[k].top, raw[k].right, raw[k].bottom};
+  return n;
 }
 
 // The first of the line's bands that holds p, 1-based; 0 for none.

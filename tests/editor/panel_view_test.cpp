@@ -338,7 +338,7 @@ TEST(LineHitTest, AtThreeUnitsIsTheLinesOwn) {
         ConnLine own = line;
         own.hit_segment = 0;
         line.hit_segment = 0;
-        ASSERT_EQ(HitTestLine(line, {x, y}, 3), own.HitTest(x, y)) << x << "," << y;
+        ASSERT_EQ(line.HitTest(x, y, 3), own.HitTest(x, y)) << x << "," << y;
         ASSERT_EQ(line.hit_segment, own.hit_segment) << x << "," << y;
       }
     }

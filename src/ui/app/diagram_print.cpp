@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -21,7 +20,7 @@
 #include "core/sim_run.h"
 #include "core/svg_writer.h"
 #include "editor/panel_drawing.h"
-#include "model_file/atomic_file_writer.h"
+#include "ui/app/file_output.h"
 #include "ui/widgets/display_painter.h"
 
 namespace tarn {
@@ -54,22 +53,6 @@ void PaintArea(QPainter& painter, const DisplayList& list, const Rect& area, QPo
   painter.setFont(PixelFont(font));
   PaintDisplayList(painter, list);
   painter.restore();
-}
-
-std::string LocalPath(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
-bool WriteWhole(const QString& path, std::string_view data, QString& reason) {
-  AtomicFileWriter writer(LocalPath(path));
-  std::string error;
-  if (writer.Open(error)) {
-    // A failed write is reported by Commit.
-    writer.Write(data);
-    if (writer.Commit(error)) return true;
-  }
-  reason = QString::fromStdString(writer.reason());
-  return false;
 }
 
 std::string_view View(const QByteArray& bytes) {

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -26,6 +25,7 @@
 #include "core/monitor_csv.h"
 #include "core/svg_writer.h"
 #include "model_file/atomic_file_writer.h"
+#include "ui/app/file_output.h"
 #include "ui/widgets/display_painter.h"
 
 namespace tarn {
@@ -53,22 +53,6 @@ QStringList ReadoutLines(const MonitorReadout& readout) {
   QStringList lines;
   for (const std::string& line : readout.Lines()) lines << QString::fromStdString(line);
   return lines;
-}
-
-std::string LocalPath(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
-bool WriteWhole(const QString& path, std::string_view data, QString& reason) {
-  AtomicFileWriter writer(LocalPath(path));
-  std::string error;
-  if (writer.Open(error)) {
-    // A failed write is reported by Commit.
-    writer.Write(data);
-    if (writer.Commit(error)) return true;
-  }
-  reason = QString::fromStdString(writer.reason());
-  return false;
 }
 
 }  // namespace
