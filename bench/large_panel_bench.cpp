@@ -1,6 +1,7 @@
 // The model panel at 10,000 blocks and 10,000 lines against the same operation at 100 blocks and
-// 100 lines, in one run: a view's paint with culling, the whole model zoomed to fit without
-// details, hit tests, deleting and moving everything selected. The grid spaces blocks alike at
+// 100 lines, in one run: a view's paint with culling (from the display list, and through the
+// panel widget), the whole model zoomed to fit without details, hit tests, deleting everything
+// selected, and drag steps of everything selected and of one block. The grid spaces blocks alike at
 // both sizes, so a view shows the same number of blocks.
 
 #include <benchmark/benchmark.h>
@@ -15,14 +16,19 @@
 #include "core/model_commands.h"
 #include "core/sim_model.h"
 #include "editor/panel_drawing.h"
+#include "editor/panel_editor.h"
 #include "editor/panel_index.h"
 #include "ratio.h"
 #include "support/recording_frontend.h"
 
 #if defined(TARN_BENCH_WITH_QT)
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
+#include "palette/component_library.h"
+#include "ui/editor/mdl_panel.h"
 #include "ui/widgets/display_painter.h"
 #endif
 
@@ -149,29 +155,72 @@ void BM_PanelDeleteSelected(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelDeleteSelected)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// One step of a drag of everything selected, recorded as one command.
-void BM_PanelMoveSelected(benchmark::State& state) {
+// A grid of n blocks, those that `select` selects selected, and the panel's editor on it.
+struct EditedGrid {
+  template <class Select>
+  EditedGrid(int n, Select&& select) {
+    BuildGrid(model, n);
+    select(model);
+  }
+  // A point inside the block, clear of its grips and lines.
+  Point Inside(std::size_t block) const {
+    const Rect& r = model.components[block]->rect;
+    return {(r.left + r.right) / 2, r.top + 10};
+  }
+
   SimModel model;
-  BuildGrid(model, static_cast<int>(state.range(0)));
-  SelectAll(model);
   CommandHistory history;
+  testing::RecordingFrontend frontend;
+  PanelEditor editor{model, history, frontend};
+};
+
+// Pointer moves of a drag in the panel's editor, pressed on block `pressed`: one move a step,
+// back and forth. The press and the release, which gather and record what moves, are outside
+// the steps.
+template <class Select>
+void DragSteps(benchmark::State& state, std::size_t pressed, Select&& select) {
+  EditedGrid grid(static_cast<int>(state.range(0)), select);
+  Point at = grid.Inside(pressed);
+  grid.editor.LeftButtonDown(at, false, false);
+  if (grid.editor.mode != PanelMode::Select) state.SkipWithError("the press started no move");
   std::int32_t dx = 1;
   for (auto _ : state) {
-    std::vector<TarnComponent*> blocks;
-    for (const auto& block : model.components) {
-      if (block->selected == 1) blocks.push_back(block.get());
-    }
-    std::vector<std::size_t> places = LinesOfBlocks(model, blocks);
-    GeometryEdit drag(model, blocks, std::move(places));
-    for (TarnComponent* block : blocks) block->MoveBy(dx, 0);
-    drag.Record(history);
+    at.x += dx;
+    grid.editor.MouseMove(at, true);
     dx = -dx;
+  }
+  grid.editor.LeftButtonUp();
+}
+
+// One pointer move of a drag of everything selected.
+void BM_PanelMoveSelected(benchmark::State& state) {
+  DragSteps(state, 0, SelectAll);
+}
+BENCHMARK(BM_PanelMoveSelected)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a drag of one block in the middle, with its three lines re-routed.
+void BM_PanelMoveOne(benchmark::State& state) {
+  const auto middle = static_cast<std::size_t>(state.range(0) / 2);
+  DragSteps(state, middle, [&](SimModel& model) { model.components[middle]->selected = 1; });
+}
+BENCHMARK(BM_PanelMoveOne)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A whole drag of everything selected: the press, one move and the release, recorded as one
+// command.
+void BM_PanelDragSelected(benchmark::State& state) {
+  EditedGrid grid(static_cast<int>(state.range(0)), SelectAll);
+  const Point at = grid.Inside(0);
+  for (auto _ : state) {
+    grid.editor.LeftButtonDown(at, false, false);
+    grid.editor.MouseMove({at.x + 1, at.y}, true);
+    grid.editor.LeftButtonUp();
     state.PauseTiming();
-    history.Clear();
+    grid.history.Undo();
+    grid.history.Clear();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_PanelMoveSelected)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelDragSelected)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 #if defined(TARN_BENCH_WITH_QT)
 
@@ -241,6 +290,51 @@ void BM_PanelTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelTexts)->Arg(8100)->Arg(8300)->Unit(benchmark::kMillisecond);
 
+// The model panel widget itself, its viewport 1000 by 700, painted into an image: the middle of
+// the model at 100 %, or (with `fit`) all of it fitted to the window.
+void PaintWidget(benchmark::State& state, bool fit) {
+  SimModel model;
+  BuildGrid(model, static_cast<int>(state.range(0)));
+  model.components[3]->selected = 1;
+  CommandHistory history;
+  testing::RecordingFrontend frontend;
+  const ComponentLibrary library;
+  CMdlPanel panel(model, history, frontend, library);
+  panel.resize(1000, 700);
+  panel.show();
+  QApplication::processEvents();
+  // Room for the scroll bars, so that the viewport is the size asked for.
+  panel.resize(2000 - panel.viewport()->width(), 1400 - panel.viewport()->height());
+  QApplication::processEvents();
+  if (panel.viewport()->size() != QSize(1000, 700)) state.SkipWithError("the viewport's size");
+  if (fit) {
+    panel.FitToWindow();
+  } else {
+    panel.ActualSize();
+    const Rect view = MiddleView(model);
+    panel.horizontalScrollBar()->setValue(view.left);
+    panel.verticalScrollBar()->setValue(view.top);
+    if (panel.view().scroll_x() != view.left) state.SkipWithError("the scroll");
+  }
+  QApplication::processEvents();
+  QImage image(panel.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    panel.viewport()->render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["zoom %"] = panel.view().zoom() * 100;
+}
+
+void BM_PanelWidgetView(benchmark::State& state) {
+  PaintWidget(state, false);
+}
+BENCHMARK(BM_PanelWidgetView)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PanelWidgetFit(benchmark::State& state) {
+  PaintWidget(state, true);
+}
+BENCHMARK(BM_PanelWidgetFit)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 #endif
 
 }  // namespace
@@ -249,12 +343,20 @@ TARN_BENCH_RATIO("panel view 1000x700 at 100 %, 10,000 / 100 blocks (target at m
                  "BM_PanelView/10000", "BM_PanelView/100");
 TARN_BENCH_RATIO("panel of 10,000 blocks fitted, low detail / view of 100 at 100 % (at most 6)",
                  "BM_PanelFitLowDetail/10000", "BM_PanelView/100");
+TARN_BENCH_RATIO("panel widget 1000x700 at 100 %, 10,000 / 100 blocks (target at most 1.5)",
+                 "BM_PanelWidgetView/10000", "BM_PanelWidgetView/100");
+TARN_BENCH_RATIO("panel widget of 10,000 blocks fitted / 100 blocks at 100 % (at most 6)",
+                 "BM_PanelWidgetFit/10000", "BM_PanelWidgetView/100");
 TARN_BENCH_RATIO("panel hit test, 10,000 / 100 blocks (target at most 1.5)",
                  "BM_PanelHitTest/10000", "BM_PanelHitTest/100");
 TARN_BENCH_RATIO("delete all selected, 10,000 / 100 blocks (target at most 150)",
                  "BM_PanelDeleteSelected/10000", "BM_PanelDeleteSelected/100");
-TARN_BENCH_RATIO("move all selected one step, 10,000 / 100 blocks (target at most 150)",
+TARN_BENCH_RATIO("drag step of all selected, 10,000 / 100 blocks (target at most 150)",
                  "BM_PanelMoveSelected/10000", "BM_PanelMoveSelected/100");
+TARN_BENCH_RATIO("drag step of one block and its lines, 10,000 / 100 blocks (target at most 1.5)",
+                 "BM_PanelMoveOne/10000", "BM_PanelMoveOne/100");
+TARN_BENCH_RATIO("press, step and release of all selected, 10,000 / 100 blocks (linear: about 100)",
+                 "BM_PanelDragSelected/10000", "BM_PanelDragSelected/100");
 TARN_BENCH_RATIO("panel index build per block, 10,000 / 100 blocks (linear: about 1)",
                  "BM_PanelIndexBuild/10000", "BM_PanelIndexBuild/100", 10000, 100);
 TARN_BENCH_RATIO("paint per text, 8,300 / 8,100 texts, past the text cache's bound (about 1)",

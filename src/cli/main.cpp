@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -19,12 +20,17 @@
 #include "cli/monitor_export.h"
 #include "cli/stderr_frontend.h"
 #include "cli/stop_signals.h"
+#include "config/tarn_config.h"
+#include "core/app_dir.h"
+#include "core/model_check.h"
+#include "core/model_sort.h"
 #include "core/sim_database.h"
 #include "core/sim_engine.h"
 #include "core/sim_model.h"
 #include "core/sim_run.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
+#include "model_file/parameter_set.h"
 #include "model_file/xml_access.h"
 
 namespace {
@@ -42,19 +48,23 @@ constexpr const char* kUsage =
     "  --start S          仿真开始时间（秒），替换模型中的设定\n"
     "  --end E            仿真结束时间（秒）\n"
     "  --step T           仿真步长（秒）\n"
+    "  --set NAME=VALUE   运行前设定组件参数：输入的默认值（组件名.输入名）或组件的\n"
+    "                     设定（组件名.设定名，与模型文件中的名称相同）；可重复\n"
     "  --monitor-dir DIR  运行后把每个曲线观察器的数据写到 DIR/<组件名>.csv，\n"
     "                     曲线图写到 DIR/<组件名>.svg\n"
     "  --colour-curves    曲线图中每条曲线用不同颜色，并附图例（默认全部为红色）\n"
-    "  --save-as OUT.msm  把（已替换时间设定的）模型另存为 OUT.msm\n"
+    "  --save-as OUT.msm  把（已替换时间设定和参数的）模型另存为 OUT.msm\n"
     "  --diagram OUT.svg  把模型图（与模型面板所画相同）写成 SVG 图片 OUT.svg\n"
     "  --no-run           不运行，只载入（以及 --save-as、--diagram）\n"
+    "  --check            不运行，检查模型：每行输出一条发现（延迟、环路、状态、错误、提示）\n"
+    "  --sort             先把模块按信号流排序，再检查、运行或另存\n"
     "  --open             运行结束后用关联程序打开输出文件\n"
     "  --help             显示本说明\n"
     "  --version          显示版本\n"
     "\n"
     "运行中按 Ctrl+C（或收到 SIGTERM）在当前步之后停止运行，照常写出结果；再按一次立即退出。\n"
     "\n"
-    "退出码：0 运行成功；1 仿真初始化、运行或后处理失败；\n"
+    "退出码：0 运行成功；1 仿真初始化、运行或后处理失败，或 --check 发现延迟或错误；\n"
     "        2 命令行错误、模型文件无法读取或输出无法写入；\n"
     "        130（SIGINT）、143（SIGTERM）运行被信号停止。\n";
 
@@ -62,25 +72,20 @@ struct Options {
   std::string model_path;
   std::optional<std::string> app_dir;
   std::optional<double> start, end, step;
+  std::vector<std::pair<std::string, std::string>> parameters;  // --set, in order
   std::optional<std::string> monitor_dir;
   std::optional<std::string> save_as;
   std::optional<std::string> diagram;
   bool run = true;
   bool open = false;
   bool colour_curves = false;
+  bool check = false;
+  bool sort = false;
 };
 
 int UsageError(const std::string& text) {
   std::fprintf(stderr, "tarn-run: %s\n请用 tarn-run --help 查看用法。\n", text.c_str());
   return kExitUsage;
-}
-
-std::string ExecutableDir(const char* argv0) {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self.parent_path().string();
-  const auto path = std::filesystem::absolute(argv0, ec);
-  return ec ? std::string() : path.parent_path().string();
 }
 
 // Parses the command line; a result is an exit code for --help, --version or a usage error.
@@ -119,7 +124,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--version") {
-      std::puts("tarn-run 1.0");
+      std::printf("tarn-run %s\n", kVersion);
       return 0;
     } else if (arg == "--app-dir") {
       error = text(options.app_dir);
@@ -129,6 +134,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       error = real(options.end);
     } else if (arg == "--step") {
       error = real(options.step);
+    } else if (arg == "--set") {
+      const auto v = value();
+      if (!v) return UsageError("--set 需要 NAME=VALUE");
+      auto assignment = SplitAssignment(*v);
+      if (!assignment) return UsageError("--set 的值应为 NAME=VALUE：" + *v);
+      options.parameters.push_back(std::move(*assignment));
     } else if (arg == "--monitor-dir") {
       error = text(options.monitor_dir);
     } else if (arg == "--save-as") {
@@ -138,9 +149,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       if (!error && !IsSvgPath(*options.diagram)) {
         return UsageError("--diagram 只能写 SVG 图片（扩展名 .svg）：" + *options.diagram);
       }
-    } else if (arg == "--no-run" || arg == "--open" || arg == "--colour-curves") {
+    } else if (arg == "--no-run" || arg == "--open" || arg == "--colour-curves" ||
+               arg == "--check" || arg == "--sort") {
       if (inline_value) return UsageError(arg + " 不带值");
       if (arg == "--no-run") options.run = false;
+      if (arg == "--check") options.check = true;
+      if (arg == "--sort") options.sort = true;
       if (arg == "--open") options.open = true;
       if (arg == "--colour-curves") options.colour_curves = true;
     } else if (arg == "--") {
@@ -194,6 +208,21 @@ int main(int argc, char** argv) {
     if (options.start) settings.start_time = *options.start;
     if (options.end) settings.end_time = *options.end;
     if (options.step) settings.step_time = *options.step;
+    // The same commands as the property dialogs; a parameter that cannot be set runs nothing.
+    CommandHistory history;
+    for (const auto& [name, value] : options.parameters) {
+      std::string error;
+      if (!SetParameter(model, history, frontend, name, value, error)) return UsageError(error);
+    }
+    if (options.sort) SortBySignalFlow(model, history);
+    if (options.check) {
+      options.run = false;
+      for (const Finding& finding : CheckModel(model)) {
+        std::printf("%s\n", finding.text.c_str());
+        if (FailsCheck(finding.kind)) exit_code = kExitRunFailed;
+      }
+      std::fflush(stdout);
+    }
 
     if (options.run) {
       // From here a signal stops the run after its step, as Cancel does, and what was computed
@@ -209,7 +238,8 @@ int main(int argc, char** argv) {
         RemoveEmptyFolderOnForcedExit(monitors->made_folder());
       }
       out_of_memory_code = kExitRunFailed;
-      const std::string app_dir = options.app_dir ? *options.app_dir : ExecutableDir(argv[0]);
+      const std::string app_dir =
+          options.app_dir ? *options.app_dir : FindAppDir(ExecutableDir(argv[0]));
       const RunOutcome outcome = RunSimulation(engine, settings, RunContext{frontend, app_dir});
       if (outcome != RunOutcome::Complete) exit_code = kExitRunFailed;
       out_of_memory_code = kExitUsage;

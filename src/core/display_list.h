@@ -44,6 +44,7 @@ struct DrawItem {
   std::vector<Point> points;  // Polyline: the points joined in order
   Rect rect;                  // Rectangle: right and bottom exclusive; Text: its box
   Color pen = kBlack;         // outline or line colour, 1 pixel wide
+  bool dashed = false;        // Polyline: drawn in dashes of 4 pixels with gaps of 2
   bool filled = false;        // Rectangle: interior filled with `fill`
   Color fill = kWhite;
   std::string text;         // Text, drawn in black on a transparent background
@@ -58,11 +59,12 @@ struct DrawItem {
 struct DisplayList {
   std::vector<DrawItem> items;
 
-  void Polyline(std::vector<Point> points, Color pen) {
+  void Polyline(std::vector<Point> points, Color pen, bool dashed = false) {
     DrawItem item;
     item.kind = DrawItem::Kind::Polyline;
     item.points = std::move(points);
     item.pen = pen;
+    item.dashed = dashed;
     items.push_back(std::move(item));
   }
   void Rectangle(Rect rect, Color pen, Color fill) {

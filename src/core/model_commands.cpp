@@ -484,6 +484,22 @@ std::vector<std::size_t> LinesOfBlocks(const SimModel& model,
   return places;
 }
 
+namespace {
+
+// The blocks' extents together; nothing for no blocks.
+Rect ExtentOf(const std::vector<TarnComponent*>& blocks) {
+  if (blocks.empty()) return {};
+  Rect extent = blocks.front()->Extent();
+  for (const TarnComponent* block : blocks) {
+    const Rect e = block->Extent();
+    extent = {std::min(extent.left, e.left), std::min(extent.top, e.top),
+              std::max(extent.right, e.right), std::max(extent.bottom, e.bottom)};
+  }
+  return extent;
+}
+
+}  // namespace
+
 GeometryEdit::Shape GeometryEdit::ShapeOf(const TarnComponent& block) {
   Shape shape{block.rect, {}, {}};
   for (const auto& v : block.inputs) shape.inputs.push_back(v.position);
@@ -498,6 +514,64 @@ GeometryEdit::GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks,
   for (const TarnComponent* block : blocks_) before_.push_back(ShapeOf(*block));
   lines_before_.reserve(places_.size());
   for (const std::size_t place : places_) lines_before_.push_back(model_.connections.at(place));
+  extent_ = ExtentOf(blocks_);
+}
+
+GeometryEdit::GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks)
+    : GeometryEdit(model, std::move(blocks), {}) {
+  FindLineEnds();
+  places_.reserve(ends_.size());
+  for (const LineEnd& end : ends_) places_.push_back(end.place);
+  std::sort(places_.begin(), places_.end());
+  places_.erase(std::unique(places_.begin(), places_.end()), places_.end());
+  lines_before_.reserve(places_.size());
+  for (const std::size_t place : places_) lines_before_.push_back(model_.connections[place]);
+}
+
+void GeometryEdit::FindLineEnds() {
+  ends_found_ = true;
+  ends_.clear();
+  first_end_.assign(1, 0);
+  for (const TarnComponent* block : blocks_) {
+    for (const bool input : {true, false}) {
+      const std::size_t count = input ? block->inputs.size() : block->outputs.size();
+      for (std::size_t v = 0; v < count; ++v) {
+        const std::vector<std::size_t>& places =
+            input ? model_.LinesAtInport(block->InputReference(v))
+                  : model_.LinesAtOutport(block->OutputReference(v));
+        for (const std::size_t place : places) {
+          ends_.push_back({place, static_cast<std::uint32_t>(v), input});
+        }
+      }
+    }
+    first_end_.push_back(static_cast<std::uint32_t>(ends_.size()));
+  }
+}
+
+bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
+  if (blocks_.empty()) return false;
+  const std::int32_t x = LimitShift(dx, extent_.left, extent_.right);
+  const std::int32_t y = LimitShift(dy, extent_.top, extent_.bottom);
+  if (x == 0 && y == 0) return false;
+  if (!ends_found_) FindLineEnds();
+  for (std::size_t k = 0; k < blocks_.size(); ++k) {
+    TarnComponent& block = *blocks_[k];
+    block.ShiftBy(x, y);
+    // In place, as MoveBy's SetLine would leave them: what a line joins does not change.
+    for (std::uint32_t e = first_end_[k]; e < first_end_[k + 1]; ++e) {
+      const LineEnd& end = ends_[e];
+      ConnLine& line = model_.connections[end.place];
+      if (end.input) {
+        line.end_point = block.inputs[end.variable].position;
+      } else {
+        line.start_point = ConnLine::StartAtOutput(block.outputs[end.variable].position);
+      }
+      line.ResetRoute();
+    }
+  }
+  extent_ = {extent_.left + x, extent_.top + y, extent_.right + x, extent_.bottom + y};
+  model_.Touch();
+  return true;
 }
 
 bool GeometryEdit::Record(CommandHistory& history) {
@@ -584,12 +658,7 @@ bool NudgeBlocks(SimModel& model, CommandHistory& history,
                  const std::vector<TarnComponent*>& blocks, std::int32_t dx, std::int32_t dy,
                  bool merge) {
   if (blocks.empty()) return false;
-  Rect extent = blocks.front()->Extent();
-  for (const TarnComponent* block : blocks) {
-    const Rect e = block->Extent();
-    extent = {std::min(extent.left, e.left), std::min(extent.top, e.top),
-              std::max(extent.right, e.right), std::max(extent.bottom, e.bottom)};
-  }
+  const Rect extent = ExtentOf(blocks);
   dx = LimitShift(dx, extent.left, extent.right);
   dy = LimitShift(dy, extent.top, extent.bottom);
   if (dx == 0 && dy == 0) return false;

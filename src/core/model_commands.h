@@ -87,6 +87,15 @@ class GeometryEdit {
  public:
   GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks,
                std::vector<std::size_t> line_places);
+  // The blocks with every line attached to them, found through the model's index of references.
+  GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks);
+
+  // Moves the blocks together by (dx, dy), as far as the coordinate range lets all of them go;
+  // the ends of their lines follow and those routes are reset, as TarnComponent::MoveBy does.
+  // Where each line ends is found once, at the first move, and the blocks' extent is kept, so a
+  // move costs what the blocks and their lines have, not what the model has. False when nothing
+  // moved.
+  bool MoveBlocks(std::int64_t dx, std::int64_t dy);
   // False when nothing moved.
   bool Record(CommandHistory& history);
 
@@ -98,12 +107,25 @@ class GeometryEdit {
     friend bool operator==(const Shape&, const Shape&) = default;
   };
   static Shape ShapeOf(const TarnComponent& block);
+  // One end of a line at a variable of one of the blocks.
+  struct LineEnd {
+    std::size_t place;
+    std::uint32_t variable;
+    bool input;
+  };
+  // The ends in the order the blocks' MoveBy would put them, block by block and inputs first,
+  // and where each block's ends begin (one more than blocks).
+  void FindLineEnds();
 
   SimModel& model_;
   std::vector<TarnComponent*> blocks_;
   std::vector<Shape> before_;
   std::vector<std::size_t> places_;
   std::vector<ConnLine> lines_before_;
+  bool ends_found_ = false;
+  std::vector<LineEnd> ends_;
+  std::vector<std::uint32_t> first_end_;
+  Rect extent_;
 };
 
 // The lines attached to these blocks, ascending, each once.

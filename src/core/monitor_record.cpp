@@ -22,7 +22,6 @@ namespace tarn {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // Samples come back from the file in blocks of one bucket of one column, read with pread and
 // kept in a cache of 8 MB: a picture needs a block or two per pixel column at the ends of its
 // ranges, and a scan of any length needs no more than the cache. (Through a mapping each read

@@ -104,16 +104,20 @@ ResultFiles::~ResultFiles() {
   CloseAll();
 }
 
-void ResultFiles::Reset(Frontend& frontend) {
+void ResultFiles::Reset(Frontend& frontend, std::string base_dir) {
   CloseAll();
   frontend_ = &frontend;
+  base_dir_ = std::move(base_dir);
 }
 
 ResultFile* ResultFiles::Open(const std::string& path) {
   auto show = [&](const std::string& text) {
     if (frontend_ != nullptr) frontend_->ShowMessage(text);
   };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // Messages name the file as the block does; only the system sees the resolved path.
+  const bool relative = !path.empty() && path[0] != '/';
+  const std::string resolved = relative && !base_dir_.empty() ? base_dir_ + "/" + path : path;
+  const int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0) {
     if (fd >= 0) ::close(fd);

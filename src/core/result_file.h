@@ -60,8 +60,9 @@ class ResultFiles {
   ResultFiles(const ResultFiles&) = delete;
   ResultFiles& operator=(const ResultFiles&) = delete;
 
-  // Starts a run: closes what is left of the last one; failures are shown on `frontend`.
-  void Reset(Frontend& frontend);
+  // Starts a run: closes what is left of the last one; failures are shown on `frontend`. Relative
+  // names are resolved against `base_dir` (empty: the current folder), never by changing it.
+  void Reset(Frontend& frontend, std::string base_dir = {});
   // The file `path` names, opened and locked at its first use in the run; every name of one
   // file gives the same object. Nothing after showing why the file cannot be written.
   ResultFile* Open(const std::string& path);
@@ -79,6 +80,7 @@ class ResultFiles {
   };
 
   Frontend* frontend_ = nullptr;
+  std::string base_dir_;
   std::vector<Entry> files_;
 };
 

@@ -27,7 +27,7 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
   steps_done = 0;
   stopped = false;
   Frontend& frontend = context.frontend;
-  result_files_.Reset(frontend);
+  result_files_.Reset(frontend, context.base_dir);
   const RunContext block_context{frontend, app_dir_, &result_files_};
 
   for (const auto& block : model_.components) {

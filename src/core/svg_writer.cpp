@@ -119,6 +119,7 @@ void AppendPolyline(std::string& out, const DrawItem& item) {
   Attribute(out, "points", points);
   Attribute(out, "fill", "none");
   Stroke(out, item.pen);
+  if (item.dashed) Attribute(out, "stroke-dasharray", "4 2");
   out += "/>\n";
 }
 

@@ -7,6 +7,7 @@
 #include "frontend.h"
 #include "sim_model.h"
 #include "text_format.h"
+#include "user_dirs.h"
 
 namespace tarn {
 
@@ -37,7 +38,15 @@ bool EscapesFolder(const std::string& path) {
 
 std::string TarnComponent::LibraryPath(const std::string& app_dir) const {
   if (type == 0) return dll_path;
-  return app_dir + "/components/" + dll_path;
+  const std::string bundled = app_dir + "/components/" + dll_path;
+  // The user's own folder comes second, so it cannot replace a bundled library.
+  std::error_code ec;
+  if (std::filesystem::exists(bundled, ec)) return bundled;
+  if (const std::string user = UserDataDir(); !user.empty()) {
+    std::string own = user + "/components/" + dll_path;
+    if (std::filesystem::exists(own, ec)) return own;
+  }
+  return bundled;
 }
 
 int TarnComponent::Init(const RunContext& context) {
@@ -339,6 +348,13 @@ void TarnComponent::MoveBy(std::int32_t dx, std::int32_t dy) {
   const Rect extent = Extent();
   dx = LimitShift(dx, extent.left, extent.right);
   dy = LimitShift(dy, extent.top, extent.bottom);
+  ShiftBy(dx, dy);
+  FollowLines(true, true);
+  FollowLines(false, true);
+}
+
+void TarnComponent::ShiftBy(std::int32_t dx, std::int32_t dy) {
+  if (model != nullptr) model->Touch();
   rect.left += dx;
   rect.right += dx;
   rect.top += dy;
@@ -349,8 +365,6 @@ void TarnComponent::MoveBy(std::int32_t dx, std::int32_t dy) {
       variable.position.y += dy;
     }
   }
-  FollowLines(true, true);
-  FollowLines(false, true);
 }
 
 }  // namespace tarn

@@ -25,11 +25,13 @@ typedef void (*StepFunction)(double time, double step, double* inputs, double* o
 // What a block may use during a run.
 struct RunContext {
   Frontend& frontend;
-  // Folder of the executables; libraries of blocks with a type code other than 0 live in its
-  // "components" folder.
+  // The application folder (FindAppDir); libraries of blocks with a type code other than 0 live
+  // in its "components" folder, or else in the one of the user's data folder.
   std::string app_dir;
   // The result files of the run, set by the engine for the blocks it runs.
   ResultFiles* result_files = nullptr;
+  // Folder that relative result-file names are resolved against; empty: the current folder.
+  std::string base_dir{};
 };
 
 // One block. The base class is the block backed by a function of a user library; the built-in
@@ -85,6 +87,9 @@ class TarnComponent {
   // Shifts the block; the ends of its lines follow and their routes are reset. The shift stops
   // where the rectangle or a variable would leave the coordinate range.
   void MoveBy(std::int32_t dx, std::int32_t dy);
+  // Shifts the rectangle and the variables alone, by a shift already limited to the range: for
+  // a caller that moves many blocks and puts the ends of their lines where they are itself.
+  void ShiftBy(std::int32_t dx, std::int32_t dy);
   // The smallest rectangle holding `rect` and every variable's position, edges included.
   Rect Extent() const;
 

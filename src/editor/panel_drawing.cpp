@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/model_check.h"
 #include "core/text_format.h"
 
 namespace tarn {
@@ -12,6 +13,14 @@ namespace {
 
 void DrawLine(DisplayList& list, const ConnLine& line) {
   list.Polyline(line.RoutePoints(), line.selected == 1 ? kRed : kBlue);
+}
+
+// Lines from one output often share their first segments; a delayed line is drawn over the
+// others, its gaps blanked, so that its dashes show where another line runs along it.
+void DrawDelayedLine(DisplayList& list, const ConnLine& line) {
+  std::vector<Point> points = line.RoutePoints();
+  list.Polyline(points, kWhite);
+  list.Polyline(std::move(points), line.selected == 1 ? kRed : kBlue, true);
 }
 
 void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details) {
@@ -47,6 +56,12 @@ DisplayList DrawModel(const SimModel& model) {
   return DrawModel(model, PanelDrawOptions{});
 }
 
+DisplayList DrawWholeModel(const SimModel& model, bool dash_delayed) {
+  PanelDrawOptions options;
+  options.dash_delayed = dash_delayed;
+  return DrawModel(model, options);
+}
+
 DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
   std::vector<std::size_t> lines, blocks;
   if (!options.visible) {
@@ -75,7 +90,17 @@ DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
   }
   DisplayList list;
   list.items.reserve(lines.size() + blocks.size() * (options.details ? 8 : 1));
-  for (const std::size_t i : lines) DrawLine(list, model.connections[i]);
+  if (options.dash_delayed) {
+    const std::vector<std::uint8_t> delayed = DelayedLines(model);
+    for (const std::size_t i : lines) {
+      if (delayed[i] == 0) DrawLine(list, model.connections[i]);
+    }
+    for (const std::size_t i : lines) {
+      if (delayed[i] != 0) DrawDelayedLine(list, model.connections[i]);
+    }
+  } else {
+    for (const std::size_t i : lines) DrawLine(list, model.connections[i]);
+  }
   for (const std::size_t i : blocks) DrawBlock(list, *model.components[i], i, options.details);
   return list;
 }

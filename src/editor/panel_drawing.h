@@ -17,11 +17,17 @@ struct PanelDrawOptions {
   // Finds what meets `visible` at the cost of what is there; without it every block and line
   // is tested. An index of another model is not used.
   const PanelIndex* index = nullptr;
+  // Lines whose reader runs before their source (see DelayedLines) are dashed, drawn after the
+  // other lines over a white line of their own. Finding them costs what the whole model has.
+  bool dash_delayed = false;
 };
 
 // The model panel's drawing: every line, then every block in list order with its caption
 // "name(index)", arrowheads and variable labels.
 DisplayList DrawModel(const SimModel& model);
+// The whole drawing, its delayed lines dashed when `dash_delayed`: what printing and picture
+// export draw.
+DisplayList DrawWholeModel(const SimModel& model, bool dash_delayed);
 // The same, restricted to what `options` asks for; the order and every item drawn are as above.
 DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options);
 

@@ -8,54 +8,9 @@
 
 namespace tarn {
 
-namespace {
-
-// The sizes of the areas a press or a drop hits, in view pixels.
-constexpr int kGripPixels = 5;
-constexpr int kLineBandPixels = 3;
-
-// A rectangle in 64 bits: areas around a point may reach past the coordinates.
-struct Area {
-  std::int64_t left, top, right, bottom;
-  bool Contains(Point p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
-};
-
-Area OutputGrip(Point v, std::int64_t size) {
-  return {v.x, v.y - size, v.x + size, v.y + size};
-}
-Area InputDropArea(Point v, std::int64_t size) {
-  return {v.x - size, v.y - size, v.x, v.y + size};
-}
-
-// A block's rectangle, whichever way round its corners are.
-Rect Normalised(const Rect& r) {
-  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-          std::max(r.top, r.bottom)};
-}
-
-bool Inside(const Rect& inner, const Rect& outer) {
-  return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
-         inner.bottom <= outer.bottom;
-}
-
-// The extents of the selected blocks together; empty at the origin when none is selected.
-Rect SelectionExtent(const SimModel& model) {
-  std::optional<Rect> extent;
-  for (const auto& block : model.components) {
-    if (block->selected != 1) continue;
-    const Rect e = block->Extent();
-    extent = !extent ? e
-                     : Rect{std::min(extent->left, e.left), std::min(extent->top, e.top),
-                            std::max(extent->right, e.right), std::max(extent->bottom, e.bottom)};
-  }
-  return extent.value_or(Rect{});
-}
-
-}  // namespace
-
-std::int32_t PanelEditor::Tolerance(int pixels) const {
-  if (!(scale > 0) || !std::isfinite(scale)) return pixels;
-  return static_cast<std::int32_t>(std::clamp(std::lround(pixels / scale), 1L, 1000000L));
+std::int32_t PanelEditor::Tolerance(std::int32_t size) const {
+  if (!(scale > 0) || !std::isfinite(scale)) return size;
+  return static_cast<std::int32_t>(std::clamp(std::lround(size / scale), 1L, 1000000L));
 }
 
 void PanelEditor::Changed() const {
@@ -82,8 +37,7 @@ void PanelEditor::BeginDrag() {
   if (mode == PanelMode::Select) {
     std::vector<TarnComponent*> blocks = SelectedBlocks();
     if (blocks.empty()) return;
-    std::vector<std::size_t> places = LinesOfBlocks(model_, blocks);
-    drag_.emplace(model_, std::move(blocks), std::move(places));
+    drag_.emplace(model_, std::move(blocks));
   } else if (mode == PanelMode::MoveSegment) {
     for (std::size_t i = 0; i < model_.connections.size(); ++i) {
       if (model_.connections[i].selected == 1) {
@@ -95,45 +49,38 @@ void PanelEditor::BeginDrag() {
 }
 
 TarnComponent* PanelEditor::TopmostBlockAt(Point p) const {
-  for (auto it = model_.components.rbegin(); it != model_.components.rend(); ++it) {
-    if ((*it)->rect.Contains(p)) return it->get();
-  }
-  return nullptr;
+  const std::optional<std::size_t> at = index_.TopmostBlockAt(p);
+  return at ? model_.components[*at].get() : nullptr;
 }
 
 bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   last_point = p;
   button_held_ = true;
   drag_.reset();
-  const std::int32_t grip = Tolerance(kGripPixels);
-  const std::int32_t band = Tolerance(kLineBandPixels);
-  // Grips first, in list order: an arrowhead under a later block still starts a connection.
-  for (const auto& block : model_.components) {
-    for (std::size_t j = 0; j < block->outputs.size(); ++j) {
-      const Point v = block->outputs[j].position;
-      if (OutputGrip(v, grip).Contains(p)) {
-        mode = PanelMode::Connect;
-        drag_start = ConnLine::StartAtOutput(v);
-        drag_source = block->OutputReference(j);
-        return false;
-      }
-    }
+  const std::int32_t band = Tolerance(kLineHitTolerance);
+  // Grips first, of the first block that has one there: an arrowhead under a later block still
+  // starts a connection.
+  if (const auto grip = index_.OutputGripAt(p, Tolerance(kGripSize))) {
+    const TarnComponent& block = *model_.components[grip->block];
+    mode = PanelMode::Connect;
+    drag_start = ConnLine::StartAtOutput(block.outputs[grip->variable].position);
+    drag_source = block.OutputReference(grip->variable);
+    return false;
   }
   mode = PanelMode::Select;
   auto& lines = model_.connections;
   if (ctrl) {
     bool hit = false;
-    for (auto it = model_.components.rbegin(); it != model_.components.rend(); ++it) {
-      if ((*it)->rect.Contains(p)) {
-        (*it)->selected = (*it)->selected ? 0 : 1;
-        hit = true;
-      }
+    for (const std::size_t i : index_.BlocksAt(p)) {
+      TarnComponent& block = *model_.components[i];
+      block.selected = block.selected ? 0 : 1;
+      hit = true;
     }
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-      if (it->HitTest(p.x, p.y, band)) {
-        it->selected = it->selected ? 0 : 1;
-        hit = true;
-      }
+    for (const PanelIndex::LineHit& at : index_.LinesAt(p, band)) {
+      ConnLine& line = lines[at.line];
+      line.hit_segment = at.segment;
+      line.selected = line.selected ? 0 : 1;
+      hit = true;
     }
     if (!hit) {
       StartBox(p, true);
@@ -154,12 +101,11 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
       return true;
     }
   }
+  // The last line of the list there, which is drawn on top.
   ConnLine* line_hit = nullptr;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (it->HitTest(p.x, p.y, band)) {
-      line_hit = &*it;
-      break;
-    }
+  if (const auto at = index_.LineAt(p, band)) {
+    line_hit = &lines[at->line];
+    line_hit->hit_segment = at->segment;
   }
   if (line_hit != nullptr && line_hit->selected) {
     mode = PanelMode::MoveSegment;
@@ -182,12 +128,30 @@ void PanelEditor::StartBox(Point p, bool add) {
   box_start_ = p;
   box_blocks_before_.assign(model_.components.size(), 0);
   box_lines_before_.assign(model_.connections.size(), 0);
+  box_inputs_before_.clear();
+  box_outputs_before_.clear();
+  box_between_before_.clear();
+  box_blocks_.clear();
+  box_lines_.clear();
   if (!add) return;
   for (std::size_t i = 0; i < model_.components.size(); ++i) {
-    box_blocks_before_[i] = model_.components[i]->selected == 1;
+    const TarnComponent& block = *model_.components[i];
+    if (block.selected != 1) continue;
+    box_blocks_before_[i] = 1;
+    for (std::size_t v = 0; v < block.inputs.size(); ++v) {
+      box_inputs_before_.insert(block.InputReference(v));
+    }
+    for (std::size_t v = 0; v < block.outputs.size(); ++v) {
+      box_outputs_before_.insert(block.OutputReference(v));
+    }
   }
   for (std::size_t i = 0; i < model_.connections.size(); ++i) {
-    box_lines_before_[i] = model_.connections[i].selected == 1;
+    const ConnLine& line = model_.connections[i];
+    box_lines_before_[i] = line.selected == 1;
+    if (box_inputs_before_.count(line.inport) != 0 &&
+        box_outputs_before_.count(line.outport) != 0) {
+      box_between_before_.push_back(i);
+    }
   }
 }
 
@@ -200,35 +164,47 @@ std::optional<Rect> PanelEditor::SelectionBox() const {
 
 void PanelEditor::UpdateBox(Point p) {
   last_point = p;
-  const Rect box = *SelectionBox();
-  bool added = false;
-  for (std::size_t i = 0; i < model_.components.size(); ++i) {
-    TarnComponent& block = *model_.components[i];
-    const bool before = i < box_blocks_before_.size() && box_blocks_before_[i] != 0;
-    const bool inside = Inside(Normalised(block.rect), box);
-    block.selected = before || inside ? 1 : 0;
-    added = added || (inside && !before);
+  const auto before = [](const std::vector<char>& flags, std::size_t i) {
+    return i < flags.size() && flags[i] != 0;
+  };
+  // What the rectangle selected at the last move goes back to how it was before it.
+  for (const std::size_t i : box_blocks_) {
+    if (!before(box_blocks_before_, i)) model_.components[i]->selected = 0;
   }
-  // The lines between selected blocks, once the rectangle has taken in a block.
+  for (const std::size_t i : box_lines_) {
+    if (!before(box_lines_before_, i)) model_.connections[i].selected = 0;
+  }
+  box_lines_.clear();
+  box_blocks_ = index_.BlocksInside(*SelectionBox());
+  bool added = false;
   std::unordered_set<std::string> inputs, outputs;
-  if (added) {
-    for (const auto& block : model_.components) {
-      if (block->selected != 1) continue;
-      for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-        inputs.insert(block->InputReference(i));
-      }
-      for (std::size_t j = 0; j < block->outputs.size(); ++j) {
-        outputs.insert(block->OutputReference(j));
-      }
+  for (const std::size_t i : box_blocks_) {
+    TarnComponent& block = *model_.components[i];
+    block.selected = 1;
+    if (before(box_blocks_before_, i)) continue;
+    added = true;
+    for (std::size_t v = 0; v < block.inputs.size(); ++v) inputs.insert(block.InputReference(v));
+    for (std::size_t v = 0; v < block.outputs.size(); ++v) {
+      outputs.insert(block.OutputReference(v));
     }
   }
-  for (std::size_t i = 0; i < model_.connections.size(); ++i) {
-    ConnLine& line = model_.connections[i];
-    const bool before = i < box_lines_before_.size() && box_lines_before_[i] != 0;
-    const bool between =
-        added && inputs.count(line.inport) != 0 && outputs.count(line.outport) != 0;
-    line.selected = before || between ? 1 : 0;
+  // The lines between selected blocks, once the rectangle has taken in a block: those of the
+  // blocks it took in, and those between blocks selected before it.
+  if (!added) return;
+  const auto select_between = [&](std::size_t place) {
+    ConnLine& line = model_.connections[place];
+    if (line.selected == 1) return;
+    const bool from = outputs.count(line.outport) != 0 || box_outputs_before_.count(line.outport);
+    const bool to = inputs.count(line.inport) != 0 || box_inputs_before_.count(line.inport);
+    if (!from || !to) return;
+    line.selected = 1;
+    box_lines_.push_back(place);
+  };
+  for (const std::size_t i : box_blocks_) {
+    if (before(box_blocks_before_, i)) continue;
+    for (const std::size_t place : model_.LinesOf(*model_.components[i])) select_between(place);
   }
+  for (const std::size_t place : box_between_before_) select_between(place);
 }
 
 bool PanelEditor::MouseMove(Point p, bool left_only) {
@@ -239,22 +215,14 @@ bool PanelEditor::MouseMove(Point p, bool left_only) {
   }
   if (left_only && button_held_) {
     switch (mode) {
-      case PanelMode::Select: {
+      case PanelMode::Select:
         // The selection moves as one: at the edge of the coordinate range all of it stops.
-        const Rect extent = SelectionExtent(model_);
-        const std::int32_t dx =
-            LimitShift(std::int64_t{p.x} - last_point.x, extent.left, extent.right);
-        const std::int32_t dy =
-            LimitShift(std::int64_t{p.y} - last_point.y, extent.top, extent.bottom);
-        for (auto& block : model_.components) {
-          if (block->selected == 1 && (dx != 0 || dy != 0)) {
-            block->MoveBy(dx, dy);
-            repaint = true;
-          }
+        if (drag_ &&
+            drag_->MoveBlocks(std::int64_t{p.x} - last_point.x, std::int64_t{p.y} - last_point.y)) {
+          repaint = true;
+          Changed();
         }
-        if (repaint) Changed();
         break;
-      }
       case PanelMode::Connect:
         repaint = true;  // the rubber band follows
         break;
@@ -298,30 +266,27 @@ bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
 void PanelEditor::CreateConnection(const std::string& outport, Point start, Point drop) {
   bool added = false;
   const std::size_t first = model_.connections.size();
-  const std::int32_t area = Tolerance(kGripPixels);
-  for (const auto& block : model_.components) {
-    for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-      const Point v = block->inputs[i].position;
-      if (!InputDropArea(v, area).Contains(drop)) continue;
-      const std::string inport = block->InputReference(i);
-      if (model_.HasInport(inport)) {
-        frontend_.ShowMessage("错误，一个输入端口只能接受一个输入！");
-        if (added) {
-          RecordAddedLines(model_, history_, first);
-          Changed();
-        }
-        return;
+  for (const PanelIndex::Grip& input : index_.InputsAt(drop, Tolerance(kGripSize))) {
+    const TarnComponent& block = *model_.components[input.block];
+    const Point v = block.inputs[input.variable].position;
+    const std::string inport = block.InputReference(input.variable);
+    if (model_.HasInport(inport)) {
+      frontend_.ShowMessage("错误，一个输入端口只能接受一个输入！");
+      if (added) {
+        RecordAddedLines(model_, history_, first);
+        Changed();
       }
-      ConnLine line;
-      line.outport = outport;
-      line.inport = inport;
-      line.start_point = start;
-      line.end_point = v;
-      drag_end = v;
-      line.ResetRoute();
-      model_.AddConnection(line);
-      added = true;
+      return;
     }
+    ConnLine line;
+    line.outport = outport;
+    line.inport = inport;
+    line.start_point = start;
+    line.end_point = v;
+    drag_end = v;
+    line.ResetRoute();
+    model_.AddConnection(line);
+    added = true;
   }
   if (added) {
     RecordAddedLines(model_, history_, first);

@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/command_history.h"
 #include "core/frontend.h"
 #include "core/model_commands.h"
 #include "core/sim_model.h"
+#include "editor/panel_index.h"
 
 namespace tarn {
 
@@ -21,11 +23,15 @@ enum class PanelMode { None = 0, Select = 1, Connect = 2, MoveSegment = 3, Box =
 // moving blocks, nudging them with the arrow keys, drawing new connections, reshaping lines,
 // deleting, the clipboard's commands, and what the popup menu acts on. Points are model
 // coordinates. Every change of the model is one command of the history; a drag is recorded when
-// the button is released. The handlers return whether the panel must be repainted.
+// the button is released. The handlers return whether the panel must be repainted. Hit tests and
+// the selection rectangle ask the grid index of the model's plane, which the panel also draws
+// by, so they cost what lies near the pointer.
 class PanelEditor {
  public:
   PanelEditor(SimModel& model, CommandHistory& history, Frontend& frontend)
-      : model_(model), history_(history), frontend_(frontend) {}
+      : model_(model), history_(history), frontend_(frontend), index_(model) {}
+
+  const PanelIndex& index() const { return index_; }
 
   // A press where nothing is hit starts a selection rectangle; with Ctrl it adds to the
   // selection.
@@ -100,22 +106,30 @@ class PanelEditor {
   void Changed() const;
   // Starts recording the drag that a press in `mode` begins.
   void BeginDrag();
-  // `pixels` view pixels in model units, at least one.
-  std::int32_t Tolerance(int pixels) const;
+  // `size` model units at 100 % as view pixels at the zoom, in model units, at least one.
+  std::int32_t Tolerance(std::int32_t size) const;
   void StartBox(Point p, bool add);
   void UpdateBox(Point p);
 
   SimModel& model_;
   CommandHistory& history_;
   Frontend& frontend_;
+  PanelIndex index_;
   bool button_held_ = false;
   TarnComponent* context_block_ = nullptr;
   std::optional<GeometryEdit> drag_;
   // The selection rectangle's corner where it started, and what was selected before it (with
-  // Ctrl; otherwise nothing), by place in the lists.
+  // Ctrl; otherwise nothing), by place in the lists: the blocks, the lines, the references of
+  // those blocks' variables and the lines between them.
   Point box_start_;
   std::vector<char> box_blocks_before_;
   std::vector<char> box_lines_before_;
+  std::unordered_set<std::string> box_inputs_before_;
+  std::unordered_set<std::string> box_outputs_before_;
+  std::vector<std::size_t> box_between_before_;
+  // What the rectangle selects now, besides what was selected before it.
+  std::vector<std::size_t> box_blocks_;
+  std::vector<std::size_t> box_lines_;
 };
 
 }  // namespace tarn

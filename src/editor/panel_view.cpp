@@ -194,17 +194,27 @@ double PanelView::StepBelow(double zoom) {
   return std::max(zoom, kMinZoom);
 }
 
+bool PanelView::CanZoomIn() const {
+  return StepAbove(zoom_) > zoom_ + kZoomEpsilon;
+}
+
+bool PanelView::CanZoomOut() const {
+  return StepBelow(zoom_) < zoom_ - kZoomEpsilon;
+}
+
+bool PanelView::AtActualSize() const {
+  return std::abs(zoom_ - 1.0) <= kZoomEpsilon;
+}
+
 bool PanelView::ZoomIn(PointF anchor) {
-  const double next = StepAbove(zoom_);
-  if (next <= zoom_ + kZoomEpsilon) return false;
-  ZoomAt(next, anchor);
+  if (!CanZoomIn()) return false;
+  ZoomAt(StepAbove(zoom_), anchor);
   return true;
 }
 
 bool PanelView::ZoomOut(PointF anchor) {
-  const double next = StepBelow(zoom_);
-  if (next >= zoom_ - kZoomEpsilon) return false;
-  ZoomAt(next, anchor);
+  if (!CanZoomOut()) return false;
+  ZoomAt(StepBelow(zoom_), anchor);
   return true;
 }
 

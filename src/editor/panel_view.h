@@ -17,7 +17,10 @@ struct PointF {
 };
 
 // What the panel draws of the model — blocks with their arrowheads and captions (the width of
-// a caption estimated), and the lines — or nothing for an empty model.
+// a caption estimated), and the lines — or nothing for an empty model. This is read from the
+// model itself, without making the display list, since the plane follows it at every pointer
+// move of a drag; it holds what DisplayListBounds measures of DrawModel(model), by which
+// pictures and prints are sized (PictureArea), so the panel never shows less than they do.
 std::optional<Rect> DrawingBounds(const SimModel& model);
 
 // Which part of the model's plane the model panel shows, and how large. A view pixel is
@@ -73,6 +76,10 @@ class PanelView {
   // To the next step of kZoomSteps above (below) the zoom, about `anchor`; false at the end.
   bool ZoomIn(PointF anchor);
   bool ZoomOut(PointF anchor);
+  // Whether ZoomIn (ZoomOut) would change the zoom, and whether it is 100 %.
+  bool CanZoomIn() const;
+  bool CanZoomOut() const;
+  bool AtActualSize() const;
   PointF Centre() const { return {width_ / 2.0, height_ / 2.0}; }
   // The steps next to `zoom`; itself at the end of the steps.
   static double StepAbove(double zoom);

@@ -15,6 +15,30 @@ namespace tarn {
 
 namespace fs = std::filesystem;
 
+#if !defined(_WIN32)
+namespace {
+
+// The file-creation mask, read without setting it: setting it, even for a moment, would change
+// the mode of files that other threads of the process create meanwhile.
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+#endif
+
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -100,9 +124,7 @@ bool AtomicFileWriter::Prepare(std::string& error) {
   if (stat(target_.c_str(), &existing) == 0) {
     mode = existing.st_mode & 07777;
   } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
+    mode = 0666 & ~CurrentUmask();
   }
   if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(errno, error);
   if (temp_.empty()) {

@@ -189,6 +189,82 @@ std::string UndefinedEntity(std::string_view text, std::size_t& offset) {
   return {};
 }
 
+// expat's reason in the user interface's language; codes added after this list keep expat's.
+std::string ExpatErrorText(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_NO_MEMORY:
+      return "内存不足";
+    case XML_ERROR_SYNTAX:
+      return "语法错误";
+    case XML_ERROR_NO_ELEMENTS:
+      return "没有找到元素";
+    case XML_ERROR_INVALID_TOKEN:
+      return "格式不正确（无效的记号）";
+    case XML_ERROR_UNCLOSED_TOKEN:
+      return "记号没有结束";
+    case XML_ERROR_PARTIAL_CHAR:
+      return "字符不完整";
+    case XML_ERROR_TAG_MISMATCH:
+      return "结束标记与开始标记不匹配";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+      return "属性重复";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+      return "根元素之后有多余的内容";
+    case XML_ERROR_PARAM_ENTITY_REF:
+      return "不允许的参数实体引用";
+    case XML_ERROR_UNDEFINED_ENTITY:
+      return "未定义的实体";
+    case XML_ERROR_RECURSIVE_ENTITY_REF:
+      return "递归的实体引用";
+    case XML_ERROR_ASYNC_ENTITY:
+      return "实体的开始与结束不在同一层";
+    case XML_ERROR_BAD_CHAR_REF:
+      return "引用了无效的字符";
+    case XML_ERROR_BINARY_ENTITY_REF:
+      return "引用了二进制实体";
+    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF:
+      return "属性中引用了外部实体";
+    case XML_ERROR_MISPLACED_XML_PI:
+      return "XML 声明或处理指令的位置不对";
+    case XML_ERROR_UNKNOWN_ENCODING:
+      return "未知的编码";
+    case XML_ERROR_INCORRECT_ENCODING:
+      return "XML 声明中的编码不正确";
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+      return "CDATA 段没有结束";
+    case XML_ERROR_EXTERNAL_ENTITY_HANDLING:
+      return "处理外部实体引用时出错";
+    case XML_ERROR_NOT_STANDALONE:
+      return "文档不是独立的";
+    case XML_ERROR_UNEXPECTED_STATE:
+      return "解析器处于意外的状态";
+    case XML_ERROR_ENTITY_DECLARED_IN_PE:
+      return "实体在参数实体中声明";
+    case XML_ERROR_UNBOUND_PREFIX:
+      return "未绑定的命名空间前缀";
+    case XML_ERROR_UNDECLARING_PREFIX:
+      return "不能取消命名空间前缀的声明";
+    case XML_ERROR_INCOMPLETE_PE:
+      return "参数实体不完整";
+    case XML_ERROR_XML_DECL:
+      return "XML 声明格式不正确";
+    case XML_ERROR_TEXT_DECL:
+      return "文本声明格式不正确";
+    case XML_ERROR_PUBLICID:
+      return "公共标识符中有不允许的字符";
+    case XML_ERROR_RESERVED_PREFIX_XML:
+      return "保留的前缀 xml 不能取消声明或绑定到别的命名空间";
+    case XML_ERROR_RESERVED_PREFIX_XMLNS:
+      return "保留的前缀 xmlns 不能声明或取消声明";
+    case XML_ERROR_RESERVED_NAMESPACE_URI:
+      return "前缀不能绑定到保留的命名空间";
+    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
+      return "实体展开过大";
+    default:
+      return XML_ErrorString(code);
+  }
+}
+
 std::string ExpatReason(XML_Error code, std::string_view text, std::size_t offset) {
   std::string detail;
   switch (code) {
@@ -210,7 +286,7 @@ std::string ExpatReason(XML_Error code, std::string_view text, std::size_t offse
     default:
       break;
   }
-  std::string reason = XML_ErrorString(code);
+  std::string reason = ExpatErrorText(code);
   if (!detail.empty()) reason += "：" + detail;
   return reason + PositionText(text, offset);
 }
@@ -396,6 +472,46 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
 
 }  // namespace
 
+const char* ParseStatusText(pugi::xml_parse_status status) {
+  switch (status) {
+    case pugi::status_ok:
+      return "没有错误";
+    case pugi::status_file_not_found:
+      return "找不到文件";
+    case pugi::status_io_error:
+      return "读取文件出错";
+    case pugi::status_out_of_memory:
+      return "内存不足";
+    case pugi::status_internal_error:
+      return "解析器内部错误";
+    case pugi::status_unrecognized_tag:
+      return "无法识别的标记";
+    case pugi::status_bad_pi:
+      return "处理指令或 XML 声明有误";
+    case pugi::status_bad_comment:
+      return "注释有误";
+    case pugi::status_bad_cdata:
+      return "CDATA 段有误";
+    case pugi::status_bad_doctype:
+      return "文档类型声明（DOCTYPE）有误";
+    case pugi::status_bad_pcdata:
+      return "元素中的文本有误";
+    case pugi::status_bad_start_element:
+      return "开始标记有误";
+    case pugi::status_bad_attribute:
+      return "属性有误";
+    case pugi::status_bad_end_element:
+      return "结束标记有误";
+    case pugi::status_end_element_mismatch:
+      return "结束标记与开始标记不匹配";
+    case pugi::status_append_invalid_root:
+      return "无法在此处加入节点";
+    case pugi::status_no_document_element:
+      return "没有根元素";
+  }
+  return "无法解析的 XML";
+}
+
 bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error) {
   std::string decoded;
   std::string_view utf8;
@@ -407,7 +523,7 @@ bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& 
       document.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
   if (result) return true;
   const std::size_t offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
-  error = result.description() + PositionText(utf8, offset);
+  error = ParseStatusText(result.status) + PositionText(utf8, offset);
   return false;
 }
 

@@ -21,6 +21,8 @@ std::optional<bool> ParseFlag(std::string_view text);
 // well-formed XML is refused, and so is a document type declaration with more than the root's
 // name. On failure `error` says why, with the line and column.
 bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error);
+// What a pugixml parse status means, in the words of the user interface.
+const char* ParseStatusText(pugi::xml_parse_status status);
 // Reads a whole file; on failure `error` says why.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error);
 

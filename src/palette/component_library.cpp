@@ -1,6 +1,8 @@
 #include "palette/component_library.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -170,6 +172,36 @@ int LoadComponentLibrary(Frontend& frontend, const std::string& app_dir,
     return 0;
   }
   return LoadComponentLibraryText(frontend, contents, library);
+}
+
+int AddUserComponentLibrary(Frontend& frontend, const std::string& user_dir,
+                            ComponentLibrary& library) {
+  if (user_dir.empty()) return 1;
+  const std::string path = ComponentLibraryPath(user_dir);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return 1;
+  const std::string failed = "读取用户组件库文件失败：" + path + "\n";
+  std::string contents;
+  std::string error;
+  pugi::xml_document document;
+  if (!ReadWholeFile(path, contents, error) || !ParseXml(document, contents, error)) {
+    frontend.ShowMessage(failed + error);
+    return 0;
+  }
+  ComponentLibrary own;
+  const auto problem = ReadLibraries(document.document_element(), own);
+  // Entries are numbered over both files.
+  const std::size_t first_entry = library.entries.size();
+  for (ComponentLib& lib : own.libraries) {
+    for (LibraryComponent& component : lib.components) component.entry += first_entry;
+    library.libraries.push_back(std::move(lib));
+  }
+  std::move(own.entries.begin(), own.entries.end(), std::back_inserter(library.entries));
+  if (problem) {
+    frontend.ShowMessage(failed + *problem);
+    return 0;
+  }
+  return 1;
 }
 
 std::vector<VariableItem> SplitInputList(std::string_view text) {

@@ -52,6 +52,12 @@ std::string ComponentLibraryPath(const std::string& app_dir);
 int LoadComponentLibrary(Frontend& frontend, const std::string& app_dir, ComponentLibrary& library);
 // The same for a document held in memory.
 int LoadComponentLibraryText(Frontend& frontend, std::string_view text, ComponentLibrary& library);
+// Adds the libraries of the user's own library file, "components/Components.xml" below
+// `user_dir` (UserDataDir()), after those `library` holds. 1 when there is no such file or it
+// was read to its end; 0 after a message naming the file otherwise (what was read before the
+// part in error is kept).
+int AddUserComponentLibrary(Frontend& frontend, const std::string& user_dir,
+                            ComponentLibrary& library);
 
 // One variable of a variable list. Outputs have no default value.
 struct VariableItem {

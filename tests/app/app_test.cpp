@@ -65,7 +65,8 @@ TEST_F(AppTest, MenusToolbarAndStatusBar) {
                      "退出(&X)"}));
   EXPECT_EQ(Texts(menus[1]->menu()->actions()), (Strings{"撤消(&U)", "重做(&R)", "-", "剪切(&T)",
                                                          "复制(&C)", "粘贴(&P)", "-", "全选(&L)"}));
-  EXPECT_EQ(Texts(menus[4]->menu()->actions()), (Strings{"开始运行(&R)", "设定仿真参数(&P)"}));
+  EXPECT_EQ(Texts(menus[4]->menu()->actions()),
+            (Strings{"开始运行(&R)", "设定仿真参数(&P)", "-", "检查模型(&C)", "按信号流排序(&O)"}));
   for (const char* id :
        {"57643", "57644", "57635", "57634", "57637", "57642", "recent-placeholder"}) {
     EXPECT_FALSE(Action(id)->isEnabled()) << id;

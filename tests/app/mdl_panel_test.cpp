@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <cmath>
 
 #include "core/component_type.h"
 #include "support/message_box_closer.h"
@@ -112,6 +116,50 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
   QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(panel().viewport(), &other);
   EXPECT_FALSE(other.isAccepted());
+}
+
+// "放大" and "缩小" stop at the ends of the steps and "实际大小" at 100 %, and the status bar's
+// last pane shows the zoom after every change, from the menu, the wheel or a fit.
+TEST_F(PanelTest, ZoomCommandsStopAtTheEndsAndTheStatusBarShowsTheZoom) {
+  CMainFrame& frame = *app.frame();
+  QLabel* pane = frame.statusBar()->findChild<QLabel*>("zoom");
+  ASSERT_NE(pane, nullptr);
+  QAction* in = frame.action("zoom-in");
+  QAction* out = frame.action("zoom-out");
+  QAction* actual = frame.action("zoom-actual");
+  // The text shown, then which of in, out and actual size are enabled.
+  const auto shown = [&] {
+    return pane->text().toStdString() + " " + (in->isEnabled() ? "+" : "") +
+           (out->isEnabled() ? "-" : "") + (actual->isEnabled() ? "=" : "");
+  };
+  EXPECT_EQ(shown(), "100% +-");
+  for (const char* expected : {"125% +-=", "150% +-=", "200% +-=", "300% +-=", "400% -="}) {
+    in->trigger();
+    EXPECT_EQ(shown(), expected);
+  }
+  actual->trigger();
+  EXPECT_EQ(shown(), "100% +-");
+  for (const char* expected : {"80% +-=", "67% +-=", "50% +-=", "25% +-=", "10% +="}) {
+    out->trigger();
+    EXPECT_EQ(shown(), expected);
+  }
+  // Ctrl+wheel about the pointer, one step a notch.
+  const QPointF at(200, 150);
+  QWheelEvent wheel(at, panel().viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(panel().viewport(), &wheel);
+  EXPECT_EQ(shown(), "25% +-=");
+  frame.action("zoom-fit")->trigger();
+  const long fitted = std::lround(panel().view().zoom() * 100);
+  EXPECT_NE(fitted, 25);
+  EXPECT_EQ(pane->text(), QString("%1%").arg(fitted));
+  // At the right end of the bar, after the lock panes.
+  QStatusBar* bar = frame.statusBar();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  for (const char* lock : {"59137", "59138", "59139"}) {
+    EXPECT_LT(bar->findChild<QLabel*>(lock)->geometry().right(), pane->geometry().left());
+  }
 }
 
 // What the panel works on is handed to it; it needs no application and no palette.

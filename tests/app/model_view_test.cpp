@@ -95,7 +95,7 @@ TEST_F(ModelViewTest, TheViewMenuZoomsByStepsFitsAndGoesBackToActualSize) {
   for (QAction* a : menu->actions())
     texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
   EXPECT_EQ(texts, (Strings{"工具栏(&T)", "状态栏(&S)", "-", "放大(&I)", "缩小(&O)", "实际大小(&A)",
-                            "适合窗口(&F)"}));
+                            "适合窗口(&F)", "-", "显示延迟连线(&D)"}));
   QAction* in = frame().action("zoom-in");
   QAction* out = frame().action("zoom-out");
   QAction* actual = frame().action("zoom-actual");

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "config/tarn_config.h"
 #include "core/component_type.h"
 #include "core/sim_run.h"
 #include "core/tarn_output_filer.h"
@@ -21,6 +22,7 @@
 #include "model_file/xml_access.h"
 #include "support/model_builder.h"
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace tarn::testing {
@@ -208,6 +210,60 @@ TEST_F(TarnRun, MonitorDataShowTheOneStepDelay) {
             "0.2,0.2,0.2,0.1,3\r\n");
 }
 
+// The check prints its findings and runs nothing; only a delay or an error fails it. Sorting
+// first removes the avoidable delay, and a run or a saved copy uses the sorted order.
+TEST_F(TarnRun, CheckAndSortTheExamples) {
+  const std::string feedback = kExamples + "/feedback_delay.msm";
+  const std::string counter =
+      "模块Counter(3)的输入previous读取自身输出Counter.y上一步的值（状态）\n";
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+  } cases[] = {
+      {{"--check", feedback},
+       1,
+       "模块Late(0)的输入t读取Clock.y上一步的值：Clock(1)在Late(0)之后运行\n" + counter},
+      {{"--sort", "--check", feedback}, 0, counter},
+      {{"--check", kExamples + "/bundled_library.msm"},
+       0,
+       "模块Lag(3)的输入y_prev读取自身输出Lag.y上一步的值（状态）\n"},
+      {{"--check", "--sort", kExamples + "/step_response.msm"},
+       0,
+       "环路：Error(1)、Gain(2)、Output(3)；延迟一步发生在模块Error(1)的输入-y、"
+       "模块Output(3)的输入y_prev\n"},
+      {{"--check", kExamples + "/sine_cosine_sum.msm"}, 0, ""},
+      {{"--check=yes", feedback}, 2, ""},
+      {{"--check", "missing.msm"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = Run(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0] << " " << c.args[1] << "\n" << result.err;
+    EXPECT_EQ(result.out, c.out) << c.args[1];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("sine_cosine_sum.txt")));
+  const std::string help = Run({"--help"}).out;
+  EXPECT_NE(help.find("  --check  "), std::string::npos);
+  EXPECT_NE(help.find("  --sort  "), std::string::npos);
+
+  // Sorted, Late follows Clock and reads the time of its own step.
+  const auto sorted =
+      Run({"--sort", "--monitor-dir", "out", "--end", "0.2", "--save-as", "sorted.msm", feedback});
+  ASSERT_EQ(sorted.exit_code, 0) << sorted.err;
+  EXPECT_EQ(ReadFile(dir.File("out/Timing.csv")),
+            "time,Clock.y,Early.y,Late.y,Counter.y\r\n"
+            "0,0,0,0,1\r\n"
+            "0.1,0.1,0.1,0.1,2\r\n"
+            "0.2,0.2,0.2,0.2,3\r\n");
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelFile(frontend, dir.File("sorted.msm"), model, settings), 1);
+  std::vector<std::string> names;
+  for (const auto& block : model.components) names.push_back(block->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Clock", "Late", "Early", "Counter", "Timing"}));
+  EXPECT_EQ(Run({"--check", "sorted.msm"}).out, counter);
+}
+
 TEST_F(TarnRun, MonitorPictureIsTheCurveWindowAtItsOpeningSize) {
   const auto result = Run({"--monitor-dir", "out", kExamples + "/feedback_delay.msm"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -269,6 +325,66 @@ TEST_F(TarnRun, SaveAsWritesTheOverriddenSettingsWithoutRunning) {
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
   EXPECT_EQ(Run({"variant.msm"}).exit_code, 0);
+}
+
+// --set changes inputs' defaults and kinds' settings of every type by the names the file uses.
+TEST_F(TarnRun, SetChangesParametersForTheRunAndTheSavedCopy) {
+  const std::string clock = ClockModel({"a.txt"});
+  const auto result = Run({"--set", "Out0.file_name=b.txt", "--set=Out0.with_time=false", "--set",
+                           "M.t=5", "--save-as", "variant.msm", clock});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.txt")));
+  // Without the time column the rows are the clock's values alone.
+  const auto lines = Lines(ReadFile(dir.File("b.txt")));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[4], "Clock.t\t");
+  EXPECT_EQ(lines[5], "0.000000\t");
+
+  const auto lag = Run({"--no-run", "--set", "Lag.tau=0.25", "--set", "Step.T= 1e-1", "--save-as",
+                        "lag.msm", kExamples + "/lag.msm"});
+  ASSERT_EQ(lag.exit_code, 0) << lag.err;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelFile(frontend, dir.File("lag.msm"), model, settings), 1);
+  EXPECT_EQ(model.FindComponent("Lag")->inputs[2].default_value, 0.25);
+  EXPECT_EQ(std::get<double>(model.FindComponent("Step")->Settings()[2].value), 0.1);
+  ASSERT_EQ(LoadModelFile(frontend, dir.File("variant.msm"), model, settings), 1);
+  EXPECT_EQ(model.FindComponent("M")->inputs[0].default_value, 5.0);
+  const auto& out = *static_cast<Tarn_output_filer*>(model.FindComponent("Out0"));
+  EXPECT_EQ(out.file_name, "b.txt");
+  EXPECT_EQ(out.with_time, 0);
+}
+
+// A parameter that cannot be set is a usage error naming it, and nothing runs or is saved.
+TEST_F(TarnRun, SetRefusesWhatItCannotSet) {
+  const std::string clock = ClockModel({"a.txt"});
+  const struct {
+    std::vector<std::string> set;
+    std::string err;
+  } cases[] = {
+      {{"--set", "Nope.t=1"}, "tarn-run: 未知的参数“Nope.t”：模型中没有组件“Nope”\n"},
+      {{"--set", "M.x=1"}, "tarn-run: 未知的参数“M.x”：组件“M”没有这个输入或设定\n"},
+      {{"--set", "M.t=fast"}, "tarn-run: 参数“M.t”的值不是数值：fast\n"},
+      {{"--set", "M.t="}, "tarn-run: 参数“M.t”的值不是数值：\n"},
+      {{"--set", "Out0.with_time=maybe"},
+       "tarn-run: 参数“Out0.with_time”的值不是开关值（true 或 false）：maybe\n"},
+      {{"--set", "t=1"}, "tarn-run: 参数名应为“组件名.输入名”或“组件名.设定名”：t\n"},
+      {{"--set", "M.t"}, "tarn-run: --set 的值应为 NAME=VALUE：M.t\n"},
+      {{"--set", "=1"}, "tarn-run: --set 的值应为 NAME=VALUE：=1\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--set", "Out0.file_name=b.txt"};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    args.insert(args.end(), {"--save-as", "variant.msm", clock});
+    const auto result = Run(args);
+    EXPECT_EQ(result.exit_code, 2) << c.set[1];
+    EXPECT_EQ(result.err, c.err + "请用 tarn-run --help 查看用法。\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("variant.msm")));
+  }
+  EXPECT_EQ(Run({"--set"}).err,
+            "tarn-run: --set 需要 NAME=VALUE\n请用 tarn-run --help 查看用法。\n");
 }
 
 // The model panel's picture of the whole model: every block's caption, every block inside the
@@ -475,6 +591,55 @@ TEST_F(TarnRun, LongRunFitsInLittleMemory) {
   const std::string csv = ReadFile(dir.File("out/M.csv"));
   EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 4'000'000);
   EXPECT_TRUE(csv.ends_with("\r\n"));
+}
+
+// A copy of tarn-run finds the bundled library beside it (the build tree), in the installed
+// layout, in the folder --app-dir names, and the user's own libraries in their data folder.
+TEST_F(TarnRun, FindsTheComponentsFolderOfEveryLayout) {
+  namespace fs = std::filesystem;
+  const fs::path built_components = fs::path(TARN_RUN).parent_path() / "components";
+  const auto put_components = [&](const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const char* file : {"Components.xml", "tarn_blocks.so"}) {
+      fs::copy_file(built_components / file, folder / file);
+    }
+  };
+  const fs::path bin = dir.path() / "prefix" / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(TARN_RUN, bin / "tarn-run", fs::copy_options::copy_symlinks);
+  const std::string copy = (bin / "tarn-run").string();
+  const std::string library = kExamples + "/bundled_library.msm";
+  const std::string not_found = "加载模块Saturation对应的动态链接库tarn_blocks.so出错";
+  const ScopedEnv data_home("XDG_DATA_HOME", dir.File("data"));
+
+  EXPECT_EQ(Run({library}).exit_code, 0) << "build tree";
+  // Nothing beside the copy and nothing installed.
+  auto result = RunProcess({copy, library}, dir.path().string());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err.rfind(not_found, 0), 0u) << result.err;
+
+  put_components(dir.path() / "elsewhere" / "components");
+  result = RunProcess({copy, "--app-dir", dir.File("elsewhere"), library}, dir.path().string());
+  EXPECT_EQ(result.exit_code, 0) << "--app-dir\n" << result.err;
+
+  put_components(dir.path() / "data" / "tarn" / "components");
+  result = RunProcess({copy, library}, dir.path().string());
+  EXPECT_EQ(result.exit_code, 0) << "user folder\n" << result.err;
+  fs::remove_all(dir.path() / "data");
+
+  put_components((bin / kInstalledAppDir / "components").lexically_normal());
+  result = RunProcess({copy, library}, dir.path().string());
+  EXPECT_EQ(result.exit_code, 0) << "installed\n" << result.err;
+  // --app-dir still decides.
+  result = RunProcess({copy, "--app-dir", dir.File("nowhere"), library}, dir.path().string());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err.rfind(not_found, 0), 0u) << result.err;
+}
+
+TEST_F(TarnRun, VersionIsTheProjectsVersion) {
+  const auto result = Run({"--version"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, std::string("tarn-run ") + kVersion + "\n");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
 #include "core/tarn_sources.h"
+#include "support/scoped_env.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 namespace tarn::testing {
 namespace {
@@ -94,6 +96,49 @@ TEST_F(DllBlock, LoadFailures) {
     EXPECT_EQ(frontend.messages[1], "User初始化失败");
     EXPECT_EQ(frontend.messages[2], "仿真初始化失败");
     EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
+  }
+}
+
+// A library not in the bundled components folder is looked for in the user's own.
+TEST_F(DllBlock, UserComponentsFolderComesAfterTheBundledOne) {
+  TempDir data;
+  const ScopedEnv data_home("XDG_DATA_HOME", data.path().string());
+  const std::filesystem::path own = data.path() / "tarn" / "components";
+  std::filesystem::create_directories(own / "sub");
+  std::filesystem::copy_file(TARN_TEST_BLOCKS, own / "own_blocks.so");
+  // Under the bundled library's name a library without its functions: never loaded.
+  std::filesystem::copy_file(TARN_TEST_DEP_BLOCKS, own / LibraryFile());
+  const std::string load = "加载模块User对应的动态链接库";
+  const std::string inside = "组件库的动态链接库必须在 components 文件夹内";
+  struct Case {
+    std::string path;
+    std::string function;
+    std::string message;  // the first line shown, or nothing for a complete run
+  };
+  const Case cases[] = {
+      {"own_blocks.so", "tb_gain", ""},
+      {LibraryFile(), "tb_time_step", ""},
+      {"sub/../own_blocks.so", "tb_gain",
+       load + "sub/../own_blocks.so出错，请检查路径设置是否正确\n" + inside},
+      {(own / "own_blocks.so").string(), "tb_gain",
+       load + (own / "own_blocks.so").string() + "出错，请检查路径设置是否正确\n" + inside},
+      // Missing in both: the reason names the bundled folder, as without a user folder.
+      {"missing.so", "tb_gain",
+       load + "missing.so出错，请检查路径设置是否正确\n" + app_dir + "/components/missing.so: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    model.Clear();
+    frontend.messages.clear();
+    Build(9, c.path, c.function);
+    if (c.message.empty()) {
+      EXPECT_EQ(RunModel({0, 1, 1}), RunOutcome::Complete);
+      EXPECT_TRUE(frontend.messages.empty());
+    } else {
+      EXPECT_EQ(RunModel({0, 1, 1}), RunOutcome::InitFailed);
+      ASSERT_FALSE(frontend.messages.empty());
+      EXPECT_EQ(frontend.messages[0].substr(0, c.message.size()), c.message);
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <set>
 
 #include "core/block_factory.h"
 #include "core/command_history.h"
@@ -489,6 +491,266 @@ TEST(PanelIndex, FollowsEveryEditOfTheModel) {
   const std::uint64_t now = model.revision();
   for (auto& block : model.components) block->selected = 1;
   EXPECT_EQ(model.revision(), now);
+}
+
+// A random model whose lines also join real variables, so that the lines between selected
+// blocks mean something.
+void FillJoined(SimModel& model, RandomModel& random, bool far) {
+  random.Fill(model, 150, 120, far);
+  for (int n = 0; n < 80; ++n) {
+    const auto pick = [&] {
+      return model
+          .components[static_cast<std::size_t>(
+              random.Int(0, static_cast<int>(model.components.size()) - 1))]
+          .get();
+    };
+    const TarnComponent* from = pick();
+    const TarnComponent* to = pick();
+    if (from->outputs.empty() || to->inputs.empty()) continue;
+    Connect(model, from->OutputReference(0),
+            to->InputReference(
+                static_cast<std::size_t>(random.Int(0, static_cast<int>(to->inputs.size()) - 1))));
+  }
+}
+
+std::string Selection(const SimModel& model) {
+  std::string s;
+  for (const auto& block : model.components) s += block->selected == 1 ? '1' : '0';
+  s += ' ';
+  for (const auto& line : model.connections) s += line.selected == 1 ? '1' : '0';
+  return s;
+}
+
+void ClearSelection(SimModel& model) {
+  for (auto& block : model.components) block->selected = 0;
+  for (auto& line : model.connections) line.selected = 0;
+}
+
+// What a selection rectangle selects by a scan: the blocks wholly inside (besides those selected
+// before), and once it took in one, the lines between selected blocks.
+std::string BoxSelection(const SimModel& model, const std::string& before, Rect box) {
+  const Scan scan{model};
+  std::string s = before;
+  bool added = false;
+  for (const std::size_t i : scan.BlocksInside(box)) {
+    added = added || s[i] == '0';
+    s[i] = '1';
+  }
+  if (!added) return s;
+  std::set<std::string> inputs, outputs;
+  for (std::size_t i = 0; i < model.components.size(); ++i) {
+    if (s[i] != '1') continue;
+    const TarnComponent& block = *model.components[i];
+    for (std::size_t v = 0; v < block.inputs.size(); ++v) inputs.insert(block.InputReference(v));
+    for (std::size_t v = 0; v < block.outputs.size(); ++v) {
+      outputs.insert(block.OutputReference(v));
+    }
+  }
+  for (std::size_t i = 0; i < model.connections.size(); ++i) {
+    const ConnLine& line = model.connections[i];
+    if (inputs.count(line.inport) != 0 && outputs.count(line.outport) != 0) {
+      s[model.components.size() + 1 + i] = '1';
+    }
+  }
+  return s;
+}
+
+class PanelEditorHits : public ::testing::TestWithParam<std::tuple<unsigned, double>> {};
+
+// The editor's presses, clicks, drops and rectangles at a zoom find what scans of the lists find,
+// with the grips and bands their size in pixels.
+TEST_P(PanelEditorHits, AnswerAsTheScansOfTheListsDo) {
+  const unsigned seed = std::get<0>(GetParam());
+  const double zoom = std::get<1>(GetParam());
+  RandomModel random(seed);
+  SimModel model;
+  FillJoined(model, random, seed % 2 == 0);
+  CommandHistory history;
+  PanelEditor editor(model, history, random.frontend);
+  editor.scale = zoom;
+  const Scan scan{model};
+  const auto scaled = [&](int size) {
+    return static_cast<int>(std::max(1L, std::lround(size / zoom)));
+  };
+  const int grip = scaled(5), band = scaled(3);
+  for (int n = 0; n < 600; ++n) {
+    const Point p = random.NearSomething(model);
+    SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y << " zoom " << zoom);
+    const bool ctrl = random.OneIn(4);
+    ClearSelection(model);
+    std::string expected = Selection(model);
+    const auto grip_hit = scan.OutputGripAt(p, grip);
+    const std::vector<std::size_t> blocks = scan.BlocksAt(p);
+    const auto lines = scan.LinesAt(p, band);
+    const std::size_t lines_at = model.components.size() + 1;
+    PanelMode mode = PanelMode::Box;
+    std::vector<int> segments(model.connections.size(), -1);
+    if (grip_hit) {
+      mode = PanelMode::Connect;
+    } else if (ctrl) {
+      for (const std::size_t i : blocks) expected[i] = '1';
+      for (const auto& [i, segment] : lines) {
+        expected[lines_at + i] = '1';
+        segments[i] = segment;
+      }
+      if (!blocks.empty() || !lines.empty()) mode = PanelMode::Select;
+    } else if (!blocks.empty()) {
+      expected[blocks.back()] = '1';
+      mode = PanelMode::Select;
+    } else if (!lines.empty()) {
+      expected[lines_at + lines.back().first] = '1';
+      segments[lines.back().first] = lines.back().second;
+      mode = PanelMode::MoveSegment;
+    }
+    editor.LeftButtonDown(p, false, ctrl);
+    ASSERT_EQ(editor.mode, mode);
+    if (grip_hit) {
+      ASSERT_EQ(editor.drag_source,
+                model.components[grip_hit->block]->OutputReference(grip_hit->variable));
+    }
+    ASSERT_EQ(Selection(model), expected);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (segments[i] >= 0) {
+        ASSERT_EQ(model.connections[i].hit_segment, segments[i]);
+      }
+    }
+    // A drop there joins the inputs whose areas hold it, until one that has a line.
+    const std::size_t count = model.connections.size();
+    editor.LeftButtonUp();
+    if (grip_hit) {
+      std::vector<std::string> joined;
+      for (const auto& [i, v] : scan.InputsAt(p, grip)) {
+        const std::string inport = model.components[i]->InputReference(v);
+        if (std::any_of(model.connections.begin(),
+                        model.connections.begin() + static_cast<std::ptrdiff_t>(count),
+                        [&](const ConnLine& line) { return line.inport == inport; })) {
+          break;
+        }
+        joined.push_back(inport);
+      }
+      std::vector<std::string> added;
+      for (std::size_t k = count; k < model.connections.size(); ++k) {
+        added.push_back(model.connections[k].inport);
+      }
+      ASSERT_EQ(added, joined);
+      if (!added.empty()) history.Undo();
+    }
+    ASSERT_EQ(model.connections.size(), count);
+    TarnComponent* const top = blocks.empty() ? nullptr : model.components[blocks.back()].get();
+    ASSERT_EQ(editor.RightButtonDown(p), top);
+  }
+  // Rectangles from empty space, plain and adding to a selection.
+  for (int n = 0; n < 200; ++n) {
+    const Rect r = random.AnyRect();
+    const Point from{r.left, r.top}, to{r.right, r.bottom};
+    if (scan.OutputGripAt(from, grip) || !scan.BlocksAt(from).empty() ||
+        !scan.LinesAt(from, band).empty()) {
+      continue;
+    }
+    SCOPED_TRACE(::testing::Message()
+                 << "rectangle " << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+    const bool ctrl = random.OneIn(2);
+    ClearSelection(model);
+    if (ctrl) {
+      for (auto& block : model.components) block->selected = random.OneIn(5) ? 1 : 0;
+      for (auto& line : model.connections) line.selected = random.OneIn(5) ? 1 : 0;
+    }
+    const std::string before = Selection(model);
+    editor.LeftButtonDown(from, false, ctrl);
+    ASSERT_EQ(editor.mode, PanelMode::Box);
+    // Through a point on the way, so that what it no longer holds goes back.
+    editor.MouseMove({(from.x + to.x) / 2, to.y}, true);
+    editor.MouseMove(to, true);
+    const Rect box = *editor.SelectionBox();
+    editor.LeftButtonUp();
+    ASSERT_EQ(Selection(model), BoxSelection(model, before, box));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, PanelEditorHits,
+                         ::testing::Combine(::testing::Values(1u, 2u),
+                                            ::testing::Values(0.1, 0.5, 1.0, 2.5, 4.0)));
+
+// A drag of a selection moves its blocks and the ends of their lines as each block's MoveBy does
+// after the selection's shift is limited to the range, step by step.
+TEST(PanelEditorDrag, MovesAsTheBlocksOwnMovesDo) {
+  for (const unsigned seed : {3u, 4u}) {
+    RandomModel random(seed), twin_random(seed);
+    SimModel model, twin;
+    FillJoined(model, random, true);
+    FillJoined(twin, twin_random, true);
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      const int selected = random.OneIn(3) ? 1 : 0;
+      model.components[i]->selected = selected;
+      twin.components[i]->selected = selected;
+    }
+    // A selected block that holds no grip and no line at its middle, to press on.
+    CommandHistory history;
+    PanelEditor editor(model, history, random.frontend);
+    std::optional<Point> press;
+    for (const auto& block : model.components) {
+      if (block->selected != 1) continue;
+      const Point c{(block->rect.left + block->rect.right) / 2,
+                    (block->rect.top + block->rect.bottom) / 2};
+      editor.LeftButtonDown(c, false, false);
+      if (editor.mode == PanelMode::Select &&
+          editor.index().TopmostBlockAt(c) == model.IndexOf(*block)) {
+        press = c;
+        break;
+      }
+      editor.LeftButtonUp();
+      for (std::size_t i = 0; i < model.components.size(); ++i) {
+        model.components[i]->selected = twin.components[i]->selected;
+      }
+    }
+    ASSERT_TRUE(press) << "seed " << seed;
+    for (auto& line : twin.connections) line.selected = 0;  // the press cleared them
+    Point at = *press;
+    for (const Point by : {Point{7, -3}, Point{-250, 40}, Point{kMaxCoordinate, 0},
+                           Point{0, -kMaxCoordinate}, Point{-kMaxCoordinate, kMaxCoordinate}}) {
+      at = {ClampCoordinate(std::int64_t{at.x} + by.x), ClampCoordinate(std::int64_t{at.y} + by.y)};
+      const Point last = editor.last_point;
+      editor.MouseMove(at, true);
+      std::optional<Rect> extent;
+      for (const auto& block : twin.components) {
+        if (block->selected != 1) continue;
+        const Rect e = block->Extent();
+        extent = !extent
+                     ? e
+                     : Rect{std::min(extent->left, e.left), std::min(extent->top, e.top),
+                            std::max(extent->right, e.right), std::max(extent->bottom, e.bottom)};
+      }
+      const std::int32_t dx = LimitShift(std::int64_t{at.x} - last.x, extent->left, extent->right);
+      const std::int32_t dy = LimitShift(std::int64_t{at.y} - last.y, extent->top, extent->bottom);
+      for (auto& block : twin.components) {
+        if (block->selected == 1 && (dx != 0 || dy != 0)) block->MoveBy(dx, dy);
+      }
+      for (std::size_t i = 0; i < model.components.size(); ++i) {
+        ASSERT_TRUE(
+            SameState(CaptureBlock(*model.components[i]), CaptureBlock(*twin.components[i])))
+            << "block " << i;
+      }
+      for (std::size_t i = 0; i < model.connections.size(); ++i) {
+        const ConnLine &a = model.connections[i], &b = twin.connections[i];
+        ASSERT_TRUE(SameLine(a, b)) << "line " << i;
+        ASSERT_EQ(a.break3x, b.break3x) << "line " << i;
+      }
+    }
+    // One command, which takes all of it back.
+    editor.LeftButtonUp();
+    ASSERT_EQ(history.undo_count(), 1u);
+    history.Undo();
+    SimModel fresh;
+    RandomModel fresh_random(seed);
+    FillJoined(fresh, fresh_random, true);
+    for (std::size_t i = 0; i < model.components.size(); ++i) {
+      ASSERT_TRUE(
+          SameState(CaptureBlock(*model.components[i]), CaptureBlock(*fresh.components[i])));
+    }
+    for (std::size_t i = 0; i < model.connections.size(); ++i) {
+      ASSERT_TRUE(SameLine(model.connections[i], fresh.connections[i]));
+    }
+  }
 }
 
 }  // namespace

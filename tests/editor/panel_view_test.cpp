@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/component_type.h"
+#include "core/svg_writer.h"
+#include "editor/panel_drawing.h"
 #include "editor/panel_editor.h"
 #include "palette/component_library.h"
 #include "support/model_builder.h"
@@ -202,6 +204,25 @@ TEST(PanelView, TheDrawingsBoundsHoldArrowheadsCaptionsAndLines) {
   const Rect both = *DrawingBounds(model);
   EXPECT_GE(both.right, 700 + 5 + 20);
   EXPECT_GE(both.bottom, 531);
+}
+
+// The plane's bounds, estimated from the model at every edit, hold what a picture of the whole
+// drawing measures from its display list: a model is never shown with less than it prints.
+TEST(PanelView, TheDrawingsBoundsHoldWhatAPictureMeasures) {
+  RecordingFrontend frontend;
+  SimModel model;
+  const std::string names[] = {"A", "a_rather_long_block_name_for_its_caption", "积分器二号模块",
+                               "Ünïcødé"};
+  for (int i = 0; i < 120; ++i) {
+    auto& block = AddBlock(model, frontend, kTypeSum, names[i % 4] + std::to_string(i),
+                           {{"in_a"}, {"in_b"}}, {"y"});
+    block.MoveBy((i % 12) * 230 - 900, (i / 12) * 170 - 400);
+    if (i > 0) {
+      Connect(model, model.components[static_cast<std::size_t>(i - 1)]->OutputReference(0),
+              block.InputReference(0));
+    }
+  }
+  EXPECT_TRUE(Covers(*DrawingBounds(model), DisplayListBounds(DrawModel(model))));
 }
 
 // Every gesture at 50, 100 and 250 % with the view scrolled: what a press, a drag and a release

@@ -169,8 +169,9 @@ TEST(ModelReader, AcceptsWhatTheFormatAllows) {
       {"unknown type",
        Replace(f, "type=\"101\"", "type=\"999\""),
        [](const SimModel& m, const SimSettings&) {
-         EXPECT_EQ(m.components[0]->type, 999);
-         EXPECT_EQ(typeid(*m.components[0]), typeid(TarnComponent));
+         const TarnComponent& block = *m.components[0];
+         EXPECT_EQ(block.type, 999);
+         EXPECT_EQ(typeid(block), typeid(TarnComponent));
        },
        {}},
       {"sine with an input",
@@ -319,7 +320,7 @@ TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
   const std::string p = R"(<sim_parameters start_time="0" end_time="1" step_time="0.1"/>)";
   const std::string model = "<root>" + p + "</root>";
   const std::string gbk = R"(<?xml version="1.0" encoding="GBK"?>)";
-  const std::string invalid = "not well-formed (invalid token)：";
+  const std::string invalid = "格式不正确（无效的记号）：";
   const std::string doctype = "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）";
   const std::string entities =
       "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n";
@@ -330,23 +331,23 @@ TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
   } cases[] = {
       {"duplicate attribute",
        R"(<root><sim_parameters start_time="0" start_time="5" end_time="1" step_time="0.1"/></root>)",
-       "duplicate attribute：属性 start_time 出现了两次（第 1 行，第 38 列）"},
+       "属性重复：属性 start_time 出现了两次（第 1 行，第 38 列）"},
       {"file twice", Fixture() + Fixture(),
-       "junk after document element：根元素之后不能再有元素或文本（第 37 行，第 1 列）"},
+       "根元素之后有多余的内容：根元素之后不能再有元素或文本（第 37 行，第 1 列）"},
       {"text after the root", model + "\nx",
-       "junk after document element：根元素之后不能再有元素或文本（第 2 行，第 1 列）"},
+       "根元素之后有多余的内容：根元素之后不能再有元素或文本（第 2 行，第 1 列）"},
       {"bare ampersand", "<root>R&D" + p + "</root>",
        invalid + "“&” 之后不是实体引用（“&” 本身要写作 &amp;）（第 1 行，第 8 列）"},
       {"undeclared entity", "<root>&nbsp;" + p + "</root>",
-       "undefined entity：“&nbsp;”（第 1 行，第 7 列）"},
+       "未定义的实体：“&nbsp;”（第 1 行，第 7 列）"},
       {"undeclared entity in an attribute", R"(<root CreateTime="&today;">)" + p + "</root>",
-       "undefined entity：“&today;”（第 1 行，第 19 列）"},
+       "未定义的实体：“&today;”（第 1 行，第 19 列）"},
       {"< in an attribute", R"(<root CreateTime="a<b">)" + p + "</root>",
        invalid + "此处不能有 “<”（属性值和文本中要写作 &lt;）（第 1 行，第 20 列）"},
       {"control character", "<root>\n\x01" + p + "</root>",
        invalid + "不允许的字符 U+0001（第 2 行，第 1 列）"},
       {"reference to a control character", "<root>&#1;" + p + "</root>",
-       "reference to invalid character number（第 1 行，第 7 列）"},
+       "引用了无效的字符（第 1 行，第 7 列）"},
       {"invalid UTF-8 byte", "<root CreateTime=\"正\xFF\">" + p + "</root>",
        invalid + "无效的 UTF-8 字节 0xFF（第 1 行，第 20 列）"},
       {"UTF-8 sequence cut short", "<root CreateTime=\"\xE6\xAD\">" + p + "</root>",
@@ -354,7 +355,7 @@ TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
       {"UTF-8 of a surrogate", "<root CreateTime=\"\xED\xA0\x80\">" + p + "</root>",
        invalid + "无效的 UTF-8 字节 0xED（第 1 行，第 19 列）"},
       {"declaration after blank lines", "\n\n<?xml version=\"1.0\"?>" + model,
-       "XML or text declaration not at start of entity："
+       "XML 声明或处理指令的位置不对："
        "XML 声明只能写在文件的最开头（第 3 行，第 1 列）"},
       {"-- in a comment", "<root><!-- a -- b -->" + p + "</root>",
        invalid + "注释中不能有 “--”（第 1 行，第 14 列）"},

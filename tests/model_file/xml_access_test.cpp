@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -38,6 +41,41 @@ TEST(TextConversions, AcceptWhatFilesHold) {
   for (const char* yes : {"true", "TRUE", "True", "-1", "1"}) EXPECT_EQ(ParseFlag(yes), true);
   for (const char* no : {"false", "FaLsE", "0"}) EXPECT_EQ(ParseFlag(no), false);
   EXPECT_FALSE(ParseFlag("yes"));
+}
+
+// The user interface is in Chinese: no parser status reaches it in pugixml's English words.
+TEST(ParseStatusText, EveryStatusHasItsOwnChineseText) {
+  std::set<std::string> texts;
+  for (int code = pugi::status_ok; code <= pugi::status_no_document_element; ++code) {
+    const auto status = static_cast<pugi::xml_parse_status>(code);
+    const std::string text = ParseStatusText(status);
+    pugi::xml_parse_result english;
+    english.status = status;
+    EXPECT_NE(text, english.description()) << code;
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; })) << text;
+    EXPECT_TRUE(texts.insert(text).second) << text;
+  }
+}
+
+// What the well-formedness check says of a broken file is in Chinese too, with its place.
+TEST(ParseXml, AFileThatIsNotWellFormedIsRefusedInChinese) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "没有找到元素（第 1 行，第 1 列）"},
+      {"<?xml version=\"1.0\"?>\n", "没有找到元素（第 2 行，第 1 列）"},
+      {"<a><b></a>", "结束标记与开始标记不匹配（第 1 行，第 9 列）"},
+      {"<a b='1'", "记号没有结束（第 1 行，第 1 列）"},
+      {"<a>&#0;</a>", "引用了无效的字符（第 1 行，第 4 列）"},
+      {"<a><![CDATA[x</a>", "CDATA 段没有结束（第 1 行，第 18 列）"},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document document;
+    std::string error;
+    EXPECT_FALSE(ParseXml(document, c.text, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
 }
 
 TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {

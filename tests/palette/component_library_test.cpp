@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -112,14 +113,14 @@ TEST(LoadComponentLibrary, AFileThatIsNotWellFormedIsRefusedWithTheReason) {
     std::string reason;
   } cases[] = {
       {"<c><componentLib caption='源' caption='库'/></c>",
-       "duplicate attribute：属性 caption 出现了两次（第 1 行，第 30 列）"},
+       "属性重复：属性 caption 出现了两次（第 1 行，第 30 列）"},
       {"<c>" + lib + "</c>\n<c>" + lib + "</c>",
-       "junk after document element：根元素之后不能再有元素或文本（第 2 行，第 1 列）"},
+       "根元素之后有多余的内容：根元素之后不能再有元素或文本（第 2 行，第 1 列）"},
       {"<c><componentLib caption='R&D'/></c>",
-       "not well-formed (invalid token)：“&” 之后不是实体引用（“&” 本身要写作 &amp;）（第 1 行，第 "
+       "格式不正确（无效的记号）：“&” 之后不是实体引用（“&” 本身要写作 &amp;）（第 1 行，第 "
        "28 列）"},
       {"<c><componentLib caption='\xFF'/></c>",
-       "not well-formed (invalid token)：无效的 UTF-8 字节 0xFF（第 1 行，第 27 列）"},
+       "格式不正确（无效的记号）：无效的 UTF-8 字节 0xFF（第 1 行，第 27 列）"},
       {"<?xml version='1.0' encoding='KLINGON'?><c/>",
        "不支持的编码：“KLINGON”（第 1 行，第 31 列）"},
       {"<!DOCTYPE c [<!ENTITY x 'xx'>]><c>&x;</c>",
@@ -301,6 +302,59 @@ struct SplitCase {
   std::vector<VariableItem> expected;
 };
 
+TEST(AddUserComponentLibrary, AddsTheUsersLibrariesAfterTheBundledOnes) {
+  const auto write = [](const TempDir& dir, const std::string& text) {
+    std::filesystem::create_directories(dir.path() / "components");
+    std::ofstream(dir.File("components/Components.xml")) << text;
+  };
+  const std::string own =
+      "<palette><componentLib caption='我的模块'>"
+      "<component caption='限幅' name='Clip' type='1' dllPath='my.so' funcName='clip'>"
+      "<inputs>u:1001:0</inputs><outputs>y:1001</outputs></component>"
+      "</componentLib></palette>";
+  RecordingFrontend frontend;
+  ComponentLibrary library;
+  ASSERT_EQ(LoadComponentLibrary(frontend, TARN_FIXTURES "/library", library), 1);
+  const ComponentLibrary bundled = library;
+
+  // No folder, or a folder without a library file: nothing to add, nothing to say.
+  TempDir empty;
+  EXPECT_EQ(AddUserComponentLibrary(frontend, "", library), 1);
+  EXPECT_EQ(AddUserComponentLibrary(frontend, empty.path().string(), library), 1);
+  EXPECT_EQ(NodeCaptions(library), NodeCaptions(bundled));
+  EXPECT_TRUE(frontend.messages.empty());
+
+  TempDir user;
+  write(user, own);
+  ASSERT_EQ(AddUserComponentLibrary(frontend, user.path().string(), library), 1);
+  EXPECT_TRUE(frontend.messages.empty());
+  EXPECT_EQ(LibraryCaptions(library), (Strings{"信号源", "空库", "用户模块", "我的模块"}));
+  const LibraryComponent& clip = library.libraries.back().components.at(0);
+  EXPECT_EQ(clip.caption, "限幅");
+  EXPECT_EQ(library.entries.at(clip.entry).name, "Clip");
+  EXPECT_EQ(library.entries.at(clip.entry).dllPath, "my.so");
+
+  // A broken file is named; what was read before its break is still offered.
+  const std::string failed = "读取用户组件库文件失败：" + user.File("components/Components.xml");
+  const std::vector<std::tuple<std::string, std::string, Strings>> broken = {
+      {"<palette>", "\n没有找到元素（第 1 行，第 10 列）", {}},
+      {"<palette><componentLib caption='甲'/><componentLib/></palette>",
+       "\n第 2 个组件库：元素 componentLib 缺少属性 caption",
+       {"甲"}},
+  };
+  for (const auto& [text, reason, added] : broken) {
+    library = bundled;
+    frontend.messages.clear();
+    write(user, text);
+    EXPECT_EQ(AddUserComponentLibrary(frontend, user.path().string(), library), 0);
+    EXPECT_EQ(frontend.messages, (Strings{failed + reason}));
+    Strings captions = LibraryCaptions(bundled);
+    captions.insert(captions.end(), added.begin(), added.end());
+    EXPECT_EQ(LibraryCaptions(library), captions);
+    EXPECT_EQ(library.entries.size(), bundled.entries.size());
+  }
+}
+
 TEST(SplitInputList, FollowsTheItemRules) {
   const int max = std::numeric_limits<std::int32_t>::max();
   const std::vector<SplitCase> cases = {
@@ -376,7 +430,8 @@ TEST(CreateBlockFromEntry, BuildsTheEntrysKindAtThePoint) {
   // A library block keeps its library and function; the corner may lie left of the panel.
   const LibraryEntry gain{"Gain", 1, "tarn_blocks.so", "tarn_gain", "u:1001:0#k:1001:2", "y:1001"};
   const auto user_block = CreateBlockFromEntry(gain, {-5, -7}, frontend);
-  EXPECT_EQ(typeid(*user_block), typeid(TarnComponent));
+  const TarnComponent& made = *user_block;
+  EXPECT_EQ(typeid(made), typeid(TarnComponent));
   EXPECT_EQ(user_block->type, 1);
   EXPECT_EQ(user_block->dll_path, "tarn_blocks.so");
   EXPECT_EQ(user_block->function_name, "tarn_gain");

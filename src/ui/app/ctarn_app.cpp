@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/model_commands.h"
+#include "core/model_sort.h"
 #include "core/sim_run.h"
 #include "core/user_dirs.h"
 #include "ui/app/main_frame.h"
@@ -41,6 +42,7 @@ CtarnApp::~CtarnApp() {
 void CtarnApp::Start(const std::string& model_file) {
   // Read once; a file broken part-way still offers what was read before the break.
   LoadComponentLibrary(frontend_, app_dir_, library_);
+  AddUserComponentLibrary(frontend_, UserDataDir(), library_);
   frame_ = std::make_unique<CMainFrame>(*this, doc_, model_, history_, frontend_, library_);
   frontend_.SetFrame(frame_.get());
   doc_.on_model_replaced = [this] { RepaintModel(); };
@@ -70,14 +72,21 @@ void CtarnApp::OnSimSettings() {
   }
 }
 
+void CtarnApp::OnSimSort() {
+  SortBySignalFlow(model_, history_);
+}
+
 void CtarnApp::OnAppAbout() {
   CAboutDlg dialog(frame_.get());
   dialog.exec();
 }
 
 void CtarnApp::RepaintModel() {
-  // A model just opened or begun shows whole.
-  if (frame_) frame_->model_panel()->ShowWholeModel();
+  // A model just opened or begun shows whole, and is checked again.
+  if (frame_) {
+    frame_->model_panel()->ShowWholeModel();
+    frame_->RefreshModelCheck();
+  }
 }
 
 }  // namespace tarn

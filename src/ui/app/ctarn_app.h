@@ -36,6 +36,8 @@ class CtarnApp {
 
   void OnSimRun();
   void OnSimSettings();
+  // Puts the blocks in signal-flow order as one command; nothing when they already are.
+  void OnSimSort();
   void OnAppAbout();
 
   CMainFrame* frame() const { return frame_.get(); }

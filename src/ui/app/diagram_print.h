@@ -20,13 +20,15 @@ QString DiagramTitle(const std::string& model_path);
 
 // One printed page in `page` (the painter's coordinates): a header with `title` on the left and
 // `date` on the right above a rule, and below it the whole diagram as the model panel draws it
-// with `font` as its font, centred, scaled down to fit and never up.
+// with `font` as its font, centred, scaled down to fit and never up. With `dash_delayed` the
+// delayed lines are dashed, as the panel draws them with its toggle on.
 void PaintDiagramPage(QPainter& painter, const QRectF& page, const SimModel& model,
-                      const QFont& font, const QString& title, const QDate& date);
+                      const QFont& font, const QString& title, const QDate& date,
+                      bool dash_delayed = false);
 
 // Prints the diagram on one page of `printer`; false when the printer cannot be opened.
 bool PrintDiagram(QPrinter& printer, const SimModel& model, const QFont& font, const QString& title,
-                  const QDate& date = QDate::currentDate());
+                  const QDate& date = QDate::currentDate(), bool dash_delayed = false);
 
 enum class DiagramFormat { Svg, Png, Pdf };
 
@@ -40,11 +42,12 @@ inline constexpr int kMaxPngSide = 16384;
 // per model unit (scaled down beyond kMaxPngSide), PDF as one page of the diagram's size. On
 // failure false with the reason, and any existing file is left as it was.
 bool WriteDiagramFile(const SimModel& model, const QString& path, DiagramFormat format,
-                      const QFont& font, const QString& title, QString& reason);
+                      const QFont& font, const QString& title, QString& reason,
+                      bool dash_delayed = false);
 
 // The File menu's export: asks for the file through `frontend`, the extension of the name
 // chosen deciding the format, writes it, and tells a failure. The model does not change.
 void ExportDiagram(Frontend& frontend, const SimModel& model, const std::string& model_path,
-                   const QFont& font);
+                   const QFont& font, bool dash_delayed = false);
 
 }  // namespace tarn

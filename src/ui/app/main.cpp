@@ -3,10 +3,20 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
+#include "config/tarn_config.h"
+#include "core/app_dir.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/widgets/icons.h"
 
 int main(int argc, char** argv) {
+  // Answered before Qt looks for a display, so that it works without one.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tarn %s\n", tarn::kVersion);
+    return 0;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("tarn");
   QApplication::setOrganizationName("应用程序向导生成的本地应用程序");
@@ -18,7 +28,7 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&translator);
   }
   const QStringList args = QApplication::arguments();
-  tarn::CtarnApp app(QApplication::applicationDirPath().toStdString());
+  tarn::CtarnApp app(tarn::FindAppDir(QApplication::applicationDirPath().toStdString()));
   app.Start(args.size() > 1 ? args.at(1).toStdString() : std::string());
   return QApplication::exec();
 }

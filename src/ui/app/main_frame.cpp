@@ -19,10 +19,12 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <cmath>
 
 #include "model_file/model_fragment.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/diagram_print.h"
+#include "ui/app/model_check_dialog.h"
 #include "ui/app/sim_monitor_dialog.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/palette/com_tree.h"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr const char* kOrganisation = "应用程序向导生成的本地应用程序";
 constexpr const char* kApplication = "tarn";
+constexpr const char* kDelayedLinesKey = "view/delayed-lines";
 
 QSettings RecentSettings() {
   return QSettings(kOrganisation, kApplication);
@@ -186,6 +189,23 @@ void CMainFrame::BuildActions() {
       MakeAction("32781", "设定仿真参数(&P)", "设定仿真开始时间、结束时间和步长\n设定仿真参数");
   settings->setIcon(MakeToolIcon(ToolIcon::Settings));
   connect(settings, &QAction::triggered, this, [this] { app_.OnSimSettings(); });
+  auto* check = MakeAction("check-model", "检查模型(&C)",
+                           "列出模块顺序造成的一步延迟、环路和不起作用的连线\n检查模型");
+  connect(check, &QAction::triggered, this, &CMainFrame::ShowModelCheck);
+  auto* sort = MakeAction("sort-signal-flow", "按信号流排序(&O)",
+                          "按信号流重排模块顺序，消除可避免的一步延迟\n按信号流排序");
+  connect(sort, &QAction::triggered, this, [this] {
+    if (!panel_->editor().InGesture()) app_.OnSimSort();
+  });
+  auto* delayed = MakeAction("show-delayed-lines", "显示延迟连线(&D)",
+                             "用虚线画出读取上一步值的连线\n显示延迟连线");
+  delayed->setCheckable(true);
+  delayed->setChecked(RecentSettings().value(kDelayedLinesKey, false).toBool());
+  connect(delayed, &QAction::toggled, this, [this](bool on) {
+    RecentSettings().setValue(kDelayedLinesKey, on);
+    panel_->dash_delayed_lines = on;
+    panel_->viewport()->update();
+  });
 
   auto* next_pane = MakeAction("57680", "下一窗格", "切换到下一个窗格\n下一窗格");
   next_pane->setShortcut(K(Qt::Key_F6));
@@ -225,6 +245,8 @@ void CMainFrame::BuildMenus() {
   for (const char* id : {"zoom-in", "zoom-out", "zoom-actual", "zoom-fit"}) {
     view->addAction(action(id));
   }
+  view->addSeparator();
+  view->addAction(action("show-delayed-lines"));
 
   QMenu* help = menuBar()->addMenu("帮助(&H)");
   help->addAction(action("57664"));
@@ -232,6 +254,9 @@ void CMainFrame::BuildMenus() {
   QMenu* simulation = menuBar()->addMenu("仿真(&S)");
   simulation->addAction(action("32782"));
   simulation->addAction(action("32781"));
+  simulation->addSeparator();
+  simulation->addAction(action("check-model"));
+  simulation->addAction(action("sort-signal-flow"));
 }
 
 void CMainFrame::BuildToolBar() {
@@ -272,6 +297,12 @@ void CMainFrame::BuildStatusBar() {
     lock_panes_[i] = pane;
     bar->addPermanentWidget(pane);
   }
+  // The model panel's zoom, at the right end.
+  zoom_pane_ = new QLabel("100%", bar);
+  zoom_pane_->setObjectName("zoom");
+  zoom_pane_->setAlignment(Qt::AlignCenter);
+  zoom_pane_->setMinimumWidth(zoom_pane_->fontMetrics().horizontalAdvance("400%") + 8);
+  bar->addPermanentWidget(zoom_pane_);
 }
 
 void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library) {
@@ -280,7 +311,10 @@ void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library)
   splitter_->setChildrenCollapsible(false);
   palette_ = new CComTree(library, splitter_);
   panel_ = new CMdlPanel(model_, history_, frontend, library, splitter_);
+  panel_->dash_delayed_lines = action("show-delayed-lines")->isChecked();
   panel_->on_selection_changed = [this] { UpdateEditActions(); };
+  panel_->on_zoom_changed = [this] { UpdateZoom(); };
+  UpdateZoom();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
           &CMainFrame::UpdateEditActions);
   splitter_->addWidget(palette_);
@@ -289,6 +323,14 @@ void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library)
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({200, 800});
   setCentralWidget(splitter_);
+}
+
+void CMainFrame::UpdateZoom() {
+  const PanelView& view = panel_->view();
+  zoom_pane_->setText(QString("%1%").arg(std::lround(view.zoom() * 100)));
+  action("zoom-in")->setEnabled(view.CanZoomIn());
+  action("zoom-out")->setEnabled(view.CanZoomOut());
+  action("zoom-actual")->setEnabled(!view.AtActualSize());
 }
 
 void CMainFrame::FocusOtherPane() {
@@ -321,6 +363,24 @@ void CMainFrame::HistoryChanged() {
   UpdateTitle();
   UpdateEditActions();
   panel_->update();
+  RefreshModelCheck();
+}
+
+void CMainFrame::ShowModelCheck() {
+  if (model_check_ == nullptr) {
+    model_check_ = new CModelCheckDialog(model_, *panel_, this);
+    model_check_->on_sort = [this] {
+      if (!panel_->editor().InGesture()) app_.OnSimSort();
+    };
+  }
+  model_check_->Refresh();
+  model_check_->show();
+  model_check_->raise();
+  model_check_->activateWindow();
+}
+
+void CMainFrame::RefreshModelCheck() {
+  if (model_check_ != nullptr && model_check_->isVisible()) model_check_->Refresh();
 }
 
 void CMainFrame::UpdateEditActions() {
@@ -425,7 +485,8 @@ void CMainFrame::Print() {
   // The diagram is always one page.
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!PrintDiagram(printer_, model_, panel_->font(), DiagramTitle(doc_.model_path))) {
+  if (!PrintDiagram(printer_, model_, panel_->font(), DiagramTitle(doc_.model_path),
+                    QDate::currentDate(), panel_->dash_delayed_lines)) {
     const QString target =
         printer_.outputFileName().isEmpty() ? printer_.printerName() : printer_.outputFileName();
     frontend_.ShowMessage(("打印失败\n" + target).toStdString());
@@ -436,14 +497,15 @@ void CMainFrame::PrintPreview() {
   if (panel_->editor().InGesture()) return;
   QPrintPreviewDialog dialog(&printer_, this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-    PrintDiagram(*printer, model_, panel_->font(), DiagramTitle(doc_.model_path));
+    PrintDiagram(*printer, model_, panel_->font(), DiagramTitle(doc_.model_path),
+                 QDate::currentDate(), panel_->dash_delayed_lines);
   });
   dialog.exec();
 }
 
 void CMainFrame::ExportPicture() {
   if (panel_->editor().InGesture()) return;
-  ExportDiagram(frontend_, model_, doc_.model_path, panel_->font());
+  ExportDiagram(frontend_, model_, doc_.model_path, panel_->font(), panel_->dash_delayed_lines);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

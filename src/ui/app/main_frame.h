@@ -22,6 +22,7 @@ namespace tarn {
 
 class CComTree;
 class CMdlPanel;
+class CModelCheckDialog;
 class CSimMonitorDialog;
 class CtarnApp;
 class Tarn_output_monitor;
@@ -49,6 +50,12 @@ class CMainFrame : public QMainWindow {
   void UpdateEditActions();
   void AddRecentFile(const std::string& path);
 
+  // The "模型检查" window, made on first use; it is checked again after every change of the
+  // model while it shows.
+  void ShowModelCheck();
+  void RefreshModelCheck();
+  CModelCheckDialog* model_check() const { return model_check_; }
+
   void ShowMonitorWindow(Tarn_output_monitor& monitor);
   // The curve window of `monitor`, or nothing while it has none.
   CSimMonitorDialog* curve_window(const Tarn_output_monitor& monitor) const;
@@ -75,6 +82,8 @@ class CMainFrame : public QMainWindow {
   // Puts a fragment on the clipboard in its own type and as plain text.
   static void PutOnClipboard(const std::string& fragment);
   void FocusOtherPane();
+  // The zoom pane and the View menu's zoom commands follow the panel's zoom.
+  void UpdateZoom();
   void RefreshRecentMenu();
   void OpenRecent(int index);
   void PrintSetup();
@@ -91,6 +100,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* tool_bar_ = nullptr;
   QLabel* message_pane_ = nullptr;
   QLabel* time_pane_ = nullptr;
+  QLabel* zoom_pane_ = nullptr;
   std::array<QLabel*, 3> lock_panes_{};
   std::array<bool, 3> locks_on_{};
   quint64 last_lock_stamp_ = 0;
@@ -103,6 +113,7 @@ class CMainFrame : public QMainWindow {
   QStringList recent_files_;
   QPrinter printer_;
   std::unordered_map<const TarnComponent*, CSimMonitorDialog*> curve_windows_;
+  CModelCheckDialog* model_check_ = nullptr;
 };
 
 }  // namespace tarn

@@ -49,8 +49,7 @@ CMdlPanel::CMdlPanel(SimModel& model, CommandHistory& history, Frontend& fronten
       history_(history),
       frontend_(frontend),
       library_(library),
-      editor_(model, history, frontend),
-      index_(model) {
+      editor_(model, history, frontend) {
   setObjectName("CMdlPanel");
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
@@ -110,6 +109,7 @@ std::optional<Point> CMdlPanel::ModelPointAt(QPoint global) const {
 }
 
 void CMdlPanel::ContentChanged() {
+  content_revision_ = model_.revision();
   const std::optional<Rect> bounds = DrawingBounds(model_);
   if (bounds == view_.content()) return;
   view_.SetContent(bounds);
@@ -130,8 +130,15 @@ void CMdlPanel::SyncScrollBars() {
   syncing_ = false;
 }
 
+void CMdlPanel::ZoomMayHaveChanged() {
+  if (view_.zoom() == told_zoom_) return;
+  told_zoom_ = view_.zoom();
+  if (on_zoom_changed) on_zoom_changed();
+}
+
 void CMdlPanel::ViewChanged() {
   editor_.scale = view_.zoom();
+  ZoomMayHaveChanged();
   SyncScrollBars();
   if (editor_.InGesture() && editor_.MouseMove(ModelPoint(pointer_), left_only_)) {
     ContentChanged();
@@ -154,6 +161,7 @@ void CMdlPanel::resizeEvent(QResizeEvent*) {
   if (fit_until_used_) {
     view_.ShowWhole();
     editor_.scale = view_.zoom();
+    ZoomMayHaveChanged();
   }
   SyncScrollBars();
   viewport()->update();
@@ -186,8 +194,24 @@ void CMdlPanel::FitToWindow() {
   ViewChanged();
 }
 
+void CMdlPanel::EnsureVisible(const Rect& area) {
+  const Rect shown = view_.Visible();
+  if (shown.left <= area.left && area.right <= shown.right && shown.top <= area.top &&
+      area.bottom <= shown.bottom) {
+    return;
+  }
+  fit_until_used_ = false;
+  ContentChanged();
+  const double zoom = view_.zoom();
+  const double x = (static_cast<double>(area.left) + area.right) / 2 * zoom - view_.width() / 2.0;
+  const double y = (static_cast<double>(area.top) + area.bottom) / 2 * zoom - view_.height() / 2.0;
+  view_.ScrollTo(std::llround(x), std::llround(y));
+  ViewChanged();
+}
+
 void CMdlPanel::ShowWholeModel() {
   view_.SetSize(viewport()->width(), viewport()->height());
+  content_revision_ = model_.revision();
   view_.SetContent(DrawingBounds(model_));
   view_.ShowWhole();
   fit_until_used_ = true;
@@ -196,7 +220,7 @@ void CMdlPanel::ShowWholeModel() {
 
 void CMdlPanel::paintEvent(QPaintEvent*) {
   // Undo, redo and a new model change the drawing without the editor; the plane follows.
-  if (DrawingBounds(model_) != view_.content()) {
+  if (model_.revision() != content_revision_) {
     QMetaObject::invokeMethod(
         this, [this] { ContentChanged(); }, Qt::QueuedConnection);
   }
@@ -207,7 +231,8 @@ void CMdlPanel::paintEvent(QPaintEvent*) {
   PanelDrawOptions options;
   options.visible = view_.Visible();
   options.details = view_.zoom() >= kDetailsZoom;
-  options.index = &index_;
+  options.index = &editor_.index();  // the index the gestures hit-test by
+  options.dash_delayed = dash_delayed_lines;
   PaintDisplayList(painter, DrawModel(model_, options));
   if (const auto band = editor_.RubberBand()) {
     DisplayList overlay;

@@ -9,7 +9,6 @@
 #include "core/frontend.h"
 #include "core/sim_model.h"
 #include "editor/panel_editor.h"
-#include "editor/panel_index.h"
 #include "editor/panel_view.h"
 #include "palette/component_library.h"
 
@@ -38,6 +37,10 @@ class CMdlPanel : public QAbstractScrollArea {
   void ZoomOut();
   void ActualSize();
   void FitToWindow();
+  // Scrolls so that `area` (model coordinates) is centred in the view, unless it shows whole.
+  void EnsureVisible(const Rect& area);
+  // Whether delayed lines are drawn dashed (the View menu's toggle).
+  bool dash_delayed_lines = false;
   // Zooms to `zoom` (clamped) keeping the model point under `anchor` (viewport pixels) there.
   void ZoomAt(double zoom, QPointF anchor);
   // After a model was opened or begun: all of it, fitted (at most 100 %) when it does not show
@@ -52,6 +55,8 @@ class CMdlPanel : public QAbstractScrollArea {
 
   // Called after whatever may have changed the selection, for the Edit menu.
   std::function<void()> on_selection_changed;
+  // Called after the zoom changed, for the View menu and the zoom shown.
+  std::function<void()> on_zoom_changed;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -76,6 +81,8 @@ class CMdlPanel : public QAbstractScrollArea {
   // a gesture in progress follows the pointer to where it now is in the model.
   void ViewChanged();
   void SyncScrollBars();
+  // Tells on_zoom_changed when the zoom differs from the one last told.
+  void ZoomMayHaveChanged();
   // Starts or stops scrolling along while a drag is near an edge of the view.
   void FollowPointer(QPointF position);
   void AutoScrollStep();
@@ -89,7 +96,6 @@ class CMdlPanel : public QAbstractScrollArea {
   const ComponentLibrary& library_;
   PanelEditor editor_;
   PanelView view_;
-  PanelIndex index_;
   QMenu* popup_ = nullptr;
 
   QTimer auto_scroll_;
@@ -100,6 +106,9 @@ class CMdlPanel : public QAbstractScrollArea {
   int wheel_zoom_ = 0;  // wheel turns towards the next zoom step, in eighths of a degree
   bool syncing_ = false;
   bool fit_until_used_ = false;
+  double told_zoom_ = 1.0;
+  // The model's revision when the plane last followed its drawing.
+  std::uint64_t content_revision_ = 0;
 };
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "config/tarn_config.h"
 #include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/icons.h"
 
@@ -13,7 +14,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("关于 tarn");
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIcon().pixmap(32, 32));
-  auto* version = new QLabel("tarn Version 1.0", this);
+  auto* version = new QLabel(QString("tarn Version ") + kVersion, this);
   auto* about = new QLabel("方块图仿真软件 · 拖放组件、连线、运行、看曲线", this);
   auto* ok = new QPushButton("确定", this);
   ok->setObjectName("1");

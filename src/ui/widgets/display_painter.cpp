@@ -66,7 +66,8 @@ constexpr std::size_t kRasterRun = 64;
 
 bool AxisAligned(const DrawItem& item) {
   if (item.kind == DrawItem::Kind::Rectangle) return true;
-  if (item.kind != DrawItem::Kind::Polyline) return false;
+  // The raster draws solid lines only.
+  if (item.kind != DrawItem::Kind::Polyline || item.dashed) return false;
   for (std::size_t k = 1; k < item.points.size(); ++k) {
     const Point a = item.points[k - 1], b = item.points[k];
     if (a.x != b.x && a.y != b.y) return false;
@@ -203,16 +204,18 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
   painter.setBackgroundMode(Qt::TransparentMode);
   std::optional<FontRole> current_font;
   std::optional<Color> current_pen;
+  bool current_dashed = false;
   // Scaled down, a line stays one device pixel wide and solid (Qt would fade a thinner one);
   // scaled up (a zoom, a printer) it widens with the drawing.
   const bool thin_lines = std::sqrt(std::abs(painter.deviceTransform().determinant())) < 1;
-  auto set_pen = [&](Color c) {
-    if (current_pen != c) {
-      QPen pen(ToQt(c), 1);
+  auto set_pen = [&](Color c, bool dashed = false) {
+    if (current_pen != c || current_dashed != dashed) {
+      QPen pen(ToQt(c), 1, dashed ? Qt::DashLine : Qt::SolidLine);
       pen.setCosmetic(thin_lines);
       painter.setPen(pen);
     }
     current_pen = c;
+    current_dashed = dashed;
   };
   QPolygon polygon;
   std::optional<QStaticText> scratch;
@@ -221,7 +224,7 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
   const auto paint = [&](const DrawItem& item) {
     switch (item.kind) {
       case DrawItem::Kind::Polyline: {
-        set_pen(item.pen);
+        set_pen(item.pen, item.dashed);
         polygon.resize(0);
         for (const Point& p : item.points) polygon << QPoint(p.x, p.y);
         painter.drawPolyline(polygon);

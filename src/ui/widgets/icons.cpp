@@ -118,27 +118,7 @@ QIcon MakeToolIcon(ToolIcon icon) {
 
 // Two blocks joined by a line, in the model panel's colours.
 QIcon AppIcon() {
-  QIcon result;
-  for (int size : {16, 32, 48}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 48.0, size / 48.0);
-    p.setPen(QPen(QColor(0, 0, 255), 3));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(3, 8, 16, 20));
-    p.drawRect(QRectF(29, 20, 16, 20));
-    p.drawLine(QPointF(19, 18), QPointF(24, 18));
-    p.drawLine(QPointF(24, 18), QPointF(24, 30));
-    p.drawLine(QPointF(24, 30), QPointF(29, 30));
-    p.setPen(QPen(kTeal, 3));
-    p.drawLine(QPointF(33, 34), QPointF(37, 26));
-    p.drawLine(QPointF(37, 26), QPointF(41, 31));
-    p.end();
-    result.addPixmap(pixmap);
-  }
-  return result;
+  return QIcon(QStringLiteral(":/tarn/tarn.svg"));
 }
 
 }  // namespace tarn

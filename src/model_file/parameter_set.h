@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/block_settings.h"
+#include "core/command_history.h"
+#include "core/frontend.h"
+#include "core/sim_model.h"
+
+namespace tarn {
+
+// What a parameter name "Block.name" stands for: the default value of one of the block's inputs,
+// or one of its kind's settings, named as the model file names them. Scripts (tarn-run --set,
+// the Python module) change blocks by these names.
+struct Parameter {
+  TarnComponent* block = nullptr;
+  bool is_input = false;
+  std::size_t index = 0;  // of the input, or of the setting in the kind's Settings()
+};
+
+// The parameter a name stands for; an input comes before a setting of the same name. A block
+// name may hold dots: every split of the name is tried. Nothing, with the reason in `error`,
+// when the model has no such block or the block no such input or setting.
+std::optional<Parameter> FindParameter(const SimModel& model, std::string_view name,
+                                       std::string& error);
+
+// A value for a parameter: text as a command line gives it (read as the model file reads the
+// same value), or a number or a flag from a script.
+using ParameterValue = SettingValue;
+
+// Sets the parameter through the commands of the property and variable dialogs, recorded in
+// `history`. False, with the reason in `error` and the model as it was, when the name is
+// unknown or the value does not fit (text that is not a number where one is needed).
+bool SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
+                  std::string_view name, const ParameterValue& value, std::string& error);
+
+// "NAME=VALUE" split at its first "=": nothing when there is no "=" or no name.
+std::optional<std::pair<std::string, std::string>> SplitAssignment(std::string_view text);
+
+}  // namespace tarn

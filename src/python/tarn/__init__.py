@@ -1,0 +1,179 @@
+"""tarn from Python: load, change, save and run block-diagram models, and sweep their parameters.
+
+    model = tarn.load("lag.msm")
+    model.set("Lag.tau", 0.5)
+    run = model.run(check=True)
+    run.monitors["Curves"]["time"], run.monitors["Curves"]["Lag.y"]
+
+    for record in tarn.sweep("lag.msm", {"Lag.tau": [0.1, 0.2, 0.5]}):
+        print(record["params"], record["ok"])
+"""
+
+import os
+from dataclasses import dataclass, field
+from typing import Dict, List, NamedTuple, Tuple, Union
+
+from . import _paths
+from ._tarn import ModelCore as _ModelCore
+from ._tarn import ModelError, ParameterError
+
+__all__ = [
+    "Block",
+    "Input",
+    "Model",
+    "ModelError",
+    "ParameterError",
+    "Run",
+    "RunError",
+    "Settings",
+    "app_dir",
+    "load",
+    "load_text",
+    "sweep",
+]
+
+
+def app_dir() -> str:
+    """The folder whose "components" folder holds the block libraries: $TARN_APP_DIR, or the
+    folder of the tarn executables this package was built or installed with."""
+    return os.environ.get("TARN_APP_DIR") or _paths.APP_DIR
+
+
+_default_app_dir = app_dir
+
+
+class Input(NamedTuple):
+    name: str
+    default: float
+    source: str  # "Block.output" of the line feeding it; "" when unconnected
+
+
+@dataclass(frozen=True)
+class Block:
+    """A block as the model holds it when asked (a copy: changing it changes nothing)."""
+
+    name: str
+    kind: int  # the type code the model file saves
+    rect: Tuple[int, int, int, int]  # left, top, right, bottom
+    inputs: List[Input]
+    outputs: List[str]
+    settings: Dict[str, Union[float, str, bool]]  # the kind's own, named as the file names them
+    dll_path: str = ""
+    function_name: str = ""
+    comment: str = ""
+
+
+@dataclass
+class Run:
+    """What a run did. `monitors` maps each monitor block's name to a dict of NumPy arrays:
+    "time" first, then one per input in the block's order, keyed by the input's source (its name
+    when it has none; a repeated key gets "#2", "#3", ...)."""
+
+    ok: bool
+    outcome: str  # "complete", "init_failed", "run_failed" or "finish_failed"
+    steps: int
+    messages: List[str] = field(default_factory=list)
+    monitors: Dict[str, Dict[str, object]] = field(default_factory=dict)  # NumPy arrays
+
+
+class RunError(Exception):
+    """A run that failed, raised by Model.run(check=True); the run is in `run`."""
+
+    def __init__(self, run: Run):
+        super().__init__("\n".join(run.messages) if run.messages else run.outcome)
+        self.run = run
+
+
+class Settings:
+    """The model's start, end and step times, read and written in place."""
+
+    def __init__(self, core):
+        self._core = core
+
+    def _replace(self, index, value):
+        values = list(self._core.get_settings())
+        values[index] = float(value)
+        self._core.set_settings(*values)
+
+    start = property(lambda self: self._core.get_settings()[0],
+                     lambda self, v: self._replace(0, v))
+    end = property(lambda self: self._core.get_settings()[1],
+                   lambda self, v: self._replace(1, v))
+    step = property(lambda self: self._core.get_settings()[2],
+                    lambda self, v: self._replace(2, v))
+
+    def __repr__(self):
+        start, end, step = self._core.get_settings()
+        return f"Settings(start={start!r}, end={end!r}, step={step!r})"
+
+
+class Model:
+    """A model loaded by load() or load_text(). Runs of separate models may go on in threads at
+    the same time; calls on one model take turns."""
+
+    def __init__(self, core):
+        self._core = core
+
+    @property
+    def settings(self) -> Settings:
+        return Settings(self._core)
+
+    @property
+    def blocks(self) -> Dict[str, Block]:
+        """Every block by name, in model order."""
+        blocks = {}
+        for info in self._core.blocks():
+            info["inputs"] = [Input(*i) for i in info["inputs"]]
+            blocks[info["name"]] = Block(**info)
+        return blocks
+
+    @property
+    def messages(self) -> List[str]:
+        """What loading showed without refusing the file (a variable a block left out)."""
+        return list(self._core.load_messages)
+
+    def set(self, name: str, value) -> None:
+        """Sets "Block.input" (the input's default value) or "Block.setting" (the kind's own
+        setting, named as the model file names it), as the property dialogs do; the same names
+        as tarn-run --set. Raises ParameterError for an unknown name or a value that does not
+        fit."""
+        self._core.set(name, value)
+
+    def save(self, path) -> None:
+        """Writes the model file, replacing an existing one whole or not at all (OSError)."""
+        self._core.save(os.fsencode(path))
+
+    def text(self) -> bytes:
+        """The model file's text, as save() would write it."""
+        return self._core.text()
+
+    def run(self, cwd=None, check: bool = False, app_dir=None) -> Run:
+        """Runs the model as the desktop application's run command does. Result files are
+        written where the model says, relative to `cwd` (default: the current folder), which
+        is never changed. With `check`, a failed run raises RunError."""
+        base = b""
+        if cwd is not None:
+            base = os.path.abspath(os.fsencode(cwd))
+            if not os.path.isdir(base):
+                raise NotADirectoryError(f"不是文件夹：{os.fsdecode(base)}")
+        folder = os.fsencode(app_dir if app_dir is not None else _default_app_dir())
+        outcome, steps, messages, monitors = self._core.run(base, folder)
+        result = Run(outcome == "complete", outcome, steps, messages, monitors)
+        if check and not result.ok:
+            raise RunError(result)
+        return result
+
+
+def load(path) -> Model:
+    """Reads a model file; ModelError (the reason as its text) when it cannot be read."""
+    return Model(_ModelCore.load_file(os.fsencode(path)))
+
+
+def load_text(text: Union[bytes, str]) -> Model:
+    """Reads a model from the text of a model file (bytes as the file holds them)."""
+    if isinstance(text, str):
+        text = text.encode("utf-8")
+    return Model(_ModelCore.load_text(bytes(text)))
+
+
+from ._sweep import sweep  # noqa: E402

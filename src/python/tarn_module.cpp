@@ -1,0 +1,320 @@
+// The extension module tarn._tarn: a model loaded from a file or a text, its blocks and
+// settings, parameters set by name, runs and their monitors. The package's Python files build
+// the public interface on it.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/command_history.h"
+#include "core/sim_database.h"
+#include "core/sim_engine.h"
+#include "core/sim_model.h"
+#include "core/sim_run.h"
+#include "core/tarn_output_monitor.h"
+#include "message_frontend.h"
+#include "model_file/model_reader.h"
+#include "model_file/model_writer.h"
+#include "model_file/parameter_set.h"
+
+namespace py = pybind11;
+
+namespace tarn {
+namespace {
+
+// A model file that cannot be read, and a parameter that cannot be set.
+struct ModelFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct ParameterSetError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A model with its settings; runs, edits and saves of one model take turns, those of separate
+// models go on side by side.
+class ModelCore {
+ public:
+  static std::unique_ptr<ModelCore> Load(const std::string& path, const std::string* text) {
+    auto core = std::make_unique<ModelCore>();
+    MessageFrontend frontend;
+    int loaded = 0;
+    {
+      py::gil_scoped_release unlocked;
+      try {
+        loaded = text != nullptr ? LoadModelText(frontend, *text, core->model_, core->settings_)
+                                 : LoadModelFile(frontend, path, core->model_, core->settings_);
+      } catch (const std::bad_alloc&) {
+        frontend.ShowMessage(kOutOfMemoryMessage);
+      }
+    }
+    if (loaded == 0) {
+      throw ModelFileError(frontend.messages.empty() ? std::string("加载模型文件失败")
+                                                     : frontend.messages.back());
+    }
+    core->load_messages_ = std::move(frontend.messages);
+    return core;
+  }
+
+  void Save(const std::string& path) {
+    std::string reason;
+    int saved = 0;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard lock(mutex_);
+      saved = SaveModelFile(model_, settings_, path, &reason);
+    }
+    if (saved == 0) {
+      PyErr_SetString(PyExc_OSError, SaveFailureMessage(path, reason).c_str());
+      throw py::error_already_set();
+    }
+  }
+
+  py::bytes Text() {
+    std::string text;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard lock(mutex_);
+      text = ModelFileText(model_, settings_);
+    }
+    return py::bytes(text);
+  }
+
+  py::tuple GetSettings() {
+    const auto lock = Lock();
+    return py::make_tuple(settings_.start_time, settings_.end_time, settings_.step_time);
+  }
+
+  void SetSettings(double start, double end, double step) {
+    py::gil_scoped_release unlocked;
+    std::lock_guard lock(mutex_);
+    settings_ = {start, end, step};
+  }
+
+  // Every block in model order, as plain values.
+  py::list Blocks() {
+    const auto lock = Lock();
+    py::list blocks;
+    for (const auto& block : model_.components) {
+      py::list inputs;
+      for (std::size_t i = 0; i < block->inputs.size(); ++i) {
+        const ComVariable& input = block->inputs[i];
+        // The first line ending at an input feeds it, as in a run.
+        const auto& places = model_.LinesAtInport(block->InputReference(i));
+        const std::string source =
+            places.empty() ? std::string() : model_.connections[places.front()].outport;
+        inputs.append(py::make_tuple(input.name, input.default_value, source));
+      }
+      py::list outputs;
+      for (const ComVariable& output : block->outputs) outputs.append(output.name);
+      py::dict settings;
+      for (const Setting& setting : block->Settings()) {
+        std::visit([&](const auto& value) { settings[py::str(setting.name)] = value; },
+                   setting.value);
+      }
+      const Rect& r = block->rect;
+      py::dict info;
+      info["name"] = block->name;
+      info["kind"] = block->type;
+      info["rect"] = py::make_tuple(r.left, r.top, r.right, r.bottom);
+      info["inputs"] = inputs;
+      info["outputs"] = outputs;
+      info["settings"] = settings;
+      info["dll_path"] = block->dll_path;
+      info["function_name"] = block->function_name;
+      info["comment"] = block->comment;
+      blocks.append(info);
+    }
+    return blocks;
+  }
+
+  void Set(const std::string& name, const py::object& value) {
+    ParameterValue converted;
+    if (py::isinstance<py::bool_>(value)) {
+      converted = value.cast<bool>();
+    } else if (py::isinstance<py::str>(value)) {
+      converted = value.cast<std::string>();
+    } else {
+      PyObject* number = PyNumber_Float(value.ptr());
+      if (number == nullptr) {
+        PyErr_Clear();
+        throw ParameterSetError("参数“" + name + "”的值不是数值：" +
+                                py::repr(value).cast<std::string>());
+      }
+      converted = PyFloat_AsDouble(number);
+      Py_DECREF(number);
+    }
+    std::string error;
+    bool set = false;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard lock(mutex_);
+      MessageFrontend frontend;
+      set = SetParameter(model_, history_, frontend, name, converted, error);
+      // Scripts have no undo; the history would only grow.
+      history_.Clear();
+    }
+    if (!set) throw ParameterSetError(error);
+  }
+
+  // Runs the model as the desktop application's run command does, without the interpreter
+  // lock: (outcome, steps, messages, monitors).
+  py::tuple Run(const std::string& cwd, const std::string& app_dir) {
+    struct Curves {
+      std::string name;
+      std::vector<std::string> keys;
+      std::vector<std::vector<double>> columns;  // the times, then one per key
+    };
+    MessageFrontend frontend;
+    RunOutcome outcome = RunOutcome::Complete;
+    std::int64_t steps = 0;
+    std::vector<Curves> monitors;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard lock(mutex_);
+      SimDatabase database;
+      SimEngine engine(model_, database);
+      RunContext context{frontend, app_dir};
+      context.base_dir = cwd;
+      outcome = RunSimulation(engine, settings_, context);
+      steps = engine.steps_done;
+      try {
+        for (const auto& block : model_.components) {
+          auto* monitor = dynamic_cast<Tarn_output_monitor*>(block.get());
+          if (monitor == nullptr) continue;
+          Curves curves{monitor->name, {}, {}};
+          MonitorRecord& record = monitor->record;
+          std::unordered_map<std::string, int> seen{{"time", 1}};
+          const std::size_t count = std::min(record.curve_count(), monitor->inputs.size());
+          for (std::size_t i = 0; i < count; ++i) {
+            const ComVariable& input = monitor->inputs[i];
+            std::string key = input.source.empty() ? input.name : input.source;
+            if (const int n = ++seen[key]; n > 1) key += "#" + std::to_string(n);
+            curves.keys.push_back(std::move(key));
+          }
+          const std::size_t size = record.size();
+          curves.columns.resize(count + 1);
+          curves.columns[0].resize(size);
+          for (std::size_t s = 0; s < size; ++s) curves.columns[0][s] = record.Time(s);
+          for (std::size_t c = 0; c < count; ++c) {
+            auto& column = curves.columns[c + 1];
+            column.resize(size);
+            for (std::size_t s = 0; s < size; ++s) column[s] = record.Value(c, s);
+          }
+          // The arrays hold the samples now; the record would only keep a second copy.
+          record.Reset(record.curve_count());
+          monitors.push_back(std::move(curves));
+        }
+      } catch (const std::bad_alloc&) {
+        monitors.clear();
+        frontend.ShowMessage(kOutOfMemoryMessage);
+        if (outcome == RunOutcome::Complete) outcome = RunOutcome::FinishFailed;
+      }
+    }
+    py::dict result;
+    for (auto& curves : monitors) {
+      py::dict columns;
+      for (std::size_t c = 0; c < curves.columns.size(); ++c) {
+        auto* owned = new std::vector<double>(std::move(curves.columns[c]));
+        py::capsule free_when_done(owned,
+                                   [](void* p) { delete static_cast<std::vector<double>*>(p); });
+        py::array_t<double> array(static_cast<py::ssize_t>(owned->size()), owned->data(),
+                                  free_when_done);
+        columns[py::str(c == 0 ? std::string("time") : curves.keys[c - 1])] = array;
+      }
+      result[py::str(curves.name)] = columns;
+    }
+    const char* outcome_name = "complete";
+    switch (outcome) {
+      case RunOutcome::Complete:
+        break;
+      case RunOutcome::InitFailed:
+        outcome_name = "init_failed";
+        break;
+      case RunOutcome::RunFailed:
+        outcome_name = "run_failed";
+        break;
+      case RunOutcome::FinishFailed:
+        outcome_name = "finish_failed";
+        break;
+    }
+    return py::make_tuple(outcome_name, steps, frontend.messages, result);
+  }
+
+  // Names of the monitor blocks, in model order.
+  std::vector<std::string> MonitorNames() {
+    const auto lock = Lock();
+    std::vector<std::string> names;
+    for (const auto& block : model_.components) {
+      if (dynamic_cast<const Tarn_output_monitor*>(block.get()) != nullptr) {
+        names.push_back(block->name);
+      }
+    }
+    return names;
+  }
+
+  // Whether a parameter name stands for something in the model; the reason when not.
+  std::string CheckParameter(const std::string& name) {
+    const auto lock = Lock();
+    std::string error;
+    FindParameter(model_, name, error);
+    return error;
+  }
+
+  const std::vector<std::string>& load_messages() const { return load_messages_; }
+
+ private:
+  // Waits for the model without the interpreter lock, which the caller holds again afterwards:
+  // nobody waits for the model while holding the interpreter.
+  std::unique_lock<std::mutex> Lock() {
+    py::gil_scoped_release unlocked;
+    return std::unique_lock(mutex_);
+  }
+
+  SimModel model_;
+  SimSettings settings_;
+  CommandHistory history_;
+  std::vector<std::string> load_messages_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+}  // namespace tarn
+
+PYBIND11_MODULE(_tarn, m) {
+  using tarn::ModelCore;
+  m.doc() = "tarn's model layer: load, edit, save and run block-diagram models.";
+  py::register_exception<tarn::ModelFileError>(m, "ModelError", PyExc_Exception);
+  py::register_exception<tarn::ParameterSetError>(m, "ParameterError", PyExc_ValueError);
+
+  py::class_<ModelCore>(m, "ModelCore")
+      .def_static(
+          "load_file", [](const std::string& path) { return ModelCore::Load(path, nullptr); },
+          py::arg("path"))
+      .def_static(
+          "load_text",
+          [](const py::bytes& text) {
+            const std::string bytes = text;
+            return ModelCore::Load("", &bytes);
+          },
+          py::arg("text"))
+      .def("save", &ModelCore::Save, py::arg("path"))
+      .def("text", &ModelCore::Text)
+      .def("get_settings", &ModelCore::GetSettings)
+      .def("set_settings", &ModelCore::SetSettings)
+      .def("blocks", &ModelCore::Blocks)
+      .def("set", &ModelCore::Set, py::arg("name"), py::arg("value"))
+      .def("run", &ModelCore::Run, py::arg("cwd"), py::arg("app_dir"))
+      .def("monitor_names", &ModelCore::MonitorNames)
+      .def("check_parameter", &ModelCore::CheckParameter, py::arg("name"))
+      .def_property_readonly("load_messages", &ModelCore::load_messages);
+}

@@ -1,0 +1,198 @@
+#include "ui/app/model_check_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "core/model_commands.h"
+#include "editor/panel_drawing.h"
+#include "ui/app/ctarn_app.h"
+#include "ui/app/diagram_print.h"
+#include "ui/app/main_frame.h"
+#include "ui/editor/mdl_panel.h"
+
+namespace tarn::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string kFeedback = TARN_EXAMPLES "/feedback_delay.msm";
+
+// The rows under each heading, as "heading: row".
+Strings Rows(const QTreeWidget& tree) {
+  Strings rows;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* heading = tree.topLevelItem(i);
+    rows.push_back(heading->text(0).toStdString());
+    for (int j = 0; j < heading->childCount(); ++j) {
+      rows.push_back("  " + heading->child(j)->text(0).toStdString());
+    }
+  }
+  return rows;
+}
+
+Strings Selected(const SimModel& model) {
+  Strings names;
+  for (const auto& block : model.components) {
+    if (block->selected == 1) names.push_back(block->name);
+  }
+  for (const auto& line : model.connections) {
+    if (line.selected == 1) names.push_back(line.outport + "→" + line.inport);
+  }
+  return names;
+}
+
+class ModelCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.Start();
+    ASSERT_TRUE(app.doc().OpenPath(kFeedback));
+  }
+  CMainFrame& frame() { return *app.frame(); }
+
+  CtarnApp app{TARN_APP_DIR};
+};
+
+TEST_F(ModelCheckTest, MenuItemsAndTheirPrompts) {
+  const auto menus = frame().menuBar()->actions();
+  Strings simulation, view;
+  for (QAction* a : menus[4]->menu()->actions()) simulation.push_back(a->text().toStdString());
+  for (QAction* a : menus[2]->menu()->actions()) view.push_back(a->text().toStdString());
+  EXPECT_EQ(simulation,
+            (Strings{"开始运行(&R)", "设定仿真参数(&P)", "", "检查模型(&C)", "按信号流排序(&O)"}));
+  EXPECT_EQ(view.back(), "显示延迟连线(&D)");
+  for (const char* id : {"check-model", "sort-signal-flow", "show-delayed-lines"}) {
+    QAction* a = frame().action(id);
+    ASSERT_NE(a, nullptr) << id;
+    EXPECT_FALSE(a->statusTip().isEmpty()) << id;
+    EXPECT_FALSE(a->toolTip().isEmpty()) << id;
+  }
+  EXPECT_FALSE(frame().action("show-delayed-lines")->isChecked());
+}
+
+// The dialog lists the findings under their headings, selects what a row names, and follows
+// every command: the sort, its undo, a deletion.
+TEST_F(ModelCheckTest, DialogFollowsTheCommandsAndSelectsWhatARowNames) {
+  frame().action("check-model")->trigger();
+  CModelCheckDialog* dialog = frame().model_check();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->windowTitle(), "模型检查");
+  const Strings unsorted = {
+      "问题", "  模块Late(0)的输入t读取Clock.y上一步的值：Clock(1)在Late(0)之后运行", "环路和状态",
+      "  模块Counter(3)的输入previous读取自身输出Counter.y上一步的值（状态）"};
+  EXPECT_EQ(Rows(*dialog->tree()), unsorted);
+
+  SimModel& model = app.model();
+  QTreeWidget& tree = *dialog->tree();
+  EXPECT_TRUE(dialog->ShowRow(tree.topLevelItem(0)->child(0)));
+  EXPECT_EQ(Selected(model), (Strings{"Late", "Clock", "Clock.y→Late.t"}));
+  EXPECT_FALSE(dialog->ShowRow(tree.topLevelItem(0)));  // a heading names nothing
+  EXPECT_EQ(Selected(model), (Strings{"Late", "Clock", "Clock.y→Late.t"}));
+  // Zoomed in at the top left, the counter is out of view until its row is clicked.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+  CMdlPanel& panel = *frame().model_panel();
+  panel.ZoomAt(4.0, {0, 0});
+  const Rect counter = model.components[3]->rect;
+  EXPECT_GT(counter.bottom, panel.view().Visible().bottom);
+  EXPECT_TRUE(dialog->ShowRow(tree.topLevelItem(1)->child(0)));
+  EXPECT_EQ(Selected(model), (Strings{"Counter", "Counter.y→Counter.previous"}));
+  const Rect shown = panel.view().Visible();
+  EXPECT_TRUE(shown.left <= counter.left && counter.right <= shown.right &&
+              shown.top <= counter.top && counter.bottom <= shown.bottom);
+
+  QTest::mouseClick(dialog->sort_button(), Qt::LeftButton);
+  EXPECT_EQ(model.components[0]->name, "Clock");
+  EXPECT_EQ(app.history().undo_count(), 1u);
+  EXPECT_TRUE(app.doc().IsModified());
+  EXPECT_EQ(Rows(tree),
+            (Strings{"问题", "  没有发现问题。", "环路和状态",
+                     "  模块Counter(3)的输入previous读取自身输出Counter.y上一步的值（状态）"}));
+  EXPECT_FALSE(dialog->ShowRow(tree.topLevelItem(0)->child(0)));
+  // Already in order: nothing more is recorded.
+  frame().action("sort-signal-flow")->trigger();
+  EXPECT_EQ(app.history().undo_count(), 1u);
+
+  frame().action("57643")->trigger();  // undo
+  EXPECT_EQ(Rows(tree), unsorted);
+  EXPECT_FALSE(app.doc().IsModified());
+
+  // Deleting the counter takes its rows away before any could reach it.
+  Removal removal(model);
+  removal.RemoveBlock(3);
+  removal.Record(app.history());
+  EXPECT_EQ(Rows(tree),
+            (Strings{"问题", "  模块Late(0)的输入t读取Clock.y上一步的值：Clock(1)在Late(0)之后运行",
+                     "  模块Timing(3)的输入counter没有连线，记录默认值0", "环路和状态"}));
+  for (const Finding& finding : dialog->findings()) {
+    for (const std::size_t b : finding.blocks) EXPECT_LT(b, model.components.size());
+  }
+}
+
+// Off by default and remembered; on, the panel, printing and the picture export dash exactly
+// the delayed lines.
+TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
+  CMdlPanel& panel = *frame().model_panel();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+  panel.ActualSize();
+  // The first segment of Clock.y→Late.t, which another line from the clock runs along.
+  const SimModel& model = app.model();
+  const ConnLine& late = model.connections[0];
+  ASSERT_EQ(late.inport, "Late.t");
+  const auto points = late.RoutePoints();
+  const QPointF from = panel.ViewportPoint({points[0].x + 8.0, points[0].y + 0.5});
+  const QPointF to = panel.ViewportPoint({points[1].x - 2.0, points[1].y + 0.5});
+  const auto gaps = [&] {
+    const QImage image = panel.viewport()->grab().toImage();
+    int white = 0;
+    for (int x = static_cast<int>(from.x()); x < static_cast<int>(to.x()); ++x) {
+      white += image.pixelColor(x, static_cast<int>(from.y())) == Qt::white;
+    }
+    return white;
+  };
+  EXPECT_EQ(gaps(), 0);
+
+  QAction* toggle = frame().action("show-delayed-lines");
+  toggle->trigger();
+  EXPECT_TRUE(panel.dash_delayed_lines);
+  EXPECT_GT(gaps(), 3);
+  {
+    CtarnApp second{TARN_APP_DIR};
+    second.Start();
+    EXPECT_TRUE(second.frame()->action("show-delayed-lines")->isChecked());
+    EXPECT_TRUE(second.frame()->model_panel()->dash_delayed_lines);
+  }
+
+  // The picture export draws what the panel draws.
+  QTemporaryDir folder;
+  const QString path = folder.filePath("d.svg");
+  QString reason;
+  ASSERT_TRUE(WriteDiagramFile(model, path, DiagramFormat::Svg, panel.font(), "d", reason, true));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string svg = file.readAll().toStdString();
+  std::size_t dashed = 0;
+  for (std::size_t at = 0; (at = svg.find("stroke-dasharray=\"4 2\"", at)) != std::string::npos;
+       ++at) {
+    ++dashed;
+  }
+  EXPECT_EQ(dashed, 2u);  // Clock.y→Late.t and the counter's own line
+  EXPECT_EQ(DrawWholeModel(model, false).items, DrawModel(model).items);
+
+  toggle->trigger();
+  EXPECT_FALSE(
+      QSettings("应用程序向导生成的本地应用程序", "tarn").value("view/delayed-lines").toBool());
+  EXPECT_EQ(gaps(), 0);
+}
+
+}  // namespace
+}  // namespace tarn::testing
