@@ -17,8 +17,9 @@ bool IsSvgPath(const std::string& path) {
   return extension == ".svg";
 }
 
-bool WriteDiagramSvg(const SimModel& model, const std::string& path, std::string& reason) {
-  const DisplayList list = DrawModel(model);
+bool WriteDiagramSvg(const SimModel& model, const std::string& path, bool dash_delayed,
+                     std::string& reason) {
+  const DisplayList list = DrawWholeModel(model, dash_delayed);
   const std::string svg = DisplayListToSvg(list, PictureArea(list));
   AtomicFileWriter writer(path);
   std::string error;

@@ -55,6 +55,7 @@ constexpr const char* kUsage =
     "  --colour-curves    曲线图中每条曲线用不同颜色，并附图例（默认全部为红色）\n"
     "  --save-as OUT.msm  把（已替换时间设定和参数的）模型另存为 OUT.msm\n"
     "  --diagram OUT.svg  把模型图（与模型面板所画相同）写成 SVG 图片 OUT.svg\n"
+    "  --dash-delayed     模型图中读取上一步值的连线画成虚线（同“显示延迟连线”）\n"
     "  --no-run           不运行，只载入（以及 --save-as、--diagram）\n"
     "  --check            不运行，检查模型：每行输出一条发现（延迟、环路、状态、错误、提示）\n"
     "  --sort             先把模块按信号流排序，再检查、运行或另存\n"
@@ -80,6 +81,7 @@ struct Options {
   bool open = false;
   bool colour_curves = false;
   bool check = false;
+  bool dash_delayed = false;
   bool sort = false;
 };
 
@@ -150,11 +152,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         return UsageError("--diagram 只能写 SVG 图片（扩展名 .svg）：" + *options.diagram);
       }
     } else if (arg == "--no-run" || arg == "--open" || arg == "--colour-curves" ||
-               arg == "--check" || arg == "--sort") {
+               arg == "--check" || arg == "--sort" || arg == "--dash-delayed") {
       if (inline_value) return UsageError(arg + " 不带值");
       if (arg == "--no-run") options.run = false;
       if (arg == "--check") options.check = true;
       if (arg == "--sort") options.sort = true;
+      if (arg == "--dash-delayed") options.dash_delayed = true;
       if (arg == "--open") options.open = true;
       if (arg == "--colour-curves") options.colour_curves = true;
     } else if (arg == "--") {
@@ -253,7 +256,8 @@ int main(int argc, char** argv) {
       RemoveEmptyFolderOnForcedExit({});
     }
     std::string reason;
-    if (options.diagram && !WriteDiagramSvg(model, *options.diagram, reason)) {
+    if (options.diagram &&
+        !WriteDiagramSvg(model, *options.diagram, options.dash_delayed, reason)) {
       frontend.ShowMessage(DiagramFailureMessage(*options.diagram, reason));
       exit_code = kExitUsage;
       reason.clear();

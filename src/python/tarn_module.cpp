@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/command_history.h"
+#include "core/model_check.h"
+#include "core/model_sort.h"
 #include "core/sim_database.h"
 #include "core/sim_engine.h"
 #include "core/sim_model.h"
@@ -270,6 +272,27 @@ class ModelCore {
     return error;
   }
 
+  // The model check's findings in its order: (kind, block names, text).
+  py::list Check() {
+    const auto lock = Lock();
+    py::list findings;
+    for (const Finding& finding : CheckModel(model_)) {
+      py::list names;
+      for (const std::size_t b : finding.blocks) names.append(model_.components[b]->name);
+      findings.append(py::make_tuple(FindingKindName(finding.kind), names, finding.text));
+    }
+    return findings;
+  }
+
+  // Puts the blocks in signal-flow order; whether they moved.
+  bool Sort() {
+    py::gil_scoped_release unlocked;
+    std::lock_guard lock(mutex_);
+    const bool moved = SortBySignalFlow(model_, history_);
+    history_.Clear();  // scripts have no undo
+    return moved;
+  }
+
   const std::vector<std::string>& load_messages() const { return load_messages_; }
 
  private:
@@ -316,5 +339,7 @@ PYBIND11_MODULE(_tarn, m) {
       .def("run", &ModelCore::Run, py::arg("cwd"), py::arg("app_dir"))
       .def("monitor_names", &ModelCore::MonitorNames)
       .def("check_parameter", &ModelCore::CheckParameter, py::arg("name"))
+      .def("check", &ModelCore::Check)
+      .def("sort", &ModelCore::Sort)
       .def_property_readonly("load_messages", &ModelCore::load_messages);
 }

@@ -389,6 +389,26 @@ TEST_F(TarnRun, SetRefusesWhatItCannotSet) {
 
 // The model panel's picture of the whole model: every block's caption, every block inside the
 // picture; with --no-run nothing runs, and after a run the picture is the same.
+// Delayed lines are dashed only when asked for, as the panel's toggle does.
+TEST_F(TarnRun, DiagramDashesTheDelayedLinesWhenAsked) {
+  const std::string example = kExamples + "/feedback_delay.msm";
+  ASSERT_EQ(Run({"--no-run", "--diagram", "solid.svg", example}).exit_code, 0);
+  const auto dashed = Run({"--no-run", "--dash-delayed", "--diagram", "dashed.svg", example});
+  ASSERT_EQ(dashed.exit_code, 0) << dashed.err;
+  const auto count = [](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = text.find("stroke-dasharray"); at != std::string::npos;
+         at = text.find("stroke-dasharray", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count(ReadFile(dir.File("solid.svg"))), 0u);
+  // Clock's line to Late, and Counter's line to itself.
+  EXPECT_EQ(count(ReadFile(dir.File("dashed.svg"))), 2u);
+  EXPECT_EQ(Run({"--dash-delayed=1", example}).exit_code, 2);
+}
+
 TEST_F(TarnRun, DiagramIsTheWholeModelAsSvg) {
   const std::string example = kExamples + "/sine_cosine_sum.msm";
   const auto alone = Run({"--no-run", "--diagram", "d.SVG", example});

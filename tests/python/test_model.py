@@ -178,3 +178,21 @@ def test_a_refused_parameter_changes_nothing():
         with pytest.raises(tarn.ParameterError):
             model.set(name, value)
     assert model.text() == before
+
+
+def test_check_and_sort_say_and_do_what_tarn_run_does(tmp_path):
+    path = os.path.join(os.path.dirname(LAG), "feedback_delay.msm")
+    model = tarn.load(path)
+    findings = model.check()
+    printed = subprocess.run([TARN_RUN, "--check", path], capture_output=True, text=True)
+    assert [f.text for f in findings] == printed.stdout.splitlines()
+    assert [(f.kind, f.blocks) for f in findings] == [("delay", ["Late", "Clock"]),
+                                                      ("state", ["Counter"])]
+    assert model.sort() is True
+    assert list(model.blocks) == ["Clock", "Late", "Early", "Counter", "Timing"]
+    assert [f.kind for f in model.check()] == ["state"]
+    assert model.sort() is False
+    sorted_path = tmp_path / "sorted.msm"
+    subprocess.run([TARN_RUN, "--sort", "--no-run", "--save-as", str(sorted_path), path],
+                   check=True)
+    assert model.text() == sorted_path.read_bytes()

@@ -19,6 +19,7 @@ from ._tarn import ModelError, ParameterError
 
 __all__ = [
     "Block",
+    "Finding",
     "Input",
     "Model",
     "ModelError",
@@ -74,6 +75,15 @@ class Run:
     steps: int
     messages: List[str] = field(default_factory=list)
     monitors: Dict[str, Dict[str, object]] = field(default_factory=dict)  # NumPy arrays
+
+
+class Finding(NamedTuple):
+    """One finding of Model.check(): its kind ("delay", "loop", "state", "error" or "note"),
+    the names of the blocks it concerns (the reader first), and its text."""
+
+    kind: str
+    blocks: List[str]
+    text: str
 
 
 class RunError(Exception):
@@ -146,6 +156,16 @@ class Model:
     def text(self) -> bytes:
         """The model file's text, as save() would write it."""
         return self._core.text()
+
+    def check(self) -> List[Finding]:
+        """The model check, as tarn-run --check prints it: the one-step delays that the block
+        order causes, loops and states, lines that do nothing or read a missing block."""
+        return [Finding(kind, list(blocks), text) for kind, blocks, text in self._core.check()]
+
+    def sort(self) -> bool:
+        """Puts the blocks in signal-flow order, as tarn-run --sort does, so that no delay is
+        left that the order alone causes; loops keep theirs. Whether the order changed."""
+        return self._core.sort()
 
     def run(self, cwd=None, check: bool = False, app_dir=None) -> Run:
         """Runs the model as the desktop application's run command does. Result files are
