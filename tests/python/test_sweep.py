@@ -1,5 +1,7 @@
 import os
 import resource
+import select
+import signal
 import tempfile
 import time
 
@@ -95,6 +97,44 @@ def test_a_worker_that_dies_fails_only_its_variant(write_model, pool_folders):
         else:
             assert r["ok"], r["messages"]
             assert len(r["monitors"]["Curves"]["Crash.y"]) == 11
+
+
+class _KillsIdleWorker:
+    """A parameter value that, when the pool sends it, first waits until the worker has sent
+    back the variant before it (so that it is idle) and kills it from outside."""
+
+    workers = []
+    armed = True
+
+    def __init__(self, value):
+        self.value = value
+
+    def __reduce__(self):
+        if _KillsIdleWorker.armed:  # once: the variant is sent again to the next worker
+            _KillsIdleWorker.armed = False
+            worker = _KillsIdleWorker.workers[-1]
+            select.select([worker.connection.fileno()], [], [], 60)
+            os.kill(worker.process.pid, signal.SIGKILL)
+            while True:  # not reaped here: the pool asks how it ended
+                with open(f"/proc/{worker.process.pid}/stat") as stat:
+                    if stat.read().rsplit(")", 1)[1].split()[0] == "Z":
+                        break
+                time.sleep(0.01)
+        return float, (self.value,)
+
+
+def test_a_worker_killed_between_variants_fails_none_of_them(monkeypatch):
+    class Recorded(tarn._sweep._Worker):
+        def __init__(self, *args):
+            super().__init__(*args)
+            _KillsIdleWorker.workers.append(self)
+    monkeypatch.setattr(tarn._sweep, "_Worker", Recorded)
+    taus = [0.1, 0.2, _KillsIdleWorker(0.3), 0.4]
+    records = list(tarn.sweep(LAG, {"Lag.tau": taus}, workers=1))
+    assert sorted(r["index"] for r in records) == [0, 1, 2, 3]
+    for record in records:
+        assert record["ok"], record["messages"]
+        assert_lag(record["monitors"]["Curves"], record["params"]["Lag.tau"])
 
 
 def test_many_variants_stream_in_bounded_memory(write_model):

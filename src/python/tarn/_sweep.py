@@ -180,6 +180,10 @@ def _failed(index, params, message):
             "monitors": {}}
 
 
+# The file in a local worker's scratch folder that names the variant it began last.
+STARTED = "started"
+
+
 class _Worker:
     """A worker process of the local pool, fed through a socket pair."""
 
@@ -206,6 +210,7 @@ class _Worker:
             raise
         self.connection = Connection(ours.detach())
         self.tasks = collections.deque()
+        self.finished_any = False
         self.send(setup)
 
     def send(self, message):
@@ -214,6 +219,14 @@ class _Worker:
             return True
         except OSError:
             return False  # it died: the caller hears it when reading
+
+    def began(self, index):
+        """Whether the variant `index` is the one it began last."""
+        try:
+            with open(os.path.join(self.scratch, STARTED)) as started:
+                return int(started.read() or -1) == index
+        except (OSError, ValueError):
+            return False
 
     def death(self):
         """Why the process ended, after it did."""
@@ -280,14 +293,22 @@ def _local_records(text, variants, outputs, size):
                 try:
                     record = connection.recv()
                 except (EOFError, OSError):
-                    # The task it was running dies with it; those it had not begun go on.
-                    index, params = worker.tasks.popleft()
+                    # The task it was running dies with it; those it had not begun go on. One
+                    # that had run others and died before beginning the next (killed from
+                    # outside) fails none; one that dies at once fails its first, so that a
+                    # variant that cannot even be received is not sent for ever.
+                    index, params = worker.tasks[0]
+                    blamed = worker.began(index) or not worker.finished_any
+                    if blamed:
+                        worker.tasks.popleft()
                     requeued.extendleft(reversed(worker.tasks))
                     message = worker.death()
                     pool[pool.index(worker)] = _Worker(setup)
-                    yield _failed(index, params, message)
+                    if blamed:
+                        yield _failed(index, params, message)
                     continue
                 worker.tasks.popleft()
+                worker.finished_any = True
                 _unmap_arrays(record)
                 yield record
     finally:

@@ -2,10 +2,11 @@
 pair. It reads the model's text once, then runs the variants it is sent until the connection
 closes."""
 
+import os
 import sys
 from multiprocessing.connection import Connection
 
-from tarn._sweep import _failed, _map_arrays, run_variant
+from tarn._sweep import STARTED, _failed, _map_arrays, run_variant
 
 
 def main():
@@ -13,11 +14,16 @@ def main():
     # The caller's folders for the variants' folders and for long arrays: workers making and
     # removing folders side by side in one shared folder would wait for each other.
     text, outputs, app_dir, scratch, arrays = connection.recv()
+    # Which variant it began last, for the caller to read should this process die.
+    started = open(os.path.join(scratch, STARTED), "w")
     while True:
         try:
             index, params = connection.recv()
         except (EOFError, OSError):
             return
+        started.seek(0)
+        started.write(f"{index:20d}")
+        started.flush()
         try:
             record = run_variant(text, params, outputs, app_dir, scratch)
             record["index"] = index
