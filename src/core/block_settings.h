@@ -1,10 +1,17 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace tarn {
+
+// Equal as stored: a value saved as -0 or with a NaN payload of its own is a change too.
+constexpr bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // A value of a block kind's own setting: a real number, a text or a flag.
 using SettingValue = std::variant<double, std::string, bool>;

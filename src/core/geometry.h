@@ -47,4 +47,10 @@ struct Rect {
   std::int32_t Height() const { return bottom - top; }
 };
 
+// The smallest rectangle holding both.
+constexpr Rect Union(Rect a, Rect b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 }  // namespace tarn

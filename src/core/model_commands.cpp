@@ -1,17 +1,12 @@
 #include "model_commands.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
 namespace tarn {
 
 namespace {
-
-bool SameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 bool SameVariables(const std::vector<ComVariable>& a, const std::vector<ComVariable>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -490,11 +485,7 @@ namespace {
 Rect ExtentOf(const std::vector<TarnComponent*>& blocks) {
   if (blocks.empty()) return {};
   Rect extent = blocks.front()->Extent();
-  for (const TarnComponent* block : blocks) {
-    const Rect e = block->Extent();
-    extent = {std::min(extent.left, e.left), std::min(extent.top, e.top),
-              std::max(extent.right, e.right), std::max(extent.bottom, e.bottom)};
-  }
+  for (const TarnComponent* block : blocks) extent = Union(extent, block->Extent());
   return extent;
 }
 

@@ -67,6 +67,23 @@ void SimModel::BuildIndex() const {
 
 namespace {
 
+// Moves the items at the ascending `places` out of `items` and hands each to take(place, item),
+// in order; the others close up, keeping their order. One pass, whatever the count.
+template <class T, class Take>
+void TakeAt(std::vector<T>& items, const std::vector<std::size_t>& places, Take&& take) {
+  std::size_t next = 0, kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (next < places.size() && places[next] == i) {
+      take(i, std::move(items[i]));
+      ++next;
+    } else {
+      if (kept != i) items[kept] = std::move(items[i]);
+      ++kept;
+    }
+  }
+  items.resize(kept);
+}
+
 const std::vector<std::size_t>& Places(
     const std::unordered_map<std::string, std::vector<std::size_t>>& index,
     const std::string& reference) {
@@ -156,17 +173,8 @@ PlacedLines SimModel::TakeLines(const std::vector<std::size_t>& places) {
   if (places.empty()) return taken;
   Touch();
   taken.reserve(places.size());
-  std::size_t next = 0, kept = 0;
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    if (next < places.size() && places[next] == i) {
-      taken.emplace_back(i, std::move(connections[i]));
-      ++next;
-    } else {
-      if (kept != i) connections[kept] = std::move(connections[i]);
-      ++kept;
-    }
-  }
-  connections.resize(kept);
+  TakeAt(connections, places,
+         [&](std::size_t place, ConnLine&& line) { taken.emplace_back(place, std::move(line)); });
   IndexChanged();
   if (line_journal != nullptr) line_journal->push_back({LineChange::Kind::Take, taken, {}});
   return taken;
@@ -197,17 +205,9 @@ std::vector<std::unique_ptr<TarnComponent>> SimModel::TakeComponents(
   if (indices.empty()) return taken;
   Touch();
   taken.reserve(indices.size());
-  std::size_t next = 0, kept = 0;
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    if (next < indices.size() && indices[next] == i) {
-      taken.push_back(std::move(components[i]));
-      ++next;
-    } else {
-      if (kept != i) components[kept] = std::move(components[i]);
-      ++kept;
-    }
-  }
-  components.resize(kept);
+  TakeAt(components, indices, [&](std::size_t, std::unique_ptr<TarnComponent>&& block) {
+    taken.push_back(std::move(block));
+  });
   for (auto& block : taken) {
     Removed(*block);
     block->model = nullptr;

@@ -1,7 +1,6 @@
 #include "tarn_component.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 #include "frontend.h"
@@ -12,11 +11,6 @@
 namespace tarn {
 
 namespace {
-
-// Equal as stored: a default value saved as -0 or a NaN payload is a change too.
-bool SameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // A library named by a block of the component library must stay inside its folder.
 bool EscapesFolder(const std::string& path) {

@@ -50,11 +50,6 @@ std::int32_t ToCoordinate(double v) {
   return ToCoordinate(static_cast<std::int64_t>(std::clamp(v, -4e18, 4e18)));
 }
 
-Rect Union(Rect a, Rect b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 // The margin on one side of the content, but not across the origin from content beyond it.
 std::int32_t LowEdge(std::int32_t low) {
   const std::int64_t edge = std::int64_t{low} - PanelView::kMargin;

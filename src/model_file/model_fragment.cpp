@@ -84,16 +84,9 @@ std::optional<ModelFragment> ReadModelFragment(Frontend& frontend, std::string_v
 void PlaceFragment(ModelFragment& fragment, std::optional<Point> at) {
   if (fragment.blocks.empty()) return;
   Rect extent = fragment.blocks.front()->Extent();
-  for (const auto& block : fragment.blocks) {
-    const Rect e = block->Extent();
-    extent = {std::min(extent.left, e.left), std::min(extent.top, e.top),
-              std::max(extent.right, e.right), std::max(extent.bottom, e.bottom)};
-  }
+  for (const auto& block : fragment.blocks) extent = Union(extent, block->Extent());
   for (const ConnLine& line : fragment.lines) {
-    for (const Point p : line.RoutePoints()) {
-      extent = {std::min(extent.left, p.x), std::min(extent.top, p.y), std::max(extent.right, p.x),
-                std::max(extent.bottom, p.y)};
-    }
+    for (const Point p : line.RoutePoints()) extent = Union(extent, {p.x, p.y, p.x, p.y});
   }
   const std::int64_t want_dx = at ? std::int64_t{at->x} - extent.left : kPasteOffset;
   const std::int64_t want_dy = at ? std::int64_t{at->y} - extent.top : kPasteOffset;

@@ -23,10 +23,7 @@ void Include(Rect& box, bool& any, const Rect& r) {
     any = true;
     return;
   }
-  box.left = std::min(box.left, r.left);
-  box.top = std::min(box.top, r.top);
-  box.right = std::max(box.right, r.right);
-  box.bottom = std::max(box.bottom, r.bottom);
+  box = Union(box, r);
 }
 
 }  // namespace
