@@ -307,7 +307,13 @@ bool PanelEditor::DoubleClick(Point p) {
 }
 
 bool PanelEditor::EditProperties(TarnComponent& block) {
+  const std::vector<RunEntry> before = EntriesOf(block);
   if (!tarn::EditProperties(model_, history_, frontend_, block)) return false;
+  std::vector<RunEntry> typed = EntriesOf(block);
+  std::erase_if(typed, [&before](const RunEntry& entry) {
+    return std::find(before.begin(), before.end(), entry) != before.end();
+  });
+  if (!typed.empty() && on_entries_typed) on_entries_typed(typed);
   Changed();
   return true;
 }

@@ -12,6 +12,7 @@
 #include "core/model_commands.h"
 #include "core/sim_model.h"
 #include "editor/panel_index.h"
+#include "model_file/run_consent.h"
 
 namespace tarn {
 
@@ -81,6 +82,9 @@ class PanelEditor {
 
   // Called after every change to the model (not after selection changes).
   std::function<void()> on_changed;
+  // Called with the libraries and result files a properties dialog set that the block did not
+  // name before: what the user typed, and so agreed to run.
+  std::function<void(const std::vector<RunEntry>&)> on_entries_typed;
 
   // View pixels per model unit. Grips, drop areas and line bands keep their size in view
   // pixels, so hitting feels the same at any zoom.

@@ -1,64 +1,12 @@
 #include "ctarn_doc.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
-#include "core/component_type.h"
 #include "core/sim_run.h"
-#include "core/tarn_output_filer.h"
 #include "model_reader.h"
 #include "model_writer.h"
 
 namespace tarn {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-fs::path Resolved(const fs::path& path) {
-  std::error_code ec;
-  fs::path absolute = fs::absolute(path, ec);
-  if (ec) return path.lexically_normal();
-  // Links are followed, dangling ones too (the run creates their target), so a link in the
-  // model's folder to a file elsewhere counts as elsewhere.
-  for (int hops = 0; hops < 40 && fs::is_symlink(absolute, ec); ++hops) {
-    const fs::path target = fs::read_symlink(absolute, ec);
-    if (ec) break;
-    absolute = target.is_absolute() ? target : absolute.parent_path() / target;
-  }
-  fs::path canonical = fs::weakly_canonical(absolute, ec);
-  return ec ? absolute.lexically_normal() : canonical;
-}
-
-bool IsInside(const fs::path& file, const fs::path& folder) {
-  const fs::path relative = file.lexically_relative(folder);
-  return !relative.empty() && *relative.begin() != ".." && relative != ".";
-}
-
-// Libraries loaded by a path the model gives (type code 0), and result files outside the
-// model's folder, in model order, each once.
-std::vector<std::string> BeyondModelFolder(const SimModel& model, const std::string& model_path) {
-  const fs::path folder =
-      Resolved(fs::path(model_path).parent_path().empty() ? fs::path(".")
-                                                          : fs::path(model_path).parent_path());
-  std::vector<std::string> named;
-  const auto add = [&named](std::string item) {
-    if (std::find(named.begin(), named.end(), item) == named.end()) named.push_back(item);
-  };
-  for (const auto& block : model.components) {
-    if (block->type == 0 && !block->dll_path.empty()) add(block->dll_path);
-    if (block->type != kTypeFileOutput) continue;
-    const auto* filer = dynamic_cast<const Tarn_output_filer*>(block.get());
-    if (filer == nullptr || filer->file_name.empty()) continue;
-    const fs::path file = Resolved(filer->file_name);
-    if (!IsInside(file, folder)) add(file.string());
-  }
-  return named;
-}
-
-}  // namespace
 
 FileDialogRequest CtarnDoc::SaveRequest(const std::string& initial_name) {
   return {kFilter, "msm", initial_name.empty() ? "*.msm" : initial_name, true};
@@ -125,30 +73,30 @@ void CtarnDoc::OnFileNew() {
   model_path.clear();
   model_.Clear();
   history_.Clear();
-  named_by_file_.clear();
-  run_agreed_ = true;
+  consent_.Clear();
   Clean();
   if (on_model_replaced) on_model_replaced();
   if (on_document_changed) on_document_changed();
 }
 
 bool CtarnDoc::ConfirmRun() {
-  if (run_agreed_) return true;
+  const std::vector<RunEntry> missing = consent_.Missing(model_, model_path);
+  if (missing.empty()) return true;
   std::string list;
-  for (const auto& item : BeyondModelFolder(model_, model_path)) {
-    if (std::find(named_by_file_.begin(), named_by_file_.end(), item) == named_by_file_.end()) {
-      continue;
-    }
-    list += item;
+  for (const RunEntry& entry : missing) {
+    list += entry.text;
     list += '\n';
   }
-  if (list.empty()) return true;
   if (!frontend_.AskYesNo("此模型将加载以下动态链接库或写入以下文件：\n" + list + "是否继续？",
                           false)) {
     return false;
   }
-  run_agreed_ = true;
+  consent_.Grant(missing);
   return true;
+}
+
+void CtarnDoc::ConsentToTyped(const std::vector<RunEntry>& entries) {
+  consent_.Grant(entries);
 }
 
 bool CtarnDoc::Load(const std::string& path) {
@@ -158,8 +106,7 @@ bool CtarnDoc::Load(const std::string& path) {
     frontend_.ShowMessage(kOutOfMemoryMessage);
     return false;
   }
-  named_by_file_ = BeyondModelFolder(model_, path);
-  run_agreed_ = named_by_file_.empty();
+  consent_.Clear();
   history_.Clear();
   Recorded(path);
   if (on_model_replaced) on_model_replaced();
@@ -191,8 +138,7 @@ bool CtarnDoc::RecoverFrom(std::string_view text, const std::string& original_pa
     return false;
   }
   model_path = original_path;
-  named_by_file_ = BeyondModelFolder(model_, original_path);
-  run_agreed_ = named_by_file_.empty();
+  consent_.Clear();
   history_.Clear();
   history_.ForgetSavedPoint();
   if (on_model_replaced) on_model_replaced();

@@ -8,6 +8,7 @@
 #include "core/command_history.h"
 #include "core/frontend.h"
 #include "core/sim_model.h"
+#include "run_consent.h"
 
 namespace tarn {
 
@@ -37,10 +38,13 @@ class CtarnDoc {
   // Saves to `path`; on failure shows "保存模型文件失败\n" and the path and returns 0.
   int OnSaveDocument(const std::string& path);
 
-  // Asked before every run: a model read from a file that loads a library by a path of its own
-  // choosing, or writes a result file outside the model's folder, runs only once the user has
-  // agreed, and the answer holds until the document is closed. False stops the run command.
+  // Asked before every run: a model that loads a library by a path of its own (type code 0),
+  // or writes a result file beyond its folder, runs only once the user has agreed to each such
+  // entry, however it got into the model (opened, pasted, dropped). An answer covers the entries
+  // it listed until the document is closed; an entry added later asks again. False stops the run.
   bool ConfirmRun();
+  // Entries the user typed into a dialog: consent for exactly these.
+  void ConsentToTyped(const std::vector<RunEntry>& entries);
 
   // Whether the model differs from what its file holds (or was never saved).
   bool IsModified() const { return history_.IsModified(); }
@@ -74,9 +78,7 @@ class CtarnDoc {
   SimSettings& settings_;
   CommandHistory& history_;
   Frontend& frontend_;
-  // What the file read last named beyond its own folder; the user did not choose these.
-  std::vector<std::string> named_by_file_;
-  bool run_agreed_ = true;
+  RunConsent consent_;
 };
 
 }  // namespace tarn

@@ -14,7 +14,9 @@
 
 #include "core/component_type.h"
 #include "core/model_commands.h"
+#include "core/tarn_output_filer.h"
 #include "core/tarn_output_monitor.h"
+#include "model_file/model_fragment.h"
 #include "model_file/model_writer.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
@@ -285,6 +287,55 @@ TEST_F(AppTest, TheFirstRunOfAFileThatLoadsItsOwnLibraryAsks) {
   MessageBoxCloser again;
   app.OnSimRun();
   EXPECT_EQ(again.texts.front().rfind(load_failure, 0), 0u);
+}
+
+// A fragment pasted from a text editor is no answer to anything: what it names beyond the
+// model's folder asks at the next run, in a new model and in one whose question was answered.
+TEST_F(AppTest, APastedLibraryOrResultFileAsksAtTheNextRun) {
+  TempDir dir;
+  SimModel source;
+  auto& lib = AddBlock(source, quiet, 0, "Pasted", {}, {"y"});
+  lib.dll_path = "/nonexistent/libpasted.so";
+  lib.function_name = "f";
+  auto& filer = AddBlock<Tarn_output_filer>(source, quiet, kTypeFileOutput, "Out", {{"a"}}, {});
+  filer.file_name = "/nonexistent/far/away.txt";  // outside any folder a test runs in
+  const QString fragment = QString::fromStdString(
+      ModelFragmentText(source, {source.components[0].get(), source.components[1].get()}));
+  const std::string pasted_question = "此模型将加载以下动态链接库或写入以下文件：\n"
+                                      "/nonexistent/libpasted.so\n"
+                                      "/nonexistent/far/away.txt\n是否继续？";
+  // Pastes as from a text editor, then runs answering 否: the questions asked.
+  const auto paste_and_run = [&] {
+    QGuiApplication::clipboard()->setText(fragment);
+    Action("57637")->trigger();
+    MessageBoxCloser no(QMessageBox::No);
+    app.OnSimRun();
+    return no.texts;
+  };
+  EXPECT_EQ(paste_and_run(), Strings{pasted_question});
+  EXPECT_EQ(app.model().components.size(), 2u);
+
+  // A model whose question was answered 是 for its own library A.
+  SimModel own;
+  auto& a = AddBlock(own, quiet, 0, "A", {}, {"y"});
+  a.dll_path = "/nonexistent/liba.so";
+  a.function_name = "f";
+  ASSERT_EQ(SaveModelFile(own, {}, dir.File("m.msm")), 1);
+  {
+    MessageBoxCloser no(QMessageBox::No);
+    ASSERT_TRUE(app.doc().OpenPath(dir.File("m.msm")));
+  }
+  {
+    MessageBoxCloser yes(QMessageBox::Yes);
+    app.OnSimRun();
+    ASSERT_FALSE(yes.texts.empty());
+    EXPECT_EQ(yes.texts[0],
+              "此模型将加载以下动态链接库或写入以下文件：\n/nonexistent/liba.so\n是否继续？");
+  }
+  EXPECT_EQ(paste_and_run(), Strings{pasted_question});
+  EXPECT_EQ(app.model().components.size(), 3u);
+  MessageBoxCloser no(QMessageBox::No);
+  EXPECT_TRUE(frame().close());
 }
 
 }  // namespace

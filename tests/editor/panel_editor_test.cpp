@@ -316,5 +316,21 @@ TEST_F(PanelEditorTest, DoubleClickOpensTheBlockProperties) {
   EXPECT_EQ(k.value, 4.0);
 }
 
+// What a dialog sets is what the user typed: the entries it adds are reported, nothing else.
+TEST_F(PanelEditorTest, APropertiesDialogReportsTheLibrariesItSet) {
+  auto& lib = AddBlock(model, frontend, 0, "Lib", {}, {"y"});
+  lib.dll_path = "/opt/pasted.so";
+  std::vector<std::vector<RunEntry>> typed;
+  editor.on_entries_typed = [&typed](const std::vector<RunEntry>& entries) {
+    typed.push_back(entries);
+  };
+  frontend.definition_answers = {ComponentDefinition{"Lib2", "/opt/pasted.so", "f", ""},
+                                 ComponentDefinition{"Lib2", "/opt/typed.so", "f", ""}};
+  EXPECT_TRUE(editor.EditProperties(lib));  // renamed only: the library is still the pasted one
+  EXPECT_TRUE(editor.EditProperties(lib));
+  ASSERT_EQ(typed.size(), 1u);
+  EXPECT_EQ(typed[0], (std::vector<RunEntry>{{RunEntry::Kind::Library, "/opt/typed.so"}}));
+}
+
 }  // namespace
 }  // namespace tarn::testing

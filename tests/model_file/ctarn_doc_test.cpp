@@ -2,10 +2,13 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "core/component_type.h"
 #include "core/model_commands.h"
 #include "core/tarn_output_filer.h"
 #include "model_file/model_writer.h"
+#include "model_file/run_consent.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
 
@@ -228,23 +231,95 @@ TEST_F(RunConsentTest, AFileNamingCodeOrFilesElsewhereAsksOnceUntilClosed) {
   EXPECT_EQ(frontend.questions, (Strings{question}));
 }
 
-TEST_F(RunConsentTest, WhatStaysInsideOrWhatTheUserChoseNeverAsks) {
+TEST_F(RunConsentTest, WhatStaysInsideOrWhatTheUserTypedNeverAsks) {
   // A bundled library and a result file beside the model.
   ASSERT_TRUE(doc.OpenPath(ModelWith("tarn_blocks.so", dir.File("models/out.txt"), 1)));
   EXPECT_TRUE(doc.ConfirmRun());
-  // A file the user set after opening.
+  // A file the user typed into the dialog after opening.
   Filer().file_name = dir.File("chosen.txt");
+  doc.ConsentToTyped(EntriesOf(Filer()));
   EXPECT_TRUE(doc.ConfirmRun());
   EXPECT_TRUE(frontend.questions.empty());
 
-  // A document begun with New.
+  // A document begun with New, and a library typed into it.
   frontend.yes_no_cancel_answers = {Answer::No};
   doc.OnFileNew();
   frontend.questions.clear();
   auto& lib = AddBlock(model, frontend, 0, "Lib", {}, {"y"});
   lib.dll_path = "/usr/lib/libx.so";
+  doc.ConsentToTyped(EntriesOf(lib));
   EXPECT_TRUE(doc.ConfirmRun());
   EXPECT_TRUE(frontend.questions.empty());
+}
+
+// Whatever put an entry into the model (a paste, a drop, a file), what nobody agreed to asks,
+// and an answer covers exactly what it listed.
+TEST_F(RunConsentTest, EveryEntryNotAgreedToAsksHoweverItCame) {
+  ASSERT_TRUE(doc.OpenPath(ModelWith("/usr/lib/liba.so", dir.File("models/out.txt"))));
+  frontend.yes_no_answers = {true};
+  EXPECT_TRUE(doc.ConfirmRun());
+  auto& pasted = AddBlock(model, frontend, 0, "B", {}, {"y"});
+  pasted.dll_path = "/usr/lib/libb.so";
+  Filer().file_name = dir.File("elsewhere.txt");
+  frontend.yes_no_answers = {false};
+  EXPECT_FALSE(doc.ConfirmRun());
+  frontend.yes_no_answers = {true};
+  EXPECT_TRUE(doc.ConfirmRun());
+  EXPECT_TRUE(doc.ConfirmRun());
+  const std::string second = "此模型将加载以下动态链接库或写入以下文件：\n" +
+                             dir.File("elsewhere.txt") + "\n/usr/lib/libb.so\n是否继续？";
+  ASSERT_EQ(frontend.questions.size(), 3u);
+  EXPECT_EQ(frontend.questions[1], second);
+  EXPECT_EQ(frontend.questions[2], second);
+
+  // A model not saved yet has the current folder as its folder: a type-0 library always asks,
+  // a result file only outside the current folder.
+  frontend.yes_no_cancel_answers = {Answer::No};
+  doc.OnFileNew();
+  frontend.questions.clear();
+  auto& filer = AddBlock<Tarn_output_filer>(model, frontend, kTypeFileOutput, "Out", {{"a"}}, {});
+  filer.file_name = "beside.txt";
+  EXPECT_TRUE(doc.ConfirmRun());
+  filer.file_name = dir.File("elsewhere.txt");
+  auto& lib = AddBlock(model, frontend, 0, "Lib", {}, {"y"});
+  lib.dll_path = "libx.so";
+  frontend.yes_no_answers = {false};
+  EXPECT_FALSE(doc.ConfirmRun());
+  EXPECT_EQ(frontend.questions, Strings{"此模型将加载以下动态链接库或写入以下文件：\n" +
+                                        dir.File("elsewhere.txt") + "\nlibx.so\n是否继续？"});
+}
+
+// Inside the folder, a hidden file or folder, a link, an executable or a special file still asks.
+TEST_F(RunConsentTest, HiddenExecutableLinkedOrSpecialFilesInsideTheFolderAsk) {
+  std::filesystem::create_directories(dir.File("models/sub"));
+  std::filesystem::create_directories(dir.File("models/.config"));
+  std::filesystem::create_directories(dir.File("models/folder"));
+  WriteTextFile(dir.File("models/.bashrc"), "# shell\n");
+  WriteTextFile(dir.File("models/plain.txt"), "1\n");
+  WriteTextFile(dir.File("models/run.sh"), "#!/bin/sh\n");
+  std::filesystem::permissions(dir.File("models/run.sh"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  std::filesystem::create_symlink("plain.txt", dir.File("models/link.txt"));
+  ASSERT_EQ(mkfifo(dir.File("models/pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      {"plain.txt", false},     {"sub/new.txt", false},        {"./sub/../new.txt", false},
+      {".bashrc", true},        {".profile", true},            {".config/tarn.txt", true},
+      {"sub/.hidden", true},    {"run.sh", true},              {"link.txt", true},
+      {"pipe", true},           {"folder", true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = ModelWith("tarn_blocks.so", dir.File("models/" + c.file), 1);
+    frontend.yes_no_cancel_answers = {Answer::No};
+    ASSERT_TRUE(doc.OpenPath(path));
+    frontend.questions.clear();
+    frontend.yes_no_answers = {false};
+    EXPECT_EQ(doc.ConfirmRun(), !c.asks) << c.file;
+    EXPECT_EQ(frontend.questions.size(), c.asks ? 1u : 0u) << c.file;
+  }
 }
 
 TEST_F(RunConsentTest, ALinkBesideTheModelToAFileElsewhereCountsAsElsewhere) {

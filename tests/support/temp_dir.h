@@ -47,4 +47,8 @@ inline std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
+inline void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 }  // namespace tarn::testing

@@ -49,6 +49,9 @@ void CtarnApp::Start(const std::string& model_file) {
   doc_.on_document_changed = [this] { frame_->UpdateTitle(); };
   doc_.on_file_recorded = [this](const std::string& path) { frame_->AddRecentFile(path); };
   doc_.on_clean = [this] { recovery_.Discard(); };
+  frame_->model_panel()->editor().on_entries_typed = [this](const std::vector<RunEntry>& typed) {
+    doc_.ConsentToTyped(typed);
+  };
   // Every edit, undo and redo: the title's mark, the Edit menu and the panel follow.
   history_.on_changed = [this] { frame_->HistoryChanged(); };
   frame_->UpdateTitle();
