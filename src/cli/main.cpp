@@ -24,6 +24,7 @@
 #include "core/app_dir.h"
 #include "core/model_check.h"
 #include "core/model_sort.h"
+#include "core/result_file.h"
 #include "core/sim_database.h"
 #include "core/sim_engine.h"
 #include "core/sim_model.h"
@@ -190,6 +191,7 @@ void ShowOutOfMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  FailWritesPastFileSizeLimit();
   Options options;
   if (const auto exit_code = ParseOptions(argc, argv, options)) return *exit_code;
 

@@ -1,5 +1,7 @@
 #include "dynamic_library.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #if defined(_WIN32)
@@ -10,6 +12,27 @@
 #endif
 
 namespace tarn {
+
+namespace {
+
+bool EscapesFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (path[0] == '/' || path[0] == '\\') return true;
+  if (path.size() >= 2 && path[1] == ':') return true;  // drive letter
+  if (std::filesystem::path(path).is_absolute()) return true;
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(begin, end - begin, "..") == 0) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+constexpr const char* kOutsideFolder = "组件库的动态链接库必须在 components 文件夹内";
+
+}  // namespace
 
 DynamicLibrary::~DynamicLibrary() {
   Close();
@@ -48,6 +71,33 @@ bool DynamicLibrary::Open(const std::string& path) {
   return handle_ != nullptr;
 }
 
+bool DynamicLibrary::OpenInFolder(const std::string& folder, const std::string& name) {
+  namespace fs = std::filesystem;
+  if (name.empty()) return Open(name);
+  Close();
+  last_error_.clear();
+  if (EscapesFolder(name)) {
+    last_error_ = kOutsideFolder;
+    return false;
+  }
+  const std::string path = folder + "/" + name;
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  if (ec) {
+    // In the loader's words, as when it is handed a file it cannot open.
+    last_error_ = path + ": cannot open shared object file: " + ec.message();
+    return false;
+  }
+  // A link inside the folder may lead anywhere; the folder itself may be reached through one.
+  const fs::path real_folder = fs::canonical(folder, ec);
+  const fs::path inner = ec ? fs::path() : real.lexically_relative(real_folder);
+  if (inner.empty() || *inner.begin() == ".." || inner == ".") {
+    last_error_ = std::string(kOutsideFolder) + "（它实际位于 " + real.string() + "）";
+    return false;
+  }
+  return Open(real.string());
+}
+
 void DynamicLibrary::Close() {
   if (handle_ == nullptr) return;
 #if defined(_WIN32)
@@ -58,7 +108,8 @@ void DynamicLibrary::Close() {
   handle_ = nullptr;
 }
 
-void* DynamicLibrary::Symbol(const std::string& name) const {
+void* DynamicLibrary::Function(const std::string& name, std::string& reason) const {
+  reason.clear();
   if (handle_ == nullptr) return nullptr;
 #if defined(_WIN32)
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name.c_str()));
@@ -71,10 +122,20 @@ void* DynamicLibrary::Symbol(const std::string& name) const {
   if (dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 || own == nullptr) return nullptr;
   Dl_info info{};
   link_map* defining = nullptr;
-  if (dladdr1(address, &info, reinterpret_cast<void**>(&defining), RTLD_DL_LINKMAP) == 0) {
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&defining), RTLD_DL_LINKMAP) == 0 ||
+      defining != own) {
     return nullptr;
   }
-  return defining == own ? address : nullptr;
+  // Calling exported data would crash the run.
+  void* entry = nullptr;
+  const bool found = dladdr1(address, &info, &entry, RTLD_DL_SYMENT) != 0 && entry != nullptr &&
+                     info.dli_saddr == address;
+  // The type bits are the same in both ELF classes.
+  const unsigned kind =
+      found ? ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info) : STT_NOTYPE;
+  if (kind == STT_FUNC || kind == STT_GNU_IFUNC) return address;
+  reason = "导出的 " + name + " 不是函数";
+  return nullptr;
 #endif
 }
 

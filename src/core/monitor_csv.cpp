@@ -1,5 +1,9 @@
 #include "monitor_csv.h"
 
+#include <charconv>
+#include <string_view>
+#include <system_error>
+
 #include "tarn_output_monitor.h"
 #include "text_format.h"
 
@@ -7,7 +11,20 @@ namespace tarn {
 
 namespace {
 
-void AppendCsvField(std::string& out, const std::string& field) {
+// Spreadsheets run a field that begins with one of "=+-@" as a formula; a number in the form
+// the rows write numbers is read as that number.
+bool RunsAsFormula(std::string_view field) {
+  if (field.empty() || std::string_view("=+-@").find(field.front()) == std::string_view::npos) {
+    return false;
+  }
+  double value = 0;
+  const char* end = field.data() + field.size();
+  const auto result = std::from_chars(field.data(), end, value);
+  return result.ec != std::errc() || result.ptr != end || FormatShortest(value) != field;
+}
+
+void AppendCsvField(std::string& out, const std::string& source) {
+  const std::string field = RunsAsFormula(source) ? "'" + source : source;
   if (field.find_first_of(",\"\r\n") == std::string::npos) {
     out += field;
     return;

@@ -1,6 +1,7 @@
 #include "result_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,19 @@ std::int64_t CoarseNow() {
 }
 
 }  // namespace
+
+void FailWritesPastFileSizeLimit() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
+DefaultFileSizeSignal::DefaultFileSizeSignal() : previous_(signal(SIGXFSZ, SIG_DFL)) {}
+
+DefaultFileSizeSignal::~DefaultFileSizeSignal() {
+  if (previous_ != SIG_ERR) signal(SIGXFSZ, previous_);
+}
 
 ResultFile::ResultFile(std::string path, int fd, bool regular, Frontend* frontend)
     : path_(std::move(path)), fd_(fd), regular_(regular), frontend_(frontend) {

@@ -11,6 +11,23 @@ namespace tarn {
 
 class Frontend;
 
+// For a program's main, at start-up: a write past the limit on file size then fails with EFBIG,
+// which every writer takes as a full disk, instead of SIGXFSZ ending the program mid-row. A
+// library leaves its host's signal dispositions alone.
+void FailWritesPastFileSizeLimit();
+// While it lives, SIGXFSZ has its default action, so that a program started meanwhile (the
+// opener of a result file) does not inherit the ignored signal.
+class DefaultFileSizeSignal {
+ public:
+  DefaultFileSizeSignal();
+  ~DefaultFileSizeSignal();
+  DefaultFileSizeSignal(const DefaultFileSizeSignal&) = delete;
+  DefaultFileSizeSignal& operator=(const DefaultFileSizeSignal&) = delete;
+
+ private:
+  void (*previous_)(int);
+};
+
 // One result file as a run writes it: opened once, locked against other runs, and written
 // through one buffer shared by every block of the run that names it, so their rows keep the
 // order in which the blocks wrote them.

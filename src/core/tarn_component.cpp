@@ -10,28 +10,7 @@
 
 namespace tarn {
 
-namespace {
-
-// A library named by a block of the component library must stay inside its folder.
-bool EscapesFolder(const std::string& path) {
-  if (path.empty()) return false;
-  if (path[0] == '/' || path[0] == '\\') return true;
-  if (path.size() >= 2 && path[1] == ':') return true;  // drive letter
-  if (std::filesystem::path(path).is_absolute()) return true;
-  std::size_t begin = 0;
-  while (begin <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", begin);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(begin, end - begin, "..") == 0) return true;
-    begin = end + 1;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::string TarnComponent::LibraryPath(const std::string& app_dir) const {
-  if (type == 0) return dll_path;
   const std::string bundled = app_dir + "/components/" + dll_path;
   // The user's own folder comes second, so it cannot replace a bundled library.
   std::error_code ec;
@@ -46,22 +25,30 @@ std::string TarnComponent::LibraryPath(const std::string& app_dir) const {
 int TarnComponent::Init(const RunContext& context) {
   library_handle.Close();
   step_function = nullptr;
-  const bool refused = type != 0 && EscapesFolder(dll_path);
-  if (refused || !library_handle.Open(LibraryPath(context.app_dir))) {
+  bool opened = false;
+  if (type == 0) {
+    opened = library_handle.Open(dll_path);
+  } else {
+    // LibraryPath joins the folder it chose, "/" and dll_path.
+    const std::string path = LibraryPath(context.app_dir);
+    opened =
+        library_handle.OpenInFolder(path.substr(0, path.size() - dll_path.size() - 1), dll_path);
+  }
+  if (!opened) {
     // The loader's reason tells a missing file from a broken or foreign one.
-    const std::string reason =
-        refused ? "组件库的动态链接库必须在 components 文件夹内" : library_handle.LastError();
     context.frontend.ShowMessage(
         StrPrintf("加载模块%s对应的动态链接库%s出错，请检查路径设置是否正确", name.c_str(),
                   dll_path.c_str()) +
-        "\n" + reason);
+        "\n" + library_handle.LastError());
     return 0;
   }
-  step_function = reinterpret_cast<StepFunction>(library_handle.Symbol(function_name));
+  std::string reason;
+  step_function = reinterpret_cast<StepFunction>(library_handle.Function(function_name, reason));
   if (step_function == nullptr) {
     context.frontend.ShowMessage(
         StrPrintf("加载模块%s对应的动态链接库%s的%s函数出错，请确认dll文件是否符合要求",
-                  name.c_str(), dll_path.c_str(), function_name.c_str()));
+                  name.c_str(), dll_path.c_str(), function_name.c_str()) +
+        (reason.empty() ? "" : "\n" + reason));
     library_handle.Close();
     return 0;
   }

@@ -21,15 +21,6 @@ std::string LocalDateText() {
   return std::string(buffer, length);
 }
 
-// A title must stay one column of one row whatever bytes the names carry: control bytes,
-// tab and line breaks included, become spaces.
-void AppendTitle(std::string& line, const std::string& title) {
-  for (const char c : title) {
-    const auto byte = static_cast<unsigned char>(c);
-    line += byte < 0x20 || byte == 0x7F ? ' ' : c;
-  }
-}
-
 }  // namespace
 
 Tarn_output_filer::Tarn_output_filer() : BuiltinComponent(1, 100, 0, 0) {}
@@ -64,7 +55,8 @@ int Tarn_output_filer::Step(double time, double, double* inputs_array, double*) 
     if (with_title) {
       if (with_time) line_ += "sim_time\t";
       for (const auto& input : inputs) {
-        AppendTitle(line_, input.source);
+        // A title stays one column of one row whatever the names carry.
+        AppendWithoutControls(line_, input.source);
         line_ += '\t';
       }
       line_ += kNewline;

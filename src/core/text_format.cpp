@@ -83,6 +83,21 @@ std::string FormatShortest(double value) {
   return std::string(buffer, result.ptr);
 }
 
+void AppendWithoutControls(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // A C1 control is C2 followed by 80..9F. C2 never continues a sequence, so that pair is the
+    // character wherever it stands; a lone byte 80..9F belongs to another character.
+    if (byte == 0xC2 && i + 1 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+      out += ' ';
+      ++i;
+    } else {
+      out += byte < 0x20 || byte == 0x7F ? ' ' : text[i];
+    }
+  }
+}
+
 std::optional<std::tm> LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

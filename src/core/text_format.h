@@ -32,6 +32,10 @@ std::optional<double> ParseNumberPrefix(std::string_view text, std::size_t* leng
 // Shortest text that reads back to the same double, with a point as separator.
 std::string FormatShortest(double value);
 
+// Appends `text` with every control character replaced by a space: C0, DEL and, read as UTF-8,
+// the C1 controls U+0080..U+009F. Other bytes, whether UTF-8 or not, are kept as they are.
+void AppendWithoutControls(std::string& out, std::string_view text);
+
 // The local date and time now, or nothing when it cannot be computed.
 std::optional<std::tm> LocalTimeNow();
 

@@ -1,7 +1,9 @@
 #include "recovery_keeper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -13,6 +15,7 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -24,6 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHeader = "tarn-recovery ";
 constexpr const char* kExtension = ".recovery";
+// A file in the folder that is no copy of ours is left this long, then removed.
+constexpr auto kStrangerKept = std::chrono::hours(7 * 24);
 
 std::string Hex(std::uint64_t value) {
   static const char digits[] = "0123456789abcdef";
@@ -80,13 +85,14 @@ std::string LockPath(const std::string& recovery_file) {
          ".lock";
 }
 
-// An exclusive lock on the recovery file's lock file, or -1 when another process holds it.
+// An exclusive lock on the recovery file's lock file, or -1 when another process holds it or a
+// link stands at its path.
 int TryLock(const std::string& lock_path) {
 #if defined(_WIN32)
   (void)lock_path;
   return 0;
 #else
-  const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -101,6 +107,98 @@ void Unlock(int fd) {
   if (fd >= 0) close(fd);
 #else
   (void)fd;
+#endif
+}
+
+// Whether `folder` is the user's own, closing it to everybody else if need be; with `create` a
+// missing one is made. Otherwise `reason` says why not. The folder may be reached through a link.
+bool UsableFolder(const std::string& folder, bool create, std::string& reason) {
+  std::error_code ec;
+#if defined(_WIN32)
+  if (create) fs::create_directories(folder, ec);
+  (void)reason;
+  return true;
+#else
+  if (create) {
+    fs::create_directories(fs::path(folder).parent_path(), ec);
+    mkdir(folder.c_str(), 0700);
+  }
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  bool usable = fstat(fd, &status) == 0;
+  if (!usable) {
+    reason = std::strerror(errno);
+  } else if (status.st_uid != geteuid()) {
+    reason = "它不属于当前用户";
+    usable = false;
+  } else if ((status.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+    reason = std::string("无法把它的权限改为只有本人可用：") + std::strerror(errno);
+    usable = false;
+  }
+  close(fd);
+  return usable;
+#endif
+}
+
+// Writes `data` to a file of mode 0600 that then replaces whatever is at `path`; a link there is
+// replaced, not followed. On failure `error` is the system's reason.
+bool WritePrivately(const std::string& path, std::string_view data, std::string& error) {
+#if defined(_WIN32)
+  return WriteFileAtomically(path, data, error);
+#else
+  const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
+  unlink(temp.c_str());  // left by a killed process of the same number
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  int failure = fchmod(fd, 0600) != 0 ? errno : 0;
+  while (failure == 0 && !data.empty()) {
+    const ssize_t written = write(fd, data.data(), data.size());
+    if (written > 0) {
+      data.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written == 0 || errno != EINTR) {
+      failure = written == 0 ? EIO : errno;
+    }
+  }
+  if (failure == 0 && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure == 0) return true;
+  unlink(temp.c_str());
+  error = std::strerror(failure);
+  return false;
+#endif
+}
+
+// Reads a regular file of the user's own; another user's file, or a link, is not read.
+bool ReadOwnFile(const std::string& path, std::string& contents) {
+#if defined(_WIN32)
+  std::string error;
+  return ReadWholeFile(path, contents, error);
+#else
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool read_all = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid();
+  contents.clear();
+  char buffer[1 << 16];
+  while (read_all) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got > 0) {
+      contents.append(buffer, static_cast<std::size_t>(got));
+    } else if (errno != EINTR) {
+      read_all = false;
+    }
+  }
+  close(fd);
+  return read_all;
 #endif
 }
 
@@ -154,19 +252,25 @@ void RecoveryKeeper::Release() {
   lock_fd_ = -1;
 }
 
+void RecoveryKeeper::ShowFailure(const std::string& message) {
+  if (failure_shown_) return;
+  frontend_.ShowMessage(message);
+  failure_shown_ = true;
+}
+
 bool RecoveryKeeper::Write() {
   if (folder_.empty()) return false;
-  std::error_code ec;
-  if (fs::create_directories(folder_, ec)) fs::permissions(folder_, fs::perms::owner_all, ec);
+  std::string reason;
+  if (!UsableFolder(folder_, true, reason)) {
+    ShowFailure("无法使用恢复文件夹：" + folder_ + "\n" + reason);
+    return false;
+  }
   const std::string key = KeyFor(doc_.model_path);
   if (key != current_key_ || lock_fd_ < 0) {
     Discard();
     // Another tarn keeps the same model: keep a file of our own beside its one.
     if (!Hold(key) && !Hold(key + "-" + unnamed_key_)) {
-      if (!failure_shown_) {
-        frontend_.ShowMessage("无法写入恢复文件：" + folder_);
-        failure_shown_ = true;
-      }
+      ShowFailure("无法写入恢复文件：" + folder_);
       return false;
     }
   }
@@ -180,11 +284,8 @@ bool RecoveryKeeper::Write() {
   std::string text = kHeader + EscapePath(named_path) + "\n";
   text += ModelFileText(model_, settings_);
   std::string error;
-  if (!WriteFileAtomically(current_file_, text, error)) {
-    if (!failure_shown_) {
-      frontend_.ShowMessage("无法写入恢复文件：" + current_file_ + "\n" + error);
-      failure_shown_ = true;
-    }
+  if (!WritePrivately(current_file_, text, error)) {
+    ShowFailure("无法写入恢复文件：" + current_file_ + "\n" + error);
     return false;
   }
   failure_shown_ = false;
@@ -216,34 +317,45 @@ void RecoveryKeeper::Discard() {
 bool RecoveryKeeper::OfferRecovery() {
   if (folder_.empty()) return false;
   std::error_code ec;
+  if (!fs::exists(folder_, ec)) return false;
+  std::string reason;
+  if (!UsableFolder(folder_, false, reason)) {
+    ShowFailure("无法使用恢复文件夹：" + folder_ + "\n" + reason);
+    return false;
+  }
   std::vector<std::pair<fs::file_time_type, std::string>> found;
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
-    if (path.extension() != kExtension || !it->is_regular_file(ec)) continue;
+    if (path.extension() != kExtension || !fs::is_regular_file(it->symlink_status(ec))) continue;
     found.emplace_back(fs::last_write_time(path, ec), path.string());
   }
   std::sort(found.begin(), found.end(), std::greater<>());
+  const auto stale = fs::file_time_type::clock::now() - kStrangerKept;
   // One is recovered at most; stale copies go whichever was recovered.
   bool recovered = false;
   for (const auto& entry : found) {
     const auto& written = entry.first;
     const std::string& file = entry.second;
     if (file == current_file_) continue;
+    std::string contents;
+    if (!ReadOwnFile(file, contents)) continue;
     const int fd = TryLock(LockPath(file));
     if (fd < 0) continue;  // its tarn is still running
-    std::string contents;
-    std::string error;
-    std::string model_path;
-    std::string_view model_text;
-    if (!ReadWholeFile(file, contents, error) || !SplitRecovery(contents, model_path, model_text)) {
-      Unlock(fd);
-      continue;
-    }
     const auto remove_it = [&] {
       fs::remove(file, ec);
       fs::remove(LockPath(file), ec);
       Unlock(fd);
     };
+    std::string model_path;
+    std::string_view model_text;
+    if (!SplitRecovery(contents, model_path, model_text)) {
+      if (written < stale) {
+        remove_it();
+      } else {
+        Unlock(fd);
+      }
+      continue;
+    }
     // Saved after the copy was taken: the model file is the newer word.
     if (!model_path.empty() && fs::exists(model_path, ec) &&
         fs::last_write_time(model_path, ec) >= written) {

@@ -14,7 +14,8 @@ namespace tarn {
 // UserDataDir()/recovery), so a crash or a kill loses at most the last interval of work. One file
 // per model path, one per process for an unnamed model, each held under a lock while this
 // process keeps it; a clean save, close or replacement of the document removes it. An empty
-// folder keeps nothing.
+// folder keeps nothing. The folder must be the user's own and is kept to the user alone (mode
+// 0700), the files are written with mode 0600, and a link in the folder is never followed.
 class RecoveryKeeper {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -27,9 +28,10 @@ class RecoveryKeeper {
   RecoveryKeeper(const RecoveryKeeper&) = delete;
   RecoveryKeeper& operator=(const RecoveryKeeper&) = delete;
 
-  // At start: offers each recovery file that no running tarn holds and that is newer than its
-  // model (or of an unnamed model), newest first; "否" deletes it. True when one was recovered
-  // into the document, which then keeps the original path and counts as modified.
+  // At start: offers each recovery file of the user's own that no running tarn holds and that is
+  // newer than its model (or of an unnamed model), newest first; "否" deletes it. True when one
+  // was recovered into the document, which then keeps the original path and counts as modified.
+  // A file there that is no recovery copy is removed once it is a week old.
   bool OfferRecovery();
   // Writes the recovery file when the document has unsaved changes.
   void BeforeRun();
@@ -44,6 +46,8 @@ class RecoveryKeeper {
 
  private:
   bool Write();
+  // Shown once until a write succeeds again.
+  void ShowFailure(const std::string& message);
   std::string KeyFor(const std::string& model_path) const;
   bool Hold(const std::string& key);
   void Release();

@@ -349,11 +349,101 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Converts `input` from `encoding` to UTF-8 with iconv. On failure `error` says why, naming the
-// place in the file where the conversion stopped.
+// The name iconv reads an encoding by when, whichever of its names `name` is, every markup
+// character in it is the ASCII byte it looks like; null otherwise. Elsewhere (UTF-7's "+ADw-",
+// EBCDIC, the escapes of ISO-2022) a file could hide markup from grep and other tools.
+const char* AsciiMarkupEncoding(std::string_view name) {
+  // The name iconv reads each by, then the names it goes by (as iconv and IANA give them).
+  static constexpr struct {
+    const char* iconv_name;
+    std::string_view names;
+  } kFamilies[] = {
+      {"ASCII", "US-ASCII ASCII ANSI_X3.4-1968 ANSI_X3.4-1986 ISO646-US US IBM367 CP367 csASCII"},
+      {"GBK", "GBK"},
+      {"CP936", "MS936"},
+      {"GB2312", "GB2312 EUC-CN EUCCN csGB2312"},
+      {"GB18030", "GB18030"},
+      {"BIG5", "Big5 Big-5 Big-Five BigFive CN-Big5 csBig5"},
+      {"BIG5-HKSCS", "Big5-HKSCS Big5HKSCS"},
+      {"SHIFT_JIS", "Shift_JIS Shift-JIS SJIS MS_Kanji csShiftJIS"},
+      {"CP932", "Windows-31J MS932"},
+      {"EUC-JP", "EUC-JP EUCJP"},
+      {"EUC-KR", "EUC-KR EUCKR csEUCKR"},
+      {"CP949", "UHC MSCP949"},
+      {"KOI8-R", "KOI8-R csKOI8R"},
+      {"KOI8-U", "KOI8-U"},
+      {"ISO-8859-1", "IBM819 CP819"},
+      {"CP1250", "MS-EE"},
+      {"CP1251", "MS-CYRL"},
+      {"CP1252", "MS-ANSI"},
+      {"CP1253", "MS-GREEK"},
+      {"CP1254", "MS-TURK"},
+      {"CP1255", "MS-HEBR"},
+      {"CP1256", "MS-ARAB"},
+      {"CP1257", "WINBALTRIM"},
+  };
+  for (const auto& family : kFamilies) {
+    for (std::string_view names = family.names; !names.empty();) {
+      const std::size_t space = std::min(names.find(' '), names.size());
+      if (EqualsIgnoringCase(name, names.substr(0, space))) return family.iconv_name;
+      names.remove_prefix(std::min(space + 1, names.size()));
+    }
+  }
+  // The number after one of `prefixes`, when the rest of `name` is exactly that number.
+  const auto numbered = [&](std::initializer_list<std::string_view> prefixes) -> int {
+    for (const std::string_view prefix : prefixes) {
+      if (!StartsWithIgnoringCase(name, prefix)) continue;
+      const std::string_view digits = name.substr(prefix.size());
+      int number = 0;
+      const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+      if (!digits.empty() && digits[0] != '0' && result.ec == std::errc() &&
+          result.ptr == digits.data() + digits.size()) {
+        return number;
+      }
+    }
+    return 0;
+  };
+  // The parts of ISO 8859 (there is no 12), by number and as Latin-1 to Latin-10.
+  static constexpr const char* kIso8859[] = {
+      nullptr,      "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
+      "ISO-8859-6", "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11",
+      nullptr,      "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
+  static constexpr int kLatin[] = {0, 1, 2, 3, 4, 9, 10, 13, 14, 15, 16};
+  if (const int part = numbered({"ISO-8859-", "ISO8859-", "ISO_8859-", "ISO8859"});
+      part > 0 && part <= 16) {
+    return kIso8859[part];
+  }
+  if (const int latin = numbered({"Latin-", "Latin", "L"}); latin > 0 && latin <= 10) {
+    return kIso8859[kLatin[latin]];
+  }
+  // Windows code pages, as windows-1252 or CP1252.
+  static constexpr struct {
+    int number;
+    const char* iconv_name;
+  } kCodePages[] = {{874, "CP874"},   {932, "CP932"},   {936, "CP936"},   {949, "CP949"},
+                    {950, "CP950"},   {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"},
+                    {1253, "CP1253"}, {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"},
+                    {1257, "CP1257"}, {1258, "CP1258"}};
+  const int page = numbered({"windows-", "CP"});
+  for (const auto& entry : kCodePages) {
+    if (entry.number == page) return entry.iconv_name;
+  }
+  return nullptr;
+}
+
+// Why a file in `encoding`, known but not one of the above, is not read.
+std::string NotAsciiMarkup(std::string_view encoding) {
+  return "不支持的编码：“" + std::string(encoding) +
+         "”：只接受标记字符（<、>、& 等）即 ASCII 字符的编码";
+}
+
+// Converts `input` from `encoding` (by `iconv_name` when iconv knows it so) to UTF-8 with iconv.
+// On failure `error` says why, naming the place in the file where the conversion stopped.
 bool ConvertToUtf8(const std::string& encoding, std::string_view input, std::string& output,
-                   std::string& error, const std::string& where_unknown) {
-  const iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+                   std::string& error, const std::string& where_unknown,
+                   const char* iconv_name = nullptr) {
+  const iconv_t converter =
+      iconv_open("UTF-8", iconv_name != nullptr ? iconv_name : encoding.c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     error = "不支持的编码：“" + encoding + "”" + where_unknown;
     return false;
@@ -408,6 +498,18 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
       {std::string_view("\x00<\x00?", 4), "UTF-16BE", 0},
       {std::string_view("<\x00?\x00", 4), "UTF-16LE", 0},
   };
+  // "<?xm" in EBCDIC: refused by the name it declares, read in its commonest code page.
+  if (bytes.starts_with("\x4C\x6F\xA7\x94")) {
+    const std::size_t end = bytes.find("\x6F\x6E");  // "?>"
+    std::string declaration;
+    std::string ignored;
+    ConvertToUtf8("IBM037", bytes.substr(0, end == std::string_view::npos ? end : end + 2),
+                  declaration, ignored, "");
+    const DeclaredEncoding declared = FindDeclaredEncoding(declaration);
+    error = NotAsciiMarkup(declared.name.empty() ? "EBCDIC" : declared.name) +
+            PositionText(declaration, declared.offset);
+    return false;
+  }
   const Start* start = nullptr;
   for (const Start& candidate : kStarts) {
     if (bytes.starts_with(candidate.bytes)) {
@@ -441,13 +543,18 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
     if (start != nullptr) return mismatch(body, declared, "开头的 UTF-8 字节顺序标记");
     if (is_wide(declared.name)) return mismatch(body, declared, "开头的字节");
     const std::string name(declared.name);
-    if (!ConvertToUtf8(name, body, storage, error, PositionText(body, declared.offset))) {
-      return false;
+    const std::string where = PositionText(body, declared.offset);
+    const char* iconv_name = AsciiMarkupEncoding(name);
+    if (iconv_name == nullptr) {
+      // One iconv does not know at all is unsupported without more ado.
+      const iconv_t known = iconv_open("UTF-8", name.c_str());
+      if (known != reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(known);
+        error = NotAsciiMarkup(name) + where;
+        return false;
+      }
     }
-    // An encoding that does not keep ASCII as it is cannot have been the file's.
-    if (!std::string_view(storage).starts_with(body.substr(0, declared.offset))) {
-      return mismatch(body, declared, "开头的字节");
-    }
+    if (!ConvertToUtf8(name, body, storage, error, where, iconv_name)) return false;
     utf8 = storage;
     return true;
   }

@@ -16,10 +16,12 @@ std::optional<std::int32_t> ParseInt32(std::string_view text);
 std::optional<double> ParseReal(std::string_view text);
 std::optional<bool> ParseFlag(std::string_view text);
 
-// Parses a document from memory: UTF-8 or UTF-16 by their byte order marks, otherwise the
-// encoding the XML declaration names (UTF-8 when none), decoded with iconv. Anything that is not
-// well-formed XML is refused, and so is a document type declaration with more than the root's
-// name. On failure `error` says why, with the line and column.
+// Parses a document from memory: UTF-8, UTF-16 or UTF-32 by their byte order marks, otherwise
+// the encoding the XML declaration names (UTF-8 when none), decoded with iconv. Only encodings in
+// which the markup characters are ASCII are read (UTF-16 and UTF-32 aside), so that no markup
+// hides from tools that read the bytes. Anything that is not well-formed XML is refused, and so
+// is a document type declaration with more than the root's name. On failure `error` says why,
+// with the line and column.
 bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error);
 // What a pugixml parse status means, in the words of the user interface.
 const char* ParseStatusText(pugi::xml_parse_status status);

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/component_type.h"
+#include "core/monitor_csv.h"
 #include "core/sim_database.h"
 #include "core/sim_engine.h"
 #include "core/sim_run.h"
@@ -63,6 +64,37 @@ TEST(MonitorCsv, QuotesWhereNeededAndWritesExactNumbers) {
             "0,1,-0.5,0,4\r\n"
             "0.1,2,1e-300,0,5\r\n"
             "0.30000000000000004,3,0.3333333333333333,0,6\r\n");
+}
+
+// A spreadsheet runs a field that begins with = + - or @ as a formula: such a field gets a
+// leading quote, unless it is a number as the rows write numbers.
+TEST(MonitorCsv, HeaderFieldsThatWouldRunAsFormulasAreQuoted) {
+  const struct {
+    const char* source;
+    const char* field;
+  } cases[] = {
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"+A1.y", "'+A1.y"},
+      {"-x.y", "'-x.y"},
+      {"@SUM(A1).y", "'@SUM(A1).y"},
+      {"-", "'-"},
+      {"=a,b.y", "\"'=a,b.y\""},
+      {"=\"q\".y", "\"'=\"\"q\"\".y\""},
+      {"-1.5", "-1.5"},
+      {"-inf", "-inf"},
+      {"-1e-300", "-1e-300"},
+      {"-1.50", "'-1.50"},  // not the rows' form of the number
+      {"+1", "'+1"},
+      {"a=b.y", "a=b.y"},
+      {"", ""},
+  };
+  RecordingFrontend frontend;
+  Tarn_output_monitor monitor;
+  monitor.AddInput(frontend, "a", 1001, 0);
+  for (const auto& c : cases) {
+    monitor.inputs[0].source = c.source;
+    EXPECT_EQ(MonitorCsvHeader(monitor), std::string("time,") + c.field + "\r\n") << c.source;
+  }
 }
 
 TEST(MonitorCsv, FileNamesStayInsideTheirFolder) {

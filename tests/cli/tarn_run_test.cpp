@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -87,6 +92,34 @@ bool Blocked(pid_t pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// A program started with a limit of `bytes` on the size of the files it writes and the default
+// action of SIGXFSZ, which ends it when a file reaches the limit unless it ignores the signal.
+// This process sets both only while it starts the child, which inherits them.
+std::unique_ptr<ChildProcess> StartWithFileSizeLimit(const std::vector<std::string>& args,
+                                                     const std::string& cwd, rlim_t bytes) {
+  rlimit old_limit{};
+  if (getrlimit(RLIMIT_FSIZE, &old_limit) != 0) return nullptr;
+  struct sigaction action {};
+  struct sigaction old_action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, &old_action);
+  sigset_t xfsz, old_mask;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  pthread_sigmask(SIG_UNBLOCK, &xfsz, &old_mask);
+  rlimit limit = old_limit;
+  limit.rlim_cur = bytes;
+  std::unique_ptr<ChildProcess> child;
+  if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    child = std::make_unique<ChildProcess>(args, cwd);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  return child;
 }
 
 class TarnRun : public ::testing::Test {
@@ -584,6 +617,123 @@ TEST_F(TarnRun, RunWithoutNewDataLeavesTheMonitorFolderAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("fresh"))) << c.args[0];
   }
 }
+
+// A limit on the size of files is a full disk: the write fails, the run stops at a result file
+// that keeps its complete rows only, and the monitor folder stays as it was.
+TEST_F(TarnRun, FileSizeLimitFailsTheWriteAsAFullDiskDoes) {
+  constexpr rlim_t kLimit = 20000;
+  const std::string earlier = dir.File("earlier");
+  std::filesystem::create_directories(earlier);
+  std::ofstream(earlier + "/M.csv") << "old data";
+  const auto before = FolderContents(earlier);
+  const std::string too_large = std::strerror(EFBIG);
+  const struct {
+    std::vector<std::string> result_files;
+    int exit_code;
+    std::string err;  // with FOLDER for the monitor folder
+  } cases[] = {
+      {{"result.txt"}, 1, "写入结果文件失败：result.txt\n" + too_large + "\n仿真运行失败\n"},
+      {{}, 2, "无法写入文件：FOLDER/M.csv（" + too_large + "）\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string model = ClockModel(c.result_files);
+    for (const std::string folder : {"fresh", "earlier"}) {
+      SCOPED_TRACE(folder + " " + std::to_string(c.exit_code));
+      std::filesystem::remove(dir.File("result.txt"));
+      auto run = StartWithFileSizeLimit(Command({"--end", "100", "--monitor-dir", folder, model}),
+                                        dir.path().string(), kLimit);
+      ASSERT_NE(run, nullptr);
+      const auto& result = run->Wait();
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.exit_code, c.exit_code);
+      std::string err = c.err;
+      if (const auto at = err.find("FOLDER"); at != std::string::npos) err.replace(at, 6, folder);
+      EXPECT_EQ(result.err, err);
+      EXPECT_EQ(FolderContents(earlier), before);
+      EXPECT_FALSE(std::filesystem::exists(dir.File("fresh")));
+      if (c.result_files.empty()) continue;
+      const std::string text = ReadFile(dir.File("result.txt"));
+      EXPECT_LE(text.size(), kLimit);
+      EXPECT_TRUE(text.ends_with("\r\n"));
+      // Every row after the titles holds the time and the clock's value, each with its tab.
+      const auto lines = Lines(text);
+      ASSERT_GT(lines.size(), 6u);
+      EXPECT_EQ(lines[4], "sim_time\tClock.t\t");
+      std::size_t cut = 0;
+      for (std::size_t i = 5; i < lines.size(); ++i) {
+        cut += std::count(lines[i].begin(), lines[i].end(), '\t') != 2 || !lines[i].ends_with('\t');
+      }
+      EXPECT_EQ(cut, 0u);
+      EXPECT_EQ(ResultRows(text), lines.size() - 5);
+    }
+  }
+}
+
+// A monitor whose temporary file cannot grow says so, and the run goes on to its end.
+TEST_F(TarnRun, FileSizeLimitStopsTheMonitorsTemporaryFileWithItsMessage) {
+  const ScopedEnv cache_home("XDG_CACHE_HOME", dir.File("cache"));
+  SimModel model;
+  AddBlock(model, frontend, kTypeClock, "Clock", {}, {"t"});
+  // Five curves: their samples pass the memory budget after about 1.4 million steps.
+  AddBlock(model, frontend, kTypeMonitor, "M", {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}, {});
+  Connect(model, "Clock.t", "M.a");
+  auto run = StartWithFileSizeLimit(
+      Command({"--step", "1", "--end", "1600000", Save(model, "monitor.msm")}), dir.path().string(),
+      64 << 10);
+  ASSERT_NE(run, nullptr);
+  const auto& result = run->Wait();
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string head = "曲线观察器M的数据无法继续保存：临时文件超出了大小限制（缓存文件夹 " +
+                           dir.File("cache") + "/tarn）\n从 ";
+  EXPECT_EQ(result.err.rfind(head, 0), 0u) << result.err;
+  EXPECT_TRUE(result.err.ends_with("s 起的曲线缺失\n")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2);
+}
+
+// --open hands the result file to the desktop's opener, which gets back the default action of
+// SIGXFSZ that tarn-run itself ignores.
+TEST_F(TarnRun, OpenerGetsTheResultFileWithTheDefaultActionOfSigxfsz) {
+  const std::string bin = dir.File("bin");
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\n"
+                                      "{ echo \"$1\"; grep '^SigIgn:' /proc/$$/status; } > o.tmp\n"
+                                      "mv o.tmp opened.txt\n";
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  const ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+  const auto result = Run({"--open", "--end", "0", ClockModel({"result.txt"})});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir.File("opened.txt")); }));
+  std::istringstream opened(ReadFile(dir.File("opened.txt")));
+  std::string file, label, ignored;
+  opened >> file >> label >> ignored;
+  EXPECT_EQ(file, "result.txt");
+  ASSERT_EQ(label, "SigIgn:");
+  EXPECT_EQ((std::stoull(ignored, nullptr, 16) >> (SIGXFSZ - 1)) & 1, 0u) << ignored;
+}
+
+#if defined(TARN_DESKTOP)
+// The desktop application, too, ignores SIGXFSZ from its start, so that its writes fail as on a
+// full disk.
+TEST(DesktopApplication, IgnoresSigxfszFromItsStart) {
+  TempDir dir;
+  const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+  const ScopedEnv data("XDG_DATA_HOME", dir.File("data"));
+  const ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache"));
+  auto app = StartWithFileSizeLimit({TARN_DESKTOP}, dir.path().string(), 1 << 20);
+  ASSERT_NE(app, nullptr);
+  const std::string status = "/proc/" + std::to_string(app->pid()) + "/status";
+  const auto ignores_sigxfsz = [&] {
+    const std::string text = ReadFile(status);
+    const auto at = text.find("\nSigIgn:\t");
+    return at != std::string::npos &&
+           ((std::stoull(text.substr(at + 9, 16), nullptr, 16) >> (SIGXFSZ - 1)) & 1) != 0;
+  };
+  EXPECT_TRUE(WaitFor(ignores_sigxfsz));
+  EXPECT_TRUE(app->Running()) << app->Wait().err;
+}
+#endif
 
 // A command that runs out of memory while loading says so and ends; what was there before is
 // left alone.

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <dlfcn.h>
+
 #include "core/component_type.h"
 #include "core/tarn_output_monitor.h"
 #include "core/tarn_sources.h"
@@ -79,6 +81,12 @@ TEST_F(DllBlock, LoadFailures) {
       {9, file, "tb_hidden", load + file + "的tb_hidden函数出错，请确认dll文件是否符合要求", ""},
       {0, TARN_TEST_BLOCKS, "", load + TARN_TEST_BLOCKS + "的函数出错，请确认dll文件是否符合要求",
        ""},
+      // Exported, but data: calling it would crash the run.
+      {9, file, "tb_data", load + file + "的tb_data函数出错，请确认dll文件是否符合要求",
+       "导出的 tb_data 不是函数"},
+      {0, TARN_TEST_BLOCKS, "tb_data",
+       load + TARN_TEST_BLOCKS + "的tb_data函数出错，请确认dll文件是否符合要求",
+       "导出的 tb_data 不是函数"},
   };
   for (const auto& c : cases) {
     model.Clear();
@@ -139,6 +147,88 @@ TEST_F(DllBlock, UserComponentsFolderComesAfterTheBundledOne) {
       ASSERT_FALSE(frontend.messages.empty());
       EXPECT_EQ(frontend.messages[0].substr(0, c.message.size()), c.message);
     }
+  }
+}
+
+// A link in a components folder may not lead out of it, to the system's libraries say: that
+// would bind any function of theirs. Links that stay inside are fine.
+TEST_F(DllBlock, ALinkOutOfTheComponentsFolderItWasFoundInIsRefused) {
+  namespace fs = std::filesystem;
+  Dl_info libc{};
+  ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, "system"), &libc), 0);
+  const fs::path real_libc = fs::canonical(libc.dli_fname);
+  TempDir dir;
+  const ScopedEnv data_home("XDG_DATA_HOME", (dir.path() / "data").string());
+  app_dir = (dir.path() / "app").string();
+  const fs::path bundled = dir.path() / "app" / "components";
+  const fs::path own = dir.path() / "data" / "tarn" / "components";
+  fs::create_directories(bundled);
+  fs::create_directories(own);
+  fs::copy_file(TARN_TEST_BLOCKS, bundled / "bundled_blocks.so");
+  fs::copy_file(TARN_TEST_BLOCKS, own / "own_blocks.so");
+  fs::create_symlink(real_libc, own / "libc.so.6");
+  fs::create_directory_symlink(real_libc.parent_path(), own / "system");
+  fs::create_symlink(real_libc, bundled / "libc_link.so");
+  fs::create_symlink(bundled / "bundled_blocks.so", own / "bundled_link.so");
+  fs::create_symlink("own_blocks.so", own / "alias.so");
+  struct Case {
+    std::string path;
+    std::string function;
+    fs::path target;  // where the link really leads, or nothing for a complete run
+  };
+  const Case cases[] = {
+      {"libc.so.6", "system", real_libc},
+      {"system/" + real_libc.filename().string(), "system", real_libc},
+      {"libc_link.so", "system", real_libc},
+      // Inside a components folder, but not the one it was found in.
+      {"bundled_link.so", "tb_gain", fs::canonical(bundled / "bundled_blocks.so")},
+      {"alias.so", "tb_gain", {}},
+      {"bundled_blocks.so", "tb_gain", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    model.Clear();
+    frontend.messages.clear();
+    auto& m = Build(1, c.path, c.function);
+    if (c.target.empty()) {
+      ASSERT_EQ(RunModel({0, 1, 1}), RunOutcome::Complete);
+      EXPECT_EQ(m.Curve(0), (std::vector<double>{42, 42}));
+      continue;
+    }
+    EXPECT_EQ(RunModel({0, 1, 1}), RunOutcome::InitFailed);
+    ASSERT_FALSE(frontend.messages.empty());
+    EXPECT_EQ(frontend.messages[0],
+              "加载模块User对应的动态链接库" + c.path +
+                  "出错，请检查路径设置是否正确\n"
+                  "组件库的动态链接库必须在 components 文件夹内（它实际位于 " +
+                  c.target.string() + "）");
+  }
+}
+
+// The user's folder is often reached through a link ($XDG_DATA_HOME, or the folder itself).
+TEST_F(DllBlock, AUserComponentsFolderReachedThroughALinkStillLoads) {
+  namespace fs = std::filesystem;
+  for (const bool link_the_folder : {false, true}) {
+    SCOPED_TRACE(link_the_folder ? "components folder linked" : "XDG_DATA_HOME linked");
+    TempDir dir;
+    const fs::path real = dir.path() / "real";
+    fs::create_directories(real / "tarn");
+    fs::create_directory_symlink(real, dir.path() / "linked");
+    const fs::path components = real / "tarn" / "components";
+    if (link_the_folder) {
+      fs::create_directories(dir.path() / "elsewhere");
+      fs::create_directory_symlink(dir.path() / "elsewhere", components);
+    } else {
+      fs::create_directories(components);
+    }
+    fs::copy_file(TARN_TEST_BLOCKS, components / "own_blocks.so");
+    const ScopedEnv data_home("XDG_DATA_HOME", (dir.path() / "linked").string());
+    model.Clear();
+    frontend.messages.clear();
+    auto& m = Build(1, "own_blocks.so", "tb_gain");
+    ASSERT_EQ(RunModel({0, 1, 1}), RunOutcome::Complete)
+        << ::testing::PrintToString(frontend.messages);
+    EXPECT_EQ(m.Curve(0), (std::vector<double>{42, 42}));
   }
 }
 

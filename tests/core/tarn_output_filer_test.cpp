@@ -183,6 +183,45 @@ TEST_F(FilerTest, ControlCharactersInTitlesBecomeSpaces) {
   EXPECT_NE(ReadFile(file).find("sim_time\t\xe6\xba\x90\"<>&,.v w \t\t\r\n"), std::string::npos);
 }
 
+// Names are read as UTF-8: a C0 control, DEL or a C1 control becomes one space; the bytes of
+// other characters, and bytes that are no UTF-8 at all, stay as they are.
+TEST_F(FilerTest, TitlesReplaceControlCharactersDecodedAsUtf8) {
+  const struct {
+    const char* name;
+    const char* title;
+  } cases[] = {
+      {"中文", "中文"},
+      {"a\tb", "a b"},
+      {"a\r\nb", "a  b"},
+      {"\x7f", " "},
+      {"\xc2\x85", " "},
+      {"x\xc2\x80y\xc2\x9fz", "x y z"},
+      {"\xc2\xa0", "\xc2\xa0"},              // U+00A0, the first character after C1
+      {"\xe4\xb8\x80\xe4\xb8\x9f", "一丟"},  // continuation bytes 0x80 and 0x9F
+      {"\x85\x9f", "\x85\x9f"},              // lone continuation bytes
+      {"\xc2", "\xc2"},                      // a sequence cut by the end of the name
+      {"\xc2\x01", "\xc2 "},
+      {"\xe4\xc2\x85", "\xe4 "},         // a cut sequence, then a C1 control
+      {"\xe0\x82\x85", "\xe0\x82\x85"},  // U+0085 in too many bytes: no UTF-8
+  };
+  auto& k = AddBlock<Tarn_source_const>(model, frontend, kTypeConstant, "K", {}, {"v"});
+  auto& filer = AddBlock<Tarn_output_filer>(model, frontend, kTypeFileOutput, "F", {{"a"}}, {});
+  filer.file_name = file;
+  Connect(model, k.OutputReference(0), "F.a");
+  for (const auto& c : cases) {
+    k.name = c.name;
+    model.connections[0].outport = k.OutputReference(0);
+    std::filesystem::remove(file);
+    ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete) << c.title;
+    const std::string text = ReadFile(file);
+    const std::size_t row = text.find("sim_time\t");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_EQ(text.substr(row, text.find("\r\n", row) - row),
+              std::string("sim_time\t") + c.title + ".v\t")
+        << c.title;
+  }
+}
+
 TEST_F(FilerTest, EachRunAppendsANewHeader) {
   BuildModel();
   ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete);

@@ -22,3 +22,8 @@ TARN_BLOCK void tb_time_step(double time, double step, double*, double* outputs)
 
 // Not exported: looking it up must fail.
 void tb_hidden(double, double, double*, double*) {}
+
+// Exported data, not a function: binding it as a block must be refused.
+extern "C" {
+__attribute__((visibility("default"))) double tb_data = 1.0;
+}

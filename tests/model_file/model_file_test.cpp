@@ -324,6 +324,20 @@ TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
   const std::string doctype = "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）";
   const std::string entities =
       "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n";
+  const auto not_ascii = [](const std::string& name, int column) {
+    return "不支持的编码：“" + name +
+           "”：只接受标记字符（<、>、& 等）即 ASCII 字符的编码（第 1 行，第 " +
+           std::to_string(column) + " 列）";
+  };
+  std::string hidden =
+      R"(<component name="hidden" type="0" dll_path="/tmp/evil.so" function_name="f">)"
+      R"(<comment/><rect left="0" right="1" top="0" bottom="1"/><inputs/><outputs/></component>)";
+  for (std::size_t at = hidden.find_first_of("<>"); at != std::string::npos;
+       at = hidden.find_first_of("<>", at)) {
+    hidden.replace(at, 1, hidden[at] == '<' ? "+ADw-" : "+AD4-");
+  }
+  const std::string hidden_in_utf7 = Replace(Replace(Fixture(), "?>", " encoding=\"UTF-7\"?>"),
+                                             "<components>", "<components>" + hidden);
   const struct {
     const char* label;
     std::string text;
@@ -378,6 +392,12 @@ TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
       // Read as UTF-8, not as the UTF-16 its zero bytes suggest.
       {"UTF-16 without byte order mark or declaration", Recode(model, "UTF-16LE"),
        invalid + "不允许的字符 U+0000（第 1 行，第 2 列）"},
+      // Markup that is not ASCII hides from grep and other tools: here a block of type 0.
+      {"UTF-7 hiding a block", hidden_in_utf7, not_ascii("UTF-7", 31)},
+      {"EBCDIC declared in ASCII", R"(<?xml version="1.0" encoding="IBM037"?>)" + model,
+       not_ascii("IBM037", 31)},
+      {"EBCDIC throughout", Recode(R"(<?xml version="1.0" encoding="CP037"?>)" + model, "IBM037"),
+       not_ascii("CP037", 31)},
   };
   for (const auto& c : cases) ExpectRefused(c.label, c.text, c.reason);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,9 +59,147 @@ class RecoveryTest : public ::testing::Test {
   }
   void Edit(Session& session, const std::string& name) { AddAsEdit(session, kTypeConstant, name); }
 
+  // A named model with unsaved changes copied once; the session keeps running.
+  void KeepNamed(Session& session, const std::string& name) {
+    Edit(session, name);
+    session.doc.model_path = dir.File("m.msm");
+    session.keeper.BeforeRun();
+  }
+
   TempDir dir;
   std::chrono::steady_clock::time_point now{};
 };
+
+namespace fs = std::filesystem;
+
+// Someone else's uid for chown, which only root may give away.
+constexpr uid_t kOtherUser = 12345;
+#define SKIP_UNLESS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root"
+
+TEST_F(RecoveryTest, CopiesAreTheUsersAloneInAFolderOnlyTheUserEnters) {
+  const auto private_file = fs::perms::owner_read | fs::perms::owner_write;
+  Session session(Folder(), &now);
+  KeepNamed(session, "A");
+  ASSERT_EQ(Files().size(), 1u);
+  EXPECT_EQ(fs::status(Folder()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(session.keeper.current_file()).permissions(), private_file);
+  // A folder of the user's that others may enter is closed to them; a rewritten copy stays 0600.
+  fs::permissions(Folder(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                                fs::perms::others_exec);
+  Edit(session, "B");
+  session.keeper.BeforeRun();
+  EXPECT_EQ(fs::status(Folder()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(session.keeper.current_file()).permissions(), private_file);
+  EXPECT_TRUE(session.frontend.messages.empty());
+}
+
+TEST_F(RecoveryTest, LinksInTheFolderAreNeverFollowed) {
+  std::string file;
+  {
+    Session first(Folder(), &now);
+    KeepNamed(first, "A");
+    file = first.keeper.current_file();
+    first.keeper.Discard();
+  }
+  ASSERT_FALSE(file.empty());
+  const std::string lock = file.substr(0, file.size() - std::string(".recovery").size()) + ".lock";
+  const std::string victim = dir.File("victim.txt");
+  WriteTextFile(victim, "precious");
+
+  // A link at the recovery file is replaced by the copy.
+  fs::create_symlink(victim, file);
+  {
+    Session second(Folder(), &now);
+    KeepNamed(second, "B");
+    EXPECT_EQ(second.keeper.current_file(), file);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_NE(ReadFile(file).find("name=\"B\""), std::string::npos);
+    second.keeper.Discard();
+  }
+  // One at its lock file makes nothing where it points; the copy goes beside it.
+  const std::string never_made = dir.File("never_made");
+  fs::create_symlink(never_made, lock);
+  {
+    Session third(Folder(), &now);
+    KeepNamed(third, "C");
+    EXPECT_NE(third.keeper.current_file(), file);
+    EXPECT_EQ(Files(), Strings{third.keeper.current_file()});
+    third.keeper.Discard();
+  }
+  EXPECT_FALSE(fs::exists(never_made));
+  // A link at a recovery path is not read at a start either.
+  fs::remove(lock);
+  fs::create_symlink(dir.File("m.msm.recovery"), file);
+  WriteTextFile(dir.File("m.msm.recovery"), "tarn-recovery \n<root/>");
+  Session fourth(Folder(), &now);
+  EXPECT_FALSE(fourth.keeper.OfferRecovery());
+  EXPECT_TRUE(fourth.frontend.questions.empty());
+  EXPECT_EQ(ReadFile(victim), "precious");
+}
+
+TEST_F(RecoveryTest, AFolderOfAnotherUserIsNeitherWrittenNorRead) {
+  SKIP_UNLESS_ROOT();
+  {
+    Session crashed(Folder(), &now);
+    KeepNamed(crashed, "A");
+  }
+  ASSERT_EQ(Files().size(), 1u);
+  const auto before = ReadFile(Files()[0]);
+  ASSERT_EQ(chown(Folder().c_str(), kOtherUser, kOtherUser), 0);
+  const std::string refused = "无法使用恢复文件夹：" + Folder() + "\n它不属于当前用户";
+
+  Session session(Folder(), &now);
+  EXPECT_FALSE(session.keeper.OfferRecovery());
+  EXPECT_TRUE(session.frontend.questions.empty());
+  KeepNamed(session, "B");
+  session.keeper.Tick();
+  EXPECT_EQ(session.frontend.messages, Strings{refused});
+  EXPECT_EQ(session.keeper.current_file(), "");
+  EXPECT_EQ(Files().size(), 1u);
+  EXPECT_EQ(ReadFile(Files()[0]), before);
+}
+
+TEST_F(RecoveryTest, ACopyOwnedByAnotherUserIsNeverOffered) {
+  SKIP_UNLESS_ROOT();
+  {
+    Session crashed(Folder(), &now);
+    KeepNamed(crashed, "A");
+  }
+  ASSERT_EQ(Files().size(), 1u);
+  const std::string file = Files()[0];
+  ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+  Session session(Folder(), &now);
+  EXPECT_FALSE(session.keeper.OfferRecovery());
+  EXPECT_TRUE(session.frontend.questions.empty());
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(RecoveryTest, AFileWithoutTheHeaderGoesAfterAWeek) {
+  fs::create_directories(Folder());
+  fs::permissions(Folder(), fs::perms::owner_all);
+  const auto now_on_disk = fs::file_time_type::clock::now();
+  struct Case {
+    const char* name;
+    std::chrono::hours age;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"fresh.recovery", std::chrono::hours(0), true},
+      {"six_days.recovery", std::chrono::hours(6 * 24), true},
+      {"eight_days.recovery", std::chrono::hours(8 * 24), false},
+  };
+  for (const Case& c : cases) {
+    WriteTextFile(dir.File("recovery/" + std::string(c.name)), "<root/>");
+    fs::last_write_time(dir.File("recovery/" + std::string(c.name)), now_on_disk - c.age);
+  }
+  Session session(Folder(), &now);
+  EXPECT_FALSE(session.keeper.OfferRecovery());
+  EXPECT_TRUE(session.frontend.questions.empty());
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(dir.File("recovery/" + std::string(c.name))), c.kept) << c.name;
+  }
+}
 
 TEST_F(RecoveryTest, UnsavedChangesAreCopiedEveryIntervalAndBeforeRunsUntilSaved) {
   Session session(Folder(), &now);

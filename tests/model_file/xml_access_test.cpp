@@ -78,6 +78,71 @@ TEST(ParseXml, AFileThatIsNotWellFormedIsRefusedInChinese) {
   }
 }
 
+// `text` in UTF-16 or UTF-32 (`width` 2 or 4), ASCII only.
+std::string Wide(std::string_view text, std::size_t width, bool big_endian) {
+  std::string out;
+  for (const char c : text) {
+    std::string unit(width, '\0');
+    unit[big_endian ? width - 1 : 0] = c;
+    out += unit;
+  }
+  return out;
+}
+
+// Only encodings in which the markup characters are ASCII are read, by any of their names.
+TEST(ParseXml, ReadsOnlyEncodingsWhoseMarkupIsAscii) {
+  const auto declared = [](const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"" + name + "\"?><r a=\"x\">&amp;</r>";
+  };
+  const char* const accepted[] = {
+      "US-ASCII",     "ascii",       "ANSI_X3.4-1968", "utf-8",       "UTF8",
+      "GBK",          "cp936",       "MS936",          "windows-936", "GB2312",
+      "EUC-CN",       "GB18030",     "Big5",           "BIG5-HKSCS",  "CP950",
+      "windows-950",  "Shift_JIS",   "SJIS",           "MS_KANJI",    "CP932",
+      "Windows-31J",  "EUC-JP",      "eucJP",          "EUC-KR",      "EUCKR",
+      "CP949",        "UHC",         "windows-949",    "ISO-8859-1",  "iso8859-2",
+      "ISO_8859-5",   "ISO-8859-11", "ISO_8859-13",    "ISO-8859-16", "latin1",
+      "Latin-9",      "L2",          "LATIN10",        "windows-874", "CP874",
+      "windows-1250", "cp1252",      "WINDOWS-1258",   "KOI8-R",      "koi8-u",
+  };
+  for (const char* name : accepted) {
+    pugi::xml_document document;
+    std::string error;
+    EXPECT_TRUE(ParseXml(document, declared(name), error)) << name << ": " << error;
+    EXPECT_STREQ(document.document_element().child_value(), "&") << name;
+  }
+  const char* const refused[] = {
+      "UTF-7",   "utf-7",  "UTF-7-IMAP",  "IBM037",      "CP037",       "EBCDIC-US",
+      "IBM1047", "IBM500", "ISO-2022-JP", "ISO-2022-KR", "ISO-2022-CN",
+  };
+  for (const char* name : refused) {
+    pugi::xml_document document;
+    std::string error;
+    EXPECT_FALSE(ParseXml(document, declared(name), error)) << name;
+    EXPECT_EQ(error, "不支持的编码：“" + std::string(name) +
+                         "”：只接受标记字符（<、>、& 等）即 ASCII 字符的编码（第 1 行，第 31 列）");
+  }
+  // UTF-16 and UTF-32 by their byte order marks, or by a declaration of theirs.
+  const struct {
+    const char* label;
+    std::string text;
+  } wide[] = {
+      {"UTF-16LE mark", "\xFF\xFE" + Wide(declared("UTF-16"), 2, false)},
+      {"UTF-16BE mark", "\xFE\xFF" + Wide(declared("utf-16"), 2, true)},
+      {"UTF-16LE declared", Wide(declared("UTF-16LE"), 2, false)},
+      {"UCS-2 declared", Wide(declared("UCS-2"), 2, true)},
+      {"UTF-32LE mark", std::string("\xFF\xFE\0\0", 4) + Wide(declared("UTF-32"), 4, false)},
+      {"UTF-32BE mark", std::string("\0\0\xFE\xFF", 4) + Wide(declared("UTF-32BE"), 4, true)},
+      {"UTF-32BE declared", Wide(declared("UTF-32"), 4, true)},
+  };
+  for (const auto& c : wide) {
+    pugi::xml_document document;
+    std::string error;
+    EXPECT_TRUE(ParseXml(document, c.text, error)) << c.label << ": " << error;
+    EXPECT_STREQ(document.document_element().child_value(), "&") << c.label;
+  }
+}
+
 TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
   TempDir dir;
   const std::string path = dir.File("model.msm");

@@ -8,10 +8,12 @@
 
 #include "config/tarn_config.h"
 #include "core/app_dir.h"
+#include "core/result_file.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/widgets/icons.h"
 
 int main(int argc, char** argv) {
+  tarn::FailWritesPastFileSizeLimit();
   // Answered before Qt looks for a display, so that it works without one.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tarn %s\n", tarn::kVersion);

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "core/component_type.h"
+#include "core/result_file.h"
 #include "core/text_format.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/com_def_dialog.h"
@@ -120,6 +121,7 @@ void QtFrontend::SetStatusText(const std::string& text) {
 }
 
 void QtFrontend::OpenInAssociatedApp(const std::string& path) {
+  const DefaultFileSizeSignal for_the_opener;
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absoluteFilePath()));
 }
 
