@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "core/component_type.h"
-#include "core/tarn_output_monitor.h"
+#include "kinds/tarn_output_monitor.h"
+#include "model/component_type.h"
 #include "ratio.h"
 #include "support/recording_frontend.h"
 #include "ui/app/sim_monitor_dialog.h"

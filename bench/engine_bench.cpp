@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/block_factory.h"
-#include "core/component_type.h"
-#include "core/frontend.h"
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_model.h"
-#include "core/sim_run.h"
-#include "core/tarn_sources.h"
+#include "kinds/block_factory.h"
+#include "kinds/tarn_sources.h"
+#include "model/component_type.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 #include "ratio.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 #include "support/recording_frontend.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <random>
 #include <string>
 
-#include "core/block_factory.h"
-#include "core/command_history.h"
-#include "core/component_type.h"
-#include "core/model_commands.h"
-#include "core/sim_model.h"
 #include "editor/panel_drawing.h"
 #include "editor/panel_editor.h"
 #include "editor/panel_index.h"
+#include "kinds/block_factory.h"
+#include "model/command_history.h"
+#include "model/component_type.h"
+#include "model/model_commands.h"
+#include "model/sim_model.h"
 #include "ratio.h"
 #include "support/recording_frontend.h"
 

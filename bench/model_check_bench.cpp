@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/block_factory.h"
-#include "core/component_type.h"
-#include "core/model_check.h"
-#include "core/sim_model.h"
+#include "kinds/block_factory.h"
+#include "model/component_type.h"
+#include "model/model_check.h"
+#include "model/sim_model.h"
 #include "ratio.h"
 #include "support/recording_frontend.h"
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "core/block_factory.h"
-#include "core/command_history.h"
-#include "core/component_type.h"
-#include "core/model_commands.h"
-#include "core/sim_model.h"
+#include "kinds/block_factory.h"
+#include "model/command_history.h"
+#include "model/component_type.h"
+#include "model/model_commands.h"
+#include "model/sim_model.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "ratio.h"

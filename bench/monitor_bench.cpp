@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "core/monitor_record.h"
-#include "core/tarn_output_monitor.h"
+#include "kinds/tarn_output_monitor.h"
 #include "ratio.h"
+#include "sim/monitor_record.h"
 #include "support/recording_frontend.h"
 
 namespace {

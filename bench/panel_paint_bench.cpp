@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <string>
 
-#include "core/block_factory.h"
-#include "core/component_type.h"
-#include "core/sim_model.h"
 #include "editor/panel_drawing.h"
+#include "kinds/block_factory.h"
+#include "model/component_type.h"
+#include "model/sim_model.h"
 #include "ratio.h"
 #include "support/recording_frontend.h"
 #include "ui/widgets/display_painter.h"

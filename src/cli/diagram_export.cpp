@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "core/svg_writer.h"
+#include "draw/svg_writer.h"
 #include "editor/panel_drawing.h"
 #include "model_file/atomic_file_writer.h"
 

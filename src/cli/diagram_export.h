@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/sim_model.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

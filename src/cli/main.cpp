@@ -16,23 +16,23 @@
 #include <unistd.h>
 #endif
 
+#include "base/app_dir.h"
 #include "cli/diagram_export.h"
 #include "cli/monitor_export.h"
 #include "cli/stderr_frontend.h"
 #include "cli/stop_signals.h"
 #include "config/tarn_config.h"
-#include "core/app_dir.h"
-#include "core/model_check.h"
-#include "core/model_sort.h"
-#include "core/result_file.h"
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_model.h"
-#include "core/sim_run.h"
+#include "model/model_check.h"
+#include "model/model_sort.h"
+#include "model/sim_model.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "model_file/parameter_set.h"
 #include "model_file/xml_access.h"
+#include "sim/result_file.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
-#include "core/curve_drawing.h"
-#include "core/monitor_csv.h"
-#include "core/sim_run.h"
-#include "core/svg_writer.h"
-#include "core/tarn_output_monitor.h"
+#include "draw/curve_drawing.h"
+#include "draw/monitor_csv.h"
+#include "draw/svg_writer.h"
+#include "kinds/tarn_output_monitor.h"
 #include "model_file/atomic_file_writer.h"
+#include "sim/sim_run.h"
 
 namespace tarn {
 

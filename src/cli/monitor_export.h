@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sim_model.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

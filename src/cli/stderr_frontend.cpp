@@ -10,7 +10,7 @@
 extern char** environ;
 #endif
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace tarn {
 

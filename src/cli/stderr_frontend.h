@@ -4,7 +4,7 @@
 #include <csignal>
 #include <string>
 
-#include "core/frontend.h"
+#include "model/frontend.h"
 
 namespace tarn {
 

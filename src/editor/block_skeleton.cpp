@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/text_format.h"
+#include "base/text_format.h"
 
 namespace tarn {
 

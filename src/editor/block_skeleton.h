@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/tarn_component.h"
+#include "model/tarn_component.h"
 
 namespace tarn {
 

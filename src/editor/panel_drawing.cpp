@@ -4,8 +4,8 @@
 #include <limits>
 #include <numeric>
 
-#include "core/model_check.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "model/model_check.h"
 
 namespace tarn {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "core/display_list.h"
-#include "core/sim_model.h"
+#include "draw/display_list.h"
 #include "editor/panel_index.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

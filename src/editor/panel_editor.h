@@ -7,11 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/command_history.h"
-#include "core/frontend.h"
-#include "core/model_commands.h"
-#include "core/sim_model.h"
 #include "editor/panel_index.h"
+#include "model/command_history.h"
+#include "model/frontend.h"
+#include "model/model_commands.h"
+#include "model/sim_model.h"
 #include "model_file/run_consent.h"
 
 namespace tarn {

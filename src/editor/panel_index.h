@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/sim_model.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

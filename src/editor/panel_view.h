@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/geometry.h"
-#include "core/sim_model.h"
+#include "base/geometry.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

@@ -1,9 +1,9 @@
 #include "editor/variable_editing.h"
 
-#include "core/model_commands.h"
+#include "model/model_commands.h"
 
-#include "core/component_type.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "model/component_type.h"
 
 namespace tarn {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/command_history.h"
-#include "core/frontend.h"
-#include "core/tarn_component.h"
+#include "model/command_history.h"
+#include "model/frontend.h"
+#include "model/tarn_component.h"
 
 namespace tarn {
 

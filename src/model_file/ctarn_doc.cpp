@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "core/sim_run.h"
 #include "model_reader.h"
 #include "model_writer.h"
+#include "sim/sim_run.h"
 
 namespace tarn {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_history.h"
-#include "core/frontend.h"
-#include "core/sim_model.h"
+#include "model/command_history.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 #include "run_consent.h"
 
 namespace tarn {

@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/geometry.h"
-#include "core/model_commands.h"
-#include "core/text_format.h"
+#include "base/geometry.h"
+#include "base/text_format.h"
+#include "model/model_commands.h"
 #include "model_reader.h"
 #include "model_writer.h"
 

@@ -6,10 +6,10 @@
 
 #include <pugixml.hpp>
 
-#include "core/block_factory.h"
-#include "core/component_type.h"
-#include "core/geometry.h"
-#include "core/text_format.h"
+#include "base/geometry.h"
+#include "base/text_format.h"
+#include "kinds/block_factory.h"
+#include "model/component_type.h"
 #include "xml_access.h"
 
 namespace tarn {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/frontend.h"
-#include "core/sim_model.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

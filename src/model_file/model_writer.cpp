@@ -4,8 +4,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/component_type.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "model/component_type.h"
 #include "xml_access.h"
 
 namespace tarn {

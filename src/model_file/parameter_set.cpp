@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/model_commands.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "model/model_commands.h"
 #include "xml_access.h"
 
 namespace tarn {

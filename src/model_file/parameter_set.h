@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/block_settings.h"
-#include "core/command_history.h"
-#include "core/frontend.h"
-#include "core/sim_model.h"
+#include "model/block_settings.h"
+#include "model/command_history.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "core/frontend.h"
-#include "core/sim_model.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 #include "model_file/ctarn_doc.h"
 
 namespace tarn {

@@ -5,8 +5,8 @@
 #include <set>
 #include <system_error>
 
-#include "core/component_type.h"
-#include "core/tarn_output_filer.h"
+#include "kinds/tarn_output_filer.h"
+#include "model/component_type.h"
 
 namespace tarn {
 

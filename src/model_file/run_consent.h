@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/sim_model.h"
+#include "model/sim_model.h"
 
 namespace tarn {
 

@@ -16,7 +16,7 @@
 #include <iconv.h>
 
 #include "atomic_file_writer.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
 #include "xml_wellformed.h"
 
 #if !defined(_WIN32)

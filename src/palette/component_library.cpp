@@ -8,9 +8,9 @@
 
 #include <pugixml.hpp>
 
-#include "core/block_factory.h"
-#include "core/frontend.h"
-#include "core/text_format.h"
+#include "base/text_format.h"
+#include "kinds/block_factory.h"
+#include "model/frontend.h"
 #include "model_file/xml_access.h"
 
 namespace tarn {

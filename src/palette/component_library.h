@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/geometry.h"
-#include "core/tarn_component.h"
+#include "base/geometry.h"
+#include "model/tarn_component.h"
 
 namespace tarn {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frontend.h"
+#include "model/frontend.h"
 
 namespace tarn {
 

@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/command_history.h"
-#include "core/model_check.h"
-#include "core/model_sort.h"
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_model.h"
-#include "core/sim_run.h"
-#include "core/tarn_output_monitor.h"
+#include "model/command_history.h"
+#include "model/model_check.h"
+#include "model/model_sort.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "model/sim_model.h"
+#include "sim/sim_run.h"
+#include "kinds/tarn_output_monitor.h"
 #include "message_frontend.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
@@ -41,6 +41,21 @@ struct ModelFileError : std::runtime_error {
 struct ParameterSetError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A message as Python shows it: bytes that are not UTF-8 (from a path the caller gave as bytes)
+// become \xNN, so the message still names the path instead of failing to decode. Needs the
+// interpreter lock.
+std::string Printable(const std::string& text) {
+  auto decoded = py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
+      text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"));
+  if (!decoded) throw py::error_already_set();
+  return decoded.cast<std::string>();
+}
+
+std::vector<std::string> Printable(std::vector<std::string> texts) {
+  for (std::string& text : texts) text = Printable(text);
+  return texts;
+}
 
 // A model with its settings; runs, edits and saves of one model take turns, those of separate
 // models go on side by side.
@@ -61,9 +76,9 @@ class ModelCore {
     }
     if (loaded == 0) {
       throw ModelFileError(frontend.messages.empty() ? std::string("加载模型文件失败")
-                                                     : frontend.messages.back());
+                                                     : Printable(frontend.messages.back()));
     }
-    core->load_messages_ = std::move(frontend.messages);
+    core->load_messages_ = Printable(std::move(frontend.messages));
     return core;
   }
 
@@ -76,7 +91,7 @@ class ModelCore {
       saved = SaveModelFile(model_, settings_, path, &reason);
     }
     if (saved == 0) {
-      PyErr_SetString(PyExc_OSError, SaveFailureMessage(path, reason).c_str());
+      PyErr_SetString(PyExc_OSError, Printable(SaveFailureMessage(path, reason)).c_str());
       throw py::error_already_set();
     }
   }
@@ -249,7 +264,7 @@ class ModelCore {
         outcome_name = "finish_failed";
         break;
     }
-    return py::make_tuple(outcome_name, steps, frontend.messages, result);
+    return py::make_tuple(outcome_name, steps, Printable(std::move(frontend.messages)), result);
   }
 
   // Names of the monitor blocks, in model order.

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "core/component_type.h"
-#include "core/model_commands.h"
-#include "core/tarn_output_filer.h"
-#include "core/tarn_output_monitor.h"
+#include "model/component_type.h"
+#include "model/model_commands.h"
+#include "kinds/tarn_output_filer.h"
+#include "kinds/tarn_output_monitor.h"
 #include "model_file/model_fragment.h"
 #include "model_file/model_writer.h"
 #include "support/message_box_closer.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/sim_model.h"
+#include "model/sim_model.h"
 #include "support/model_builder.h"
 #include "support/recording_frontend.h"
 #include "ui/app/qt_frontend.h"

@@ -10,8 +10,8 @@
 #include <random>
 #include <sstream>
 
-#include "core/curve_drawing.h"
-#include "core/tarn_output_monitor.h"
+#include "draw/curve_drawing.h"
+#include "kinds/tarn_output_monitor.h"
 #include "support/recording_frontend.h"
 #include "ui/widgets/display_painter.h"
 

@@ -20,8 +20,8 @@
 #include <fstream>
 #include <functional>
 
-#include "core/component_type.h"
-#include "core/svg_writer.h"
+#include "model/component_type.h"
+#include "draw/svg_writer.h"
 #include "editor/panel_drawing.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"

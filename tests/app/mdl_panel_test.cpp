@@ -14,7 +14,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "core/component_type.h"
+#include "model/component_type.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
 #include "ui/app/ctarn_app.h"

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "core/model_commands.h"
+#include "model/model_commands.h"
 #include "editor/panel_drawing.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/diagram_print.h"

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "core/component_type.h"
+#include "model/component_type.h"
 #include "editor/panel_view.h"
 #include "model_file/model_writer.h"
 #include "support/model_builder.h"

@@ -10,15 +10,15 @@
 #include <limits>
 #include <map>
 
-#include "core/component_type.h"
-#include "core/monitor_csv.h"
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_run.h"
-#include "core/tarn_output_filer.h"
-#include "core/tarn_output_monitor.h"
+#include "draw/monitor_csv.h"
 #include "failing_allocation.h"
+#include "kinds/tarn_output_filer.h"
+#include "kinds/tarn_output_monitor.h"
+#include "model/component_type.h"
 #include "model_file/model_reader.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 #include "support/model_builder.h"
 #include "support/monitor_samples.h"
 #include "support/temp_dir.h"

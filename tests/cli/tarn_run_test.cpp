@@ -19,12 +19,12 @@
 #include <thread>
 
 #include "config/tarn_config.h"
-#include "core/component_type.h"
-#include "core/sim_run.h"
-#include "core/tarn_output_filer.h"
+#include "kinds/tarn_output_filer.h"
+#include "model/component_type.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "model_file/xml_access.h"
+#include "sim/sim_run.h"
 #include "support/model_builder.h"
 #include "support/process.h"
 #include "support/scoped_env.h"
@@ -81,6 +81,18 @@ bool WaitFor(Condition condition) {
     std::this_thread::sleep_for(5ms);
   }
   return true;
+}
+
+// Whether `signal` waits to be delivered to the process (or one of its threads).
+bool SignalPending(pid_t pid, int signal) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    if (mask & (1ULL << (signal - 1))) return true;
+  }
+  return false;
 }
 
 // Whether the program has been waiting in the system, not computing, for the last 200 ms.
@@ -568,8 +580,10 @@ TEST_F(TarnRun, SecondSignalEndsAtOnce) {
                      dir.path().string());
     ASSERT_TRUE(WaitFor([&] { return Blocked(run.pid()); }));
     run.Signal(c.first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Taken by the program, which still waits for the step.
+    ASSERT_TRUE(WaitFor([&] { return !SignalPending(run.pid(), c.first); }));
     ASSERT_TRUE(run.Running()) << c.first;
+    EXPECT_TRUE(Blocked(run.pid())) << c.first;
     if (c.second != 0) {
       run.Signal(c.second);
       EXPECT_EQ(run.Wait().signal, c.second) << c.first;

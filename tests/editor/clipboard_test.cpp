@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/component_type.h"
 #include "editor/panel_editor.h"
+#include "model/component_type.h"
 #include "model_file/model_fragment.h"
 #include "model_file/model_writer.h"
 #include "support/model_builder.h"

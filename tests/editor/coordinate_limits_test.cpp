@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "core/component_type.h"
 #include "editor/panel_editor.h"
+#include "model/component_type.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "palette/component_library.h"

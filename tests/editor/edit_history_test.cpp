@@ -3,11 +3,11 @@
 #include <random>
 #include <string>
 
-#include "core/block_factory.h"
-#include "core/component_type.h"
-#include "core/model_commands.h"
 #include "editor/panel_editor.h"
 #include "editor/variable_editing.h"
+#include "kinds/block_factory.h"
+#include "model/component_type.h"
+#include "model/model_commands.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "support/model_builder.h"

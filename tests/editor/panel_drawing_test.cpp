@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/component_type.h"
+#include "model/component_type.h"
 #include "support/model_builder.h"
 
 namespace tarn::testing {

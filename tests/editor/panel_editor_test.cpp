@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/component_type.h"
-#include "core/geometry.h"
-#include "core/tarn_sources.h"
+#include "base/geometry.h"
+#include "kinds/tarn_sources.h"
+#include "model/component_type.h"
 #include "support/model_builder.h"
 
 namespace tarn::testing {

@@ -6,11 +6,11 @@
 #include <random>
 #include <set>
 
-#include "core/block_factory.h"
-#include "core/command_history.h"
-#include "core/model_commands.h"
 #include "editor/panel_drawing.h"
 #include "editor/panel_editor.h"
+#include "kinds/block_factory.h"
+#include "model/command_history.h"
+#include "model/model_commands.h"
 #include "support/model_builder.h"
 
 namespace tarn::testing {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "core/component_type.h"
-#include "core/svg_writer.h"
+#include "draw/svg_writer.h"
 #include "editor/panel_drawing.h"
 #include "editor/panel_editor.h"
+#include "model/component_type.h"
 #include "palette/component_library.h"
 #include "support/model_builder.h"
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/conn_line.h"
+#include "model/conn_line.h"
 
 namespace tarn::testing {
 namespace {

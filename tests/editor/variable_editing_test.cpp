@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/component_type.h"
 #include "editor/block_skeleton.h"
+#include "model/component_type.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/sim_model.h"
+#include "model/sim_model.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "support/recording_frontend.h"

@@ -32,9 +32,9 @@ std::string WithoutTimes(const std::string& text) {
 // moves inside, these bytes stay.
 TEST(Golden, EveryKindSavesRunsAndDrawsByteForByteAsBefore) {
   TempDir dir;
-  const auto result = RunProcess({TARN_RUN, "--monitor-dir", "monitors", "--save-as",
-                                  "saved.msm", kGolden + "/model.msm"},
-                                 dir.path().string());
+  const auto result = RunProcess(
+      {TARN_RUN, "--monitor-dir", "monitors", "--save-as", "saved.msm", kGolden + "/model.msm"},
+      dir.path().string());
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(WithoutTimes(ReadFile(dir.File("saved.msm"))),
@@ -43,8 +43,7 @@ TEST(Golden, EveryKindSavesRunsAndDrawsByteForByteAsBefore) {
   EXPECT_EQ(WithoutTimes(written), WithoutTimes(ReadFile(kGolden + "/golden_result.txt")));
   EXPECT_EQ(written.size(), ReadFile(kGolden + "/golden_result.txt").size());
   for (const char* file : {"Curves.csv", "Curves.svg"}) {
-    EXPECT_EQ(ReadFile(dir.File(std::string("monitors/") + file)),
-              ReadFile(kGolden + "/" + file))
+    EXPECT_EQ(ReadFile(dir.File(std::string("monitors/") + file)), ReadFile(kGolden + "/" + file))
         << file;
   }
 }

@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "core/component_type.h"
-#include "core/model_commands.h"
-#include "core/tarn_output_filer.h"
+#include "kinds/tarn_output_filer.h"
+#include "model/component_type.h"
+#include "model/model_commands.h"
 #include "model_file/model_writer.h"
 #include "model_file/run_consent.h"
 #include "support/model_builder.h"
@@ -306,10 +306,10 @@ TEST_F(RunConsentTest, HiddenExecutableLinkedOrSpecialFilesInsideTheFolderAsk) {
     bool asks;
   };
   const std::vector<Case> cases = {
-      {"plain.txt", false},     {"sub/new.txt", false},        {"./sub/../new.txt", false},
-      {".bashrc", true},        {".profile", true},            {".config/tarn.txt", true},
-      {"sub/.hidden", true},    {"run.sh", true},              {"link.txt", true},
-      {"pipe", true},           {"folder", true},
+      {"plain.txt", false},  {"sub/new.txt", false}, {"./sub/../new.txt", false},
+      {".bashrc", true},     {".profile", true},     {".config/tarn.txt", true},
+      {"sub/.hidden", true}, {"run.sh", true},       {"link.txt", true},
+      {"pipe", true},        {"folder", true},
   };
   for (const Case& c : cases) {
     const std::string path = ModelWith("tarn_blocks.so", dir.File("models/" + c.file), 1);

@@ -2,11 +2,11 @@
 
 #include <regex>
 
-#include "core/component_type.h"
-#include "core/tarn_math.h"
-#include "core/tarn_output_filer.h"
-#include "core/tarn_output_monitor.h"
-#include "core/tarn_sources.h"
+#include "kinds/tarn_math.h"
+#include "kinds/tarn_output_filer.h"
+#include "kinds/tarn_output_monitor.h"
+#include "kinds/tarn_sources.h"
+#include "model/component_type.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "support/model_builder.h"

@@ -1,6 +1,6 @@
 #include "model_file/recovery_keeper.h"
 
-#include "core/model_commands.h"
+#include "model/model_commands.h"
 
 #include <filesystem>
 
@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/component_type.h"
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_run.h"
+#include "model/component_type.h"
 #include "model_file/model_writer.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
 

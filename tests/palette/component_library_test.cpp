@@ -10,14 +10,14 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/component_type.h"
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_model.h"
-#include "core/sim_run.h"
-#include "core/tarn_math.h"
-#include "core/tarn_output_filer.h"
+#include "kinds/tarn_math.h"
+#include "kinds/tarn_output_filer.h"
+#include "model/component_type.h"
+#include "model/sim_model.h"
 #include "model_file/model_reader.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
 

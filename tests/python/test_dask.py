@@ -10,13 +10,9 @@ TAUS = [0.05 * k for k in range(1, 21)]
 
 @pytest.fixture(scope="module")
 def client():
-    # A task whose worker dies is tried on one more before Dask gives it up. A worker holds one
-    # task at a time, so that no other dies with it and counts against its tries.
-    with dask.config.set({"distributed.scheduler.allowed-failures": 1,
-                          "distributed.scheduler.worker-saturation": 1.0}):
-        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                          dashboard_address=None) as cluster, Client(cluster) as client:
-            yield client
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        yield client
 
 
 def test_cluster_sweep_gives_the_closed_form_lag_and_a_bad_value_fails_alone(client):
@@ -35,13 +31,27 @@ def test_cluster_sweep_gives_the_closed_form_lag_and_a_bad_value_fails_alone(cli
     assert {type(v).__module__ for v in records[0]["monitors"]["Curves"].values()} == {"numpy"}
 
 
-def test_a_variant_that_keeps_killing_workers_fails_with_dasks_reason(client, write_model):
+# Dask gives a task up after as many deaths of its workers as its configuration allows, or runs
+# it again on its own: either way the sweep decides. Several threads per worker put innocent
+# variants on the worker that a crashing one kills.
+@pytest.fixture(params=[{"allowed": 0, "threads": 1}, {"allowed": 3, "threads": 2}],
+                ids=["dask-gives-up-at-once", "dask-tries-again"])
+def crashing_client(request):
+    with dask.config.set({"distributed.scheduler.allowed-failures": request.param["allowed"]}):
+        with LocalCluster(n_workers=4, threads_per_worker=request.param["threads"],
+                          processes=True, host="127.0.0.1", dashboard_address=None) as cluster, \
+                Client(cluster) as client:
+            yield client
+
+
+def test_only_a_variant_that_killed_its_worker_twice_fails(crashing_client, write_model):
     path = write_model(crash_model_text())
-    records = list(tarn.sweep(path, {"Crash.crash": [0, 1, 0, 0]}, client=client))
-    assert len(records) == 4
+    crashing = [1 if k % 6 == 0 else 0 for k in range(24)]
+    records = list(tarn.sweep(path, {"Crash.crash": crashing}, client=crashing_client))
+    assert sorted(r["index"] for r in records) == list(range(24))
     for r in records:
         if r["params"]["Crash.crash"]:
-            assert not r["ok"] and r["messages"][0].startswith("KilledWorker:")
+            assert (r["ok"], r["messages"]) == (False, ["运行此变体的工作进程两次意外终止"])
         else:
             assert r["ok"], r["messages"]
             assert len(r["monitors"]["Curves"]["Crash.y"]) == 11

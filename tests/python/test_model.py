@@ -1,5 +1,8 @@
+import json
 import os
+import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -7,7 +10,7 @@ import numpy as np
 import pytest
 
 import tarn
-from conftest import LAG, TARN_RUN, component, lag_values, model_text
+from conftest import CRASH_BLOCK, LAG, TARN_RUN, assert_lag, component, lag_values, model_text
 
 
 def umask_now():
@@ -196,3 +199,102 @@ def test_check_and_sort_say_and_do_what_tarn_run_does(tmp_path):
     subprocess.run([TARN_RUN, "--sort", "--no-run", "--save-as", str(sorted_path), path],
                    check=True)
     assert model.text() == sorted_path.read_bytes()
+
+
+@pytest.mark.parametrize("action, error, text", [
+    (lambda tmp: tarn.load(LAG + "\0.bak"), ValueError, ".msm\\x00.bak"),
+    (lambda tmp: tarn.load(os.fsencode(LAG) + b"\0"), ValueError, "空字符"),
+    (lambda tmp: tarn.load(LAG).save(tmp / "m.msm\0x"), ValueError, "m.msm\\x00x"),
+    (lambda tmp: tarn.load(LAG).run(cwd=str(tmp) + "\0/x"), ValueError, "空字符"),
+    (lambda tmp: tarn.load(LAG).run(app_dir=str(tmp) + "\0/x"), ValueError, "空字符"),
+    (lambda tmp: tarn.load(os.fsencode(tmp) + b"/\xff.msm"), tarn.ModelError, "/\\xff.msm"),
+    (lambda tmp: tarn.load(os.fsdecode(os.fsencode(tmp) + b"/\xfe.msm")), tarn.ModelError,
+     "/\\xfe.msm"),
+    (lambda tmp: tarn.load(LAG).save(os.fsencode(tmp) + b"/\xff/m.msm"), OSError, "/\\xff/m.msm"),
+    (lambda tmp: tarn.load(LAG).run(cwd=os.fsencode(tmp) + b"/\xff"), NotADirectoryError,
+     "/\\xff"),
+    (lambda tmp: tarn.load_text(123), TypeError, "int"),
+    (lambda tmp: tarn.load_text(None), TypeError, "NoneType"),
+], ids=["load-nul", "load-bytes-nul", "save-nul", "cwd-nul", "app-dir-nul", "load-undecodable",
+        "load-escaped", "save-undecodable", "cwd-undecodable", "text-int", "text-none"])
+def test_bad_paths_are_named_and_never_cut(action, error, text, tmp_path):
+    with pytest.raises(error) as raised:
+        action(tmp_path)
+    assert text in str(raised.value)
+    assert os.listdir(tmp_path) == []  # nothing written under a cut name
+
+
+def test_paths_go_as_python_takes_them(tmp_path):
+    odd = os.fsencode(tmp_path) + b"/\xff.msm"
+    tarn.load(LAG).save(odd)
+    assert tarn.load(odd).text() == tarn.load(os.fsdecode(odd)).text() == tarn.load(LAG).text()
+    assert tarn.load(tmp_path / os.fsdecode(b"\xff.msm")).blocks.keys() == {"Step", "Lag", "Curves"}
+    assert tarn.load_text(bytearray(tarn.load(LAG).text())).text() == tarn.load(LAG).text()
+    # A library folder that cannot be decoded is named in the message.
+    run = tarn.load(LAG).run(app_dir=os.fsencode(tmp_path) + b"/\xff", cwd=tmp_path)
+    assert not run.ok and "/\\xff/components/tarn_blocks.so" in run.messages[0]
+
+
+def test_a_run_from_python_asks_nothing(tmp_path):
+    # A library by a path of the model's own and a result file outside the model's folder: the
+    # desktop application would ask first; the caller chose to run it.
+    (tmp_path / "model").mkdir()
+    (tmp_path / "out").mkdir()
+    result = tmp_path / "out" / "result.txt"
+    model = tarn.load_text(model_text([
+        component("Step", 104, outputs=["y"], special='A="0" B="1" T="0"'),
+        component("Lib", 0, inputs=[("u", 0), ("crash", 0)], outputs=["y"],
+                  dll_path=CRASH_BLOCK, function_name="crash_when_asked"),
+        component("File", 301, inputs=[("u", 0)],
+                  special=f'file_name="{result}" with_title="false" with_time="false"'),
+    ], [("Step.y", "Lib.u"), ("Lib.y", "File.u")], end=0.02))
+    model.save(tmp_path / "model" / "m.msm")
+    run = tarn.load(tmp_path / "model" / "m.msm").run(cwd=tmp_path / "model")
+    assert (run.ok, run.messages) == (True, [])
+    assert result.read_bytes().count(b"1.000000") == 3
+
+
+# Runs a model whose result file grows past a small file size limit, and a sweep of long
+# records, whose arrays cannot go through files in memory then.
+LIMITED_HOST = """
+import json, resource, signal, sys
+import tarn
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN if sys.argv[1] == "ignore" else signal.SIG_DFL)
+resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+model = tarn.load(sys.argv[2])
+run = model.run(cwd=sys.argv[3])
+print(json.dumps([run.ok, run.messages]), flush=True)
+for record in tarn.sweep(sys.argv[4], {"Lag.tau": [0.2, 0.4]}, workers=2):
+    print(record["params"]["Lag.tau"], record["ok"], len(record["monitors"]["Curves"]["Lag.y"]),
+          float(record["monitors"]["Curves"]["Lag.y"][-1]), flush=True)
+"""
+
+
+@pytest.mark.parametrize("disposition", ["ignore", "default"])
+def test_a_write_past_the_file_size_limit(disposition, tmp_path, write_model):
+    growing = write_model(model_text([
+        component("Step", 104, outputs=["y"], special='A="0" B="1" T="0"'),
+        component("File", 301, inputs=[("u", 0)],
+                  special='file_name="result.txt" with_title="true" with_time="true"'),
+    ], [("Step.y", "File.u")], end=10))
+    long = tarn.load(LAG)
+    long.settings.end = 100.0
+    long.save(tmp_path / "long.msm")
+    steps = long.run().steps
+    out = tmp_path / "out"
+    out.mkdir()
+    host = subprocess.run([sys.executable, "-c", LIMITED_HOST, disposition, growing, out,
+                           tmp_path / "long.msm"], capture_output=True, text=True, timeout=120)
+    if disposition == "default":
+        # The module leaves the host's signals as they are: a host that keeps SIGXFSZ's default
+        # dies of it, as any program writing past its limit does.
+        assert host.returncode == -signal.SIGXFSZ, host.stderr
+        return
+    assert host.returncode == 0, host.stderr
+    lines = host.stdout.splitlines()
+    ok, messages = json.loads(lines[0])
+    assert not ok and messages[0].startswith("写入结果文件失败：") and "result.txt" in messages[0]
+    records = sorted(line.split() for line in lines[1:])
+    assert [r[:3] for r in records] == [["0.2", "True", str(steps)], ["0.4", "True", str(steps)]]
+    for tau, *_, last in records:
+        assert float(last) == pytest.approx(lag_values(float(tau), steps)[-1], rel=1e-12)

@@ -1,7 +1,11 @@
+import mmap
 import os
+import re
 import resource
 import select
 import signal
+import subprocess
+import sys
 import tempfile
 import time
 
@@ -29,32 +33,43 @@ def test_local_sweep_gives_the_closed_form_lag_and_a_bad_value_fails_alone():
 
 
 @pytest.fixture
-def pool_folders(monkeypatch):
-    """The folders the local pool makes for its workers, to see that none stays behind."""
-    made = []
-    make = tempfile.mkdtemp
-
-    def recording(*args, **kwargs):
-        made.append(make(*args, **kwargs))
-        return made[-1]
-    monkeypatch.setattr(tarn._sweep.tempfile, "mkdtemp", recording)
-    return made
+def temporary(tmp_path, monkeypatch):
+    """A temporary folder of the test's own for the pool, to see that nothing stays behind."""
+    folder = tmp_path / "temporary"
+    folder.mkdir()
+    monkeypatch.setattr(tempfile, "tempdir", str(folder))
+    return folder
 
 
-def test_long_records_come_whole_as_plain_arrays(tmp_path, pool_folders):
-    # Arrays this long travel through files in memory; nothing of them stays behind.
+def mapped(array):
+    """Whether the array lies in a mapped file."""
+    while isinstance(array, np.ndarray):
+        array = array.base
+    return isinstance(array.obj if isinstance(array, memoryview) else array, mmap.mmap)
+
+
+def long_lag(folder):
+    """The lag model run long enough that its arrays travel through files in memory: its path
+    and its number of steps."""
     model = tarn.load(LAG)
     model.settings.end = 100.0
-    model.save(tmp_path / "long.msm")
-    steps = model.run().steps
-    records = list(tarn.sweep(tmp_path / "long.msm", {"Lag.tau": TAUS[:6]}, workers=3))
-    assert any(folder.startswith("/dev/shm/") for folder in pool_folders)
-    assert pool_folders and not any(os.path.exists(folder) for folder in pool_folders)
+    model.save(folder / "long.msm")
+    return str(folder / "long.msm"), model.run().steps
+
+
+def test_long_records_come_whole_as_plain_arrays(tmp_path, temporary):
+    path, steps = long_lag(tmp_path)
+    shared = set(os.listdir("/dev/shm"))
+    records = list(tarn.sweep(path, {"Lag.tau": TAUS[:6]}, workers=3))
+    # Nothing of them stays behind, in memory or in the temporary folder.
+    assert set(os.listdir("/dev/shm")) <= shared and os.listdir(temporary) == []
     for record in records:
         curves = record["monitors"]["Curves"]
         assert all(type(a) is np.ndarray and a.flags.writeable for a in curves.values())
+        assert all(mapped(a) for a in curves.values())
         assert_lag(curves, record["params"]["Lag.tau"], steps)
         curves["Lag.y"][0] = 5.0  # the caller's own copy
+        assert curves["Step.y"][0] == 1.0
 
 
 @pytest.mark.parametrize("grid, expected", [
@@ -85,12 +100,16 @@ def test_variants_writing_one_result_file_do_not_meet(write_model, tmp_path, mon
     assert os.listdir(tmp_path) == ["model.msm"]
 
 
-def test_a_worker_that_dies_fails_only_its_variant(write_model, pool_folders):
+def test_a_worker_that_dies_fails_only_its_variant(write_model, temporary):
     path = write_model(crash_model_text())
-    records = list(tarn.sweep(path, {"Crash.crash": [0, 0, 1, 0, 0, 1, 0]}, workers=2))
+    records, folders = [], set()
+    for record in tarn.sweep(path, {"Crash.crash": [0, 0, 1, 0, 0, 1, 0]}, workers=2):
+        records.append(record)
+        folders.update(os.listdir(temporary))
     assert len(records) == 7
-    # What the dead workers left in their folders went with them.
-    assert len(pool_folders) == 8 and not any(os.path.exists(f) for f in pool_folders)
+    # Each worker had a folder named with its pid; those of the dead went with them.
+    assert folders and all(re.fullmatch(r"tarn-worker-\d+-.+", f) for f in folders)
+    assert os.listdir(temporary) == []
     for r in records:
         if r["params"]["Crash.crash"]:
             assert not r["ok"] and r["messages"] == ["运行此变体的工作进程意外终止（SIGABRT）"]
@@ -184,3 +203,112 @@ def test_bad_sweep(path, params, kwargs, error, text, write_model):
     with pytest.raises(error) as raised:
         tarn.sweep(path, params, **kwargs)
     assert text in str(raised.value)
+
+
+def test_one_output_may_be_named_by_its_text():
+    records = list(tarn.sweep(LAG, {"Lag.tau": [0.5]}, outputs="Curves", workers=1))
+    assert list(records[0]["monitors"]) == ["Curves"]
+
+
+def children(pid):
+    """The pids of the processes whose parent is `pid`."""
+    found = []
+    for name in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                if int(stat.read().rsplit(")", 1)[1].split()[1]) == pid:
+                    found.append(int(name))
+        except (OSError, ValueError):
+            continue
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def wait_until(condition, what):
+    deadline = time.monotonic() + 120
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.05)
+
+
+def tarn_entries(folder):
+    return {name for name in os.listdir(folder) if name.startswith("tarn-")}
+
+
+# A sweep far longer than the test, printing each record's index as it comes.
+SWEEPING_CALLER = """
+import sys
+import tarn
+for record in tarn.sweep(sys.argv[1], {"Lag.tau": [0.1 + 1e-6 * k for k in range(20000)]},
+                         workers=3):
+    print(record["index"], flush=True)
+"""
+
+
+@pytest.mark.parametrize("signum", [signal.SIGKILL, signal.SIGTERM], ids=["SIGKILL", "SIGTERM"])
+def test_a_caller_killed_mid_sweep_leaves_nothing(signum, tmp_path):
+    path, _ = long_lag(tmp_path)
+    temporary = tmp_path / "temporary"
+    temporary.mkdir()
+    shared = tarn_entries("/dev/shm")
+    caller = subprocess.Popen([sys.executable, "-c", SWEEPING_CALLER, path],
+                              stdout=subprocess.PIPE, env={**os.environ, "TMPDIR": str(temporary)})
+    try:
+        assert caller.stdout.readline()  # the pool is running, records are coming
+        workers = children(caller.pid)
+        assert len(workers) == 3 and os.listdir(temporary)
+    finally:
+        caller.send_signal(signum)
+        caller.wait()
+        caller.stdout.close()
+    assert caller.returncode == -signum
+    # Each worker sees its caller gone, even during a run, and removes its folder.
+    wait_until(lambda: not any(running(pid) for pid in workers), "the workers did not end")
+    assert os.listdir(temporary) == []
+    assert tarn_entries("/dev/shm") <= shared
+
+
+def test_a_killed_worker_leaves_nothing(tmp_path, temporary):
+    path, steps = long_lag(tmp_path)
+    shared = tarn_entries("/dev/shm")
+    taus = [0.1 + 0.01 * k for k in range(40)]
+    records = []
+    for record in tarn.sweep(path, {"Lag.tau": taus}, workers=2):
+        if not records:
+            os.kill(children(os.getpid())[0], signal.SIGKILL)
+        records.append(record)
+    assert sorted(r["index"] for r in records) == list(range(40))
+    # Its variant failed, if it had begun one; the others came whole.
+    assert sum(not r["ok"] for r in records) <= 1
+    for r in records:
+        if r["ok"]:
+            assert_lag(r["monitors"]["Curves"], r["params"]["Lag.tau"], steps)
+        else:
+            assert r["messages"] == ["运行此变体的工作进程意外终止（SIGKILL）"]
+    assert os.listdir(temporary) == []
+    assert tarn_entries("/dev/shm") <= shared
+
+
+def test_a_sweep_removes_what_workers_killed_with_their_caller_left(temporary):
+    gone = subprocess.Popen([sys.executable, "-c", ""])
+    gone.wait()
+    leftovers = [temporary / f"tarn-worker-{gone.pid}-a", temporary / f"tarn-worker-{gone.pid}-b"]
+    # A live process's folder, what is not named as a worker's folder, and another user's stay.
+    kept = [temporary / f"tarn-worker-{os.getpid()}-c", temporary / "tarn-worker-x-d",
+            temporary / f"tarn-worker-{gone.pid}"]
+    others = [temporary / f"tarn-worker-{gone.pid}-e"] if os.geteuid() == 0 else []
+    for folder in leftovers + kept + others:
+        (folder / "tarn-variant-1").mkdir(parents=True)
+        (folder / "tarn-variant-1" / "result.txt").write_text("1\n")
+    for folder in others:
+        os.chown(folder, 12345, 12345)
+    records = list(tarn.sweep(LAG, {"Lag.tau": [0.5]}, outputs=[], workers=1))
+    assert records[0]["ok"]
+    assert sorted(os.listdir(temporary)) == sorted(folder.name for folder in kept + others)

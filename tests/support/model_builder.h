@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/block_factory.h"
-#include "core/sim_model.h"
+#include "kinds/block_factory.h"
+#include "model/sim_model.h"
 #include "support/recording_frontend.h"
 
 namespace tarn::testing {

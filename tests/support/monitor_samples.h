@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/tarn_output_monitor.h"
+#include "kinds/tarn_output_monitor.h"
 
 namespace tarn::testing {
 

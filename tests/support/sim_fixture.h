@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_model.h"
-#include "core/sim_run.h"
+#include "model/sim_model.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 #include "support/model_builder.h"
 #include "support/recording_frontend.h"
 

@@ -43,6 +43,20 @@ def app_dir() -> str:
 _default_app_dir = app_dir
 
 
+def _shown(path: bytes) -> str:
+    """A path as a message names it: bytes that are not UTF-8 as \\xNN, a NUL as \\x00."""
+    return path.decode("utf-8", "backslashreplace").replace("\0", "\\x00")
+
+
+def _path_bytes(path) -> bytes:
+    """A path (str, bytes or os.PathLike) as the system takes it; ValueError for a NUL, which
+    would cut it short."""
+    path = os.fsencode(path)
+    if b"\0" in path:
+        raise ValueError(f"路径中含有空字符：{_shown(path)}")
+    return path
+
+
 class Input(NamedTuple):
     name: str
     default: float
@@ -151,7 +165,7 @@ class Model:
 
     def save(self, path) -> None:
         """Writes the model file, replacing an existing one whole or not at all (OSError)."""
-        self._core.save(os.fsencode(path))
+        self._core.save(_path_bytes(path))
 
     def text(self) -> bytes:
         """The model file's text, as save() would write it."""
@@ -173,10 +187,10 @@ class Model:
         is never changed. With `check`, a failed run raises RunError."""
         base = b""
         if cwd is not None:
-            base = os.path.abspath(os.fsencode(cwd))
+            base = os.path.abspath(_path_bytes(cwd))
             if not os.path.isdir(base):
-                raise NotADirectoryError(f"不是文件夹：{os.fsdecode(base)}")
-        folder = os.fsencode(app_dir if app_dir is not None else _default_app_dir())
+                raise NotADirectoryError(f"不是文件夹：{_shown(base)}")
+        folder = _path_bytes(app_dir if app_dir is not None else _default_app_dir())
         outcome, steps, messages, monitors = self._core.run(base, folder)
         result = Run(outcome == "complete", outcome, steps, messages, monitors)
         if check and not result.ok:
@@ -186,14 +200,19 @@ class Model:
 
 def load(path) -> Model:
     """Reads a model file; ModelError (the reason as its text) when it cannot be read."""
-    return Model(_ModelCore.load_file(os.fsencode(path)))
+    return Model(_ModelCore.load_file(_path_bytes(path)))
 
 
 def load_text(text: Union[bytes, str]) -> Model:
-    """Reads a model from the text of a model file (bytes as the file holds them)."""
+    """Reads a model from the text of a model file (bytes as the file holds them, or a bytes-like
+    object such as a bytearray)."""
     if isinstance(text, str):
         text = text.encode("utf-8")
-    return Model(_ModelCore.load_text(bytes(text)))
+    try:
+        text = memoryview(text).tobytes()
+    except TypeError:
+        raise TypeError(f"模型文本应为 str 或 bytes，而不是 {type(text).__name__}") from None
+    return Model(_ModelCore.load_text(text))
 
 
 from ._sweep import sweep  # noqa: E402

@@ -4,6 +4,7 @@ worker processes or on a Dask cluster, and yields a plain record as it finishes.
 import collections
 import collections.abc
 import itertools
+import math
 import mmap
 import os
 import shutil
@@ -12,6 +13,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import uuid
 import zlib
@@ -24,8 +26,6 @@ import tarn
 # Tasks a local worker holds at once: the one it runs and the next, so it never waits for the
 # caller between variants.
 _TASKS_PER_WORKER = 2
-# Times a Dask variant whose result was lost with its worker is run again.
-_LOST_RESULT_TRIES = 3
 # Seconds between looks at a Dask variant whose result is being fetched.
 _FETCH_PATIENCE = 1
 
@@ -51,67 +51,127 @@ def run_variant(text, params, outputs, app_dir=None, folder=None):
     return record
 
 
-# Arrays of at least this size travel from a local worker as files in memory that the caller
+# Arrays of at least this size travel from a local worker in a file in memory that the caller
 # maps: copying every sample through the connection would make the caller, who receives every
-# record, the bottleneck of the pool.
+# record, the bottleneck of the pool. The file has no name, so it goes with the last process
+# holding it, however the caller and the worker end.
 _MAPPED_ARRAY_BYTES = 1 << 16
+_MAPPED_ARRAY_ALIGNMENT = 64
 
 
-class _MappedArray(collections.namedtuple("_MappedArray", "path dtype shape")):
-    """An array a worker wrote to a file, for the caller to map and remove."""
-
-    def load(self):
-        try:
-            with open(self.path, "rb") as file:
-                size = os.fstat(file.fileno()).st_size
-                if size == 0:
-                    return numpy.empty(self.shape, self.dtype)
-                # A private mapping: the caller may change the array, the file never.
-                buffer = mmap.mmap(file.fileno(), size, access=mmap.ACCESS_COPY)
-                return numpy.frombuffer(buffer, dtype=self.dtype).reshape(self.shape)
-        finally:
-            os.unlink(self.path)
+class _MappedArray(collections.namedtuple("_MappedArray", "offset dtype shape")):
+    """An array a worker wrote to the file in memory that follows its record."""
 
 
-def _array_folder():
-    """A new folder for a worker's arrays, in memory where the system offers it."""
-    shared = "/dev/shm"
-    base = shared if os.path.isdir(shared) and os.access(shared, os.W_OK) else None
-    return tempfile.mkdtemp(prefix="tarn-arrays-", dir=base)
+def _map_arrays(record):
+    """In a worker: moves the record's large arrays into one new file in memory and gives its
+    descriptor, or None when they stay in the record."""
+    large = [(columns, key) for columns in record["monitors"].values()
+             for key, array in columns.items() if array.nbytes >= _MAPPED_ARRAY_BYTES]
+    if not large:
+        return None
+    try:
+        fd = os.memfd_create("tarn-arrays", os.MFD_CLOEXEC)
+    except (AttributeError, OSError):
+        return None  # no such files here: the arrays go through the connection
+    offsets = []
+    try:
+        with open(fd, "wb", closefd=False) as file:
+            for columns, key in large:
+                file.write(bytes(-file.tell() % _MAPPED_ARRAY_ALIGNMENT))
+                offsets.append(file.tell())
+                file.write(memoryview(columns[key]).cast("B"))
+    except OSError:
+        # Memory full (ENOSPC) or past the process's file size limit (EFBIG): the arrays go
+        # through the connection.
+        os.close(fd)
+        return None
+    for (columns, key), offset in zip(large, offsets):
+        array = columns[key]
+        columns[key] = _MappedArray(offset, array.dtype.str, array.shape)
+    return fd
 
 
-def _map_arrays(record, folder):
-    """In a worker: replaces the record's large arrays by files in `folder`."""
-    for columns in record["monitors"].values():
-        for key, array in columns.items():
-            if array.nbytes < _MAPPED_ARRAY_BYTES:
-                continue
-            fd, path = tempfile.mkstemp(dir=folder, prefix="a-")
-            try:
-                with os.fdopen(fd, "wb") as file:
-                    file.write(memoryview(array).cast("B"))
-            except OSError:
-                os.unlink(path)  # a full folder: the array goes through the connection
-                continue
-            columns[key] = _MappedArray(path, array.dtype.str, array.shape)
+def _has_mapped_arrays(record):
+    return any(isinstance(value, _MappedArray)
+               for columns in record["monitors"].values() for value in columns.values())
 
 
-def _unmap_arrays(record):
+def _unmap_arrays(record, fd):
+    """In the caller: the record's mapped arrays from the worker's file in memory."""
+    try:
+        # A private mapping: the caller may change the arrays, the file never.
+        buffer = mmap.mmap(fd, os.fstat(fd).st_size, access=mmap.ACCESS_COPY)
+    finally:
+        os.close(fd)
     for columns in record["monitors"].values():
         for key, value in columns.items():
             if isinstance(value, _MappedArray):
-                columns[key] = value.load()
+                count = math.prod(value.shape)
+                columns[key] = numpy.frombuffer(buffer, value.dtype, count,
+                                                value.offset).reshape(value.shape)
 
 
-def _run_packed_variant(packed, params, outputs):
-    """run_variant for a Dask worker, from the compressed text. The variant's folder goes into
-    the worker's own, which Dask clears when a worker that died is replaced."""
+# A Dask worker process runs one variant at a time, whatever its threads, so that its death is
+# blamed on that variant alone.
+_process_lock = threading.Lock()
+# Two threads asking at once would each make a client of the worker's.
+_client_lock = threading.Lock()
+
+
+def _dask_verdict(killed, died):
+    """Why a Dask variant fails after its workers died: `killed` times while it ran, `died` times
+    before it began. None to run it (again) on a fresh worker."""
+    if killed >= 2:
+        return "运行此变体的工作进程两次意外终止"
+    if killed + died >= 4:  # a first run and three more
+        return f"分到此变体的工作进程每次都意外终止（{killed + died} 次）"
+    return None
+
+
+def _dask_deaths(counts):
+    """(killed, died) of a task's earlier tries, from what they left on the scheduler: how many
+    arrived, began the variant and ended it. A task tried again lost every earlier try to a
+    worker's death: those that began and did not end died running the variant, those that did
+    not begin died waiting. One that ended lost only its result, which Dask, too, computes again
+    without counting it against the task."""
+    arrived, began, ended = counts
+    return began - ended, arrived - began
+
+
+def _run_packed_variant(key, packed, params, outputs, killed, died, alone):
+    """run_variant for a Dask task `key`, from the compressed text, after `killed` and `died`
+    worker deaths of the variant's earlier tasks. Dask tries a task again on its own when its
+    worker dies, so the task itself counts its tries on the scheduler, where they outlive the
+    worker, and fails once the variant's deaths say so. A variant that has killed a worker runs
+    again only `alone`, once the others are done; until then its task gives (killed, died)."""
+    from distributed import get_client, get_worker
+
+    with _client_lock:
+        client = get_client()
+    arrived, began, ended = counts = client.get_metadata(key, [0, 0, 0])
+    more_killed, more_died = _dask_deaths(counts)
+    killed, died = killed + more_killed, died + more_died
+    verdict = _dask_verdict(killed, died)
+    if verdict:
+        return _failed(None, params, verdict)
+    if killed and not alone:
+        return killed, died
+    arrived += 1
+    if not _process_lock.acquire(blocking=False):
+        # Arrived: should its worker die while it waits, the death is not its own.
+        client.set_metadata(key, [arrived, began, ended])
+        _process_lock.acquire()
     try:
-        from distributed import get_worker
-        folder = get_worker().local_directory
-    except (ImportError, ValueError, AttributeError):
-        folder = None
-    return run_variant(zlib.decompress(packed), params, outputs, folder=folder)
+        client.set_metadata(key, [arrived, began + 1, ended])
+        # The variant's folder goes into the worker's own, which Dask clears when a worker that
+        # died is replaced.
+        record = run_variant(zlib.decompress(packed), params, outputs,
+                             folder=get_worker().local_directory)
+        client.set_metadata(key, [arrived, began + 1, ended + 1])
+    finally:
+        _process_lock.release()
+    return record
 
 
 def _variants(params, grid):
@@ -131,8 +191,8 @@ def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=
 
     Without `client`, the runs go to a pool of `workers` processes (by default one per core this
     process may use); a worker that dies fails only its variant. With a dask.distributed Client,
-    they go to its cluster, whose workers must be able to import tarn; a variant that keeps
-    killing workers fails with Dask's reason.
+    they go to its cluster, whose workers must be able to import tarn; a variant fails once it has
+    killed two workers, or when the worker it was given died four times before it ran to its end.
 
     Bad arguments raise at once: ModelError for a file that cannot be read, ParameterError for a
     name the model does not have, ValueError for an empty sweep, lists of different lengths
@@ -157,7 +217,7 @@ def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=
     lengths = {len(values) for values in lists.values()}
     if not grid and len(lengths) > 1:
         raise ValueError("grid=False 时各参数的取值个数应相同")
-    outputs = list(outputs)
+    outputs = [outputs] if isinstance(outputs, str) else list(outputs)
     monitors = model._core.monitor_names()
     for name in outputs:
         if name not in monitors:
@@ -180,18 +240,55 @@ def _failed(index, params, message):
             "monitors": {}}
 
 
-# The file in a local worker's scratch folder that names the variant it began last.
+# The file in a local worker's folder that names the variant it began last.
 STARTED = "started"
+# A local worker's folder, in the temporary folder: the prefix, then the worker's pid and "-".
+_WORKER_FOLDER = "tarn-worker-"
+
+
+def _worker_folders(folder, pid=None):
+    """(pid, path) of the workers' folders in `folder` that are this user's (of worker `pid`)."""
+    try:
+        entries = list(os.scandir(folder))
+    except OSError:
+        return
+    for entry in entries:
+        owner, dash, _ = entry.name[len(_WORKER_FOLDER):].partition("-")
+        if not (entry.name.startswith(_WORKER_FOLDER) and dash and owner.isdigit()):
+            continue
+        if pid is not None and int(owner) != pid:
+            continue
+        try:
+            if (entry.is_dir(follow_symlinks=False)
+                    and entry.stat(follow_symlinks=False).st_uid == os.getuid()):
+                yield int(owner), entry.path
+        except OSError:
+            continue
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def _remove_leftovers(folder):
+    """Removes the folders of local workers that are gone: a worker removes its own when its
+    caller ends, and the caller when the worker does, unless both were killed at once."""
+    for pid, path in _worker_folders(folder):
+        if not _alive(pid):
+            shutil.rmtree(path, ignore_errors=True)
 
 
 class _Worker:
     """A worker process of the local pool, fed through a socket pair."""
 
     def __init__(self, setup):
-        # Its folders are the caller's, so that they go when it dies, whatever it left in them.
-        self.arrays = _array_folder()
-        self.scratch = tempfile.mkdtemp(prefix="tarn-worker-")
-        setup = setup + (self.scratch, self.arrays)
+        self.folder = setup[-1]
         ours, theirs = socket.socketpair()
         package_parent = os.path.dirname(os.path.dirname(os.path.abspath(tarn.__file__)))
         env = dict(os.environ)
@@ -206,9 +303,13 @@ class _Worker:
                     start_new_session=True)
         except BaseException:
             ours.close()
-            self.remove_folders()
             raise
-        self.connection = Connection(ours.detach())
+        # Tells when the process has ended without reaping it: its pid, which names its folder,
+        # stays its own until the folder is gone.
+        self.ended = os.pidfd_open(self.process.pid)
+        # The records come through the connection, the descriptors of their arrays beside.
+        self.socket = ours
+        self.connection = Connection(os.dup(ours.fileno()))
         self.tasks = collections.deque()
         self.finished_any = False
         self.send(setup)
@@ -220,51 +321,73 @@ class _Worker:
         except OSError:
             return False  # it died: the caller hears it when reading
 
-    def began(self, index):
-        """Whether the variant `index` is the one it began last."""
-        try:
-            with open(os.path.join(self.scratch, STARTED)) as started:
-                return int(started.read() or -1) == index
-        except (OSError, ValueError):
-            return False
+    def receive(self):
+        """The next record; EOFError or OSError when the process died."""
+        record = self.connection.recv()
+        if _has_mapped_arrays(record):
+            tag, fds, _, _ = socket.recv_fds(self.socket, 1, 1)
+            if not tag:
+                raise EOFError
+            if not fds:  # the caller has no descriptor left for it
+                return _failed(record["index"], record["params"],
+                               "无法接收结果数组：打开的文件过多")
+            _unmap_arrays(record, fds[0])
+        return record
 
-    def death(self):
-        """Why the process ended, after it did."""
-        self.connection.close()
-        code = self.process.wait()
-        self.remove_folders()
+    def began(self, index):
+        """Whether the variant `index` is the one it began last, after it ended."""
+        for _, path in _worker_folders(self.folder, self.process.pid):
+            try:
+                with open(os.path.join(path, STARTED)) as started:
+                    return int(started.read() or -1) == index
+            except (OSError, ValueError):
+                pass
+        return False
+
+    def death(self, index):
+        """After its connection closed: whether it had begun the variant `index`, and why it
+        ended."""
+        self.close()
+        wait([self.ended])
+        began = self.began(index)
+        code = self.reap()
         if code < 0:
             try:
                 name = signal.Signals(-code).name
             except ValueError:
                 name = f"信号 {-code}"
-            return f"运行此变体的工作进程意外终止（{name}）"
-        return f"运行此变体的工作进程意外退出（退出码 {code}）"
+            return began, f"运行此变体的工作进程意外终止（{name}）"
+        return began, f"运行此变体的工作进程意外退出（退出码 {code}）"
 
     def close(self):
         self.connection.close()
+        self.socket.close()
 
-    def remove_folders(self):
-        shutil.rmtree(self.arrays, ignore_errors=True)
-        shutil.rmtree(self.scratch, ignore_errors=True)
+    def reap(self):
+        """Waits for the process to end, removes what it left and reaps it: its exit status."""
+        self.close()
+        wait([self.ended])
+        for _, path in _worker_folders(self.folder, self.process.pid):
+            shutil.rmtree(path, ignore_errors=True)
+        os.close(self.ended)
+        return self.process.wait()
 
 
 def _stop(pool):
+    # A worker removes its folder and leaves when its connection closes, even during a run.
     for worker in pool:
         worker.close()
-    # Idle workers leave when their connection closes; busy ones are in a run.
     deadline = time.monotonic() + 1.0
     for worker in pool:
-        try:
-            worker.process.wait(max(0.0, deadline - time.monotonic()))
-        except subprocess.TimeoutExpired:
+        if not wait([worker.ended], max(0.0, deadline - time.monotonic())):
             worker.process.kill()
-            worker.process.wait()
-        worker.remove_folders()
+        worker.reap()
 
 
 def _local_records(text, variants, outputs, size):
-    setup = (text, outputs, None)
+    folder = tempfile.gettempdir()
+    _remove_leftovers(folder)
+    setup = (text, outputs, None, folder)
     requeued = collections.deque()  # tasks of a worker that died before it ran them
 
     def next_task():
@@ -291,25 +414,24 @@ def _local_records(text, variants, outputs, size):
             for connection in wait(list(busy)):
                 worker = busy[connection]
                 try:
-                    record = connection.recv()
+                    record = worker.receive()
                 except (EOFError, OSError):
                     # The task it was running dies with it; those it had not begun go on. One
                     # that had run others and died before beginning the next (killed from
                     # outside) fails none; one that dies at once fails its first, so that a
                     # variant that cannot even be received is not sent for ever.
                     index, params = worker.tasks[0]
-                    blamed = worker.began(index) or not worker.finished_any
+                    began, message = worker.death(index)
+                    blamed = began or not worker.finished_any
                     if blamed:
                         worker.tasks.popleft()
                     requeued.extendleft(reversed(worker.tasks))
-                    message = worker.death()
                     pool[pool.index(worker)] = _Worker(setup)
                     if blamed:
                         yield _failed(index, params, message)
                     continue
                 worker.tasks.popleft()
                 worker.finished_any = True
-                _unmap_arrays(record)
                 yield record
     finally:
         _stop(pool)
@@ -321,8 +443,9 @@ class _LostResult(Exception):
 
 
 def _fetch(future):
-    """The result of a finished future. A result lost with its worker sends the future back to
-    "pending", and the fetch can then wait for ever: that is a lost result, to be run again."""
+    """The result of a finished future, or its error raised. A result lost with its worker sends
+    the future back to "pending", and the fetch can then wait for ever: that is a lost result, to
+    be run again."""
     while True:
         try:
             return future.result(timeout=_FETCH_PATIENCE)
@@ -341,54 +464,83 @@ def _dask_records(client, text, variants, outputs):
     threads = sum(client.nthreads().values()) or 1
     window = max(2 * threads, 8)
     prefix = f"tarn-variant-{uuid.uuid4().hex[:8]}"
+    tries = itertools.count()
     running = {}
     completed = as_completed()
+    suspects = collections.deque()  # variants that killed a worker, to run once the rest is done
 
-    def submit(task=None, tries=0):
+    def submit(task=None, killed=0, died=0, alone=False):
+        """Submits a task for the variant, or for the next one if any."""
         if task is None:
             task = next(variants, None)
             if task is None:
                 return
         index, params = task
-        key = f"{prefix}-{index}" + (f"-{tries}" if tries else "")
-        future = client.submit(_run_packed_variant, packed, params, outputs, pure=False, key=key)
-        running[future.key] = (task, future, tries)
+        key = f"{prefix}-{index}-{next(tries)}"
+        # The sweep, not Dask, decides when a variant whose workers died has failed: Dask's own
+        # retries are for exceptions, which a variant does not raise.
+        future = client.submit(_run_packed_variant, key, packed, params, outputs, killed, died,
+                               alone, pure=False, key=key, retries=0)
+        running[future.key] = (task, future, killed, died, alone)
         completed.add(future)
+
+    def again(task, killed, died, alone):
+        """Submits the variant again after its worker died, or gives the record it fails with:
+        one that killed its worker waits until it can run without others beside it."""
+        verdict = _dask_verdict(killed, died)
+        if verdict:
+            return _failed(task[0], task[1], verdict)
+        if killed and not alone:
+            suspects.append((task, killed, died))
+            submit()  # in its place
+        else:
+            submit(task, killed, died, alone)
+        return None
+
+    def lost(future, entry, worker_died):
+        """A task whose worker died (`worker_died`, Dask gave it up) or lost its result: counts
+        the deaths and releases it, then as again()."""
+        task, _, killed, died, alone = entry
+        more_killed, more_died = _dask_deaths(client.get_metadata(future.key, [0, 0, 0]))
+        future.release()
+        if worker_died and not (more_killed or more_died):
+            more_died = 1  # it died queued on its worker, before it arrived
+        return again(task, killed + more_killed, died + more_died, alone)
 
     try:
         for _ in range(window):
             submit()
         for future in completed:
             entry = running.pop(future.key)
-            (index, params), _, tries = entry
-            if future.status == "pending":
+            index, params = entry[0]
+            if future.status in ("pending", "lost"):
                 # Its result was lost with a worker and Dask computes it again.
                 running[future.key] = entry
                 completed.add(future)
                 continue
-            if future.status == "error":
-                error = future.exception()
-                if type(error).__name__ == "KilledWorker" and tries == 0:
-                    # It may only have been on a worker that another variant killed: once more.
+            try:
+                record = _fetch(future)
+                if isinstance(record, tuple):  # it killed its worker once
                     future.release()
-                    submit((index, params), 1)
-                    continue
-                record = _failed(index, params, f"{type(error).__name__}: {error}")
-            else:
-                try:
-                    record = _fetch(future)
+                    record = again(entry[0], *record, False)
+                else:
                     record["index"] = index
-                except Exception as error:  # noqa: BLE001 - what Dask raises varies
-                    # The worker holding the result left before it was fetched: run it again.
-                    if tries < _LOST_RESULT_TRIES:
-                        future.release()
-                        submit((index, params), tries + 1)
-                        continue
+            except _LostResult:
+                record = lost(future, entry, False)
+            except Exception as error:  # noqa: BLE001 - what Dask raises varies
+                if type(error).__name__ != "KilledWorker":
                     record = _failed(index, params, f"{type(error).__name__}: {error}")
-            future.release()
-            submit()
-            yield record
+                else:
+                    record = lost(future, entry, True)
+            if record is not None:
+                future.release()
+                submit()
+            if not running:
+                while suspects:
+                    submit(*suspects.popleft(), True)
+            if record is not None:
+                yield record
     finally:
         # A sweep left early takes its unfinished runs with it.
         if running:
-            client.cancel([future for _, future, _ in running.values()])
+            client.cancel([entry[1] for entry in running.values()])

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "core/command_history.h"
-#include "core/sim_database.h"
-#include "core/sim_engine.h"
-#include "core/sim_model.h"
+#include "model/command_history.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "model/sim_model.h"
 #include "model_file/ctarn_doc.h"
 #include "model_file/recovery_keeper.h"
 #include "palette/component_library.h"

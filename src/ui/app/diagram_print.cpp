@@ -16,9 +16,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/display_list.h"
-#include "core/sim_run.h"
-#include "core/svg_writer.h"
+#include "draw/display_list.h"
+#include "sim/sim_run.h"
+#include "draw/svg_writer.h"
 #include "editor/panel_drawing.h"
 #include "ui/app/file_output.h"
 #include "ui/widgets/display_painter.h"

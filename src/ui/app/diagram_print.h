@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/frontend.h"
-#include "core/sim_model.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 
 class QPainter;
 class QPrinter;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "config/tarn_config.h"
-#include "core/app_dir.h"
-#include "core/result_file.h"
+#include "base/app_dir.h"
+#include "sim/result_file.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/widgets/icons.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/command_history.h"
-#include "core/frontend.h"
-#include "core/sim_model.h"
+#include "model/command_history.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 #include "model_file/ctarn_doc.h"
 #include "palette/component_library.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/model_check.h"
-#include "core/sim_model.h"
+#include "model/model_check.h"
+#include "model/sim_model.h"
 
 class QPushButton;
 class QTreeWidget;

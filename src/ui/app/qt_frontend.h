@@ -5,7 +5,7 @@
 #include <QProgressDialog>
 #include <functional>
 
-#include "core/frontend.h"
+#include "model/frontend.h"
 
 class QWidget;
 

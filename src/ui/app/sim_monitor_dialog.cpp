@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/monitor_csv.h"
-#include "core/svg_writer.h"
+#include "draw/monitor_csv.h"
+#include "draw/svg_writer.h"
 #include "model_file/atomic_file_writer.h"
 #include "ui/app/file_output.h"
 #include "ui/widgets/display_painter.h"

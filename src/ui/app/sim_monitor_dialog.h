@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "core/curve_drawing.h"
-#include "core/tarn_output_monitor.h"
+#include "draw/curve_drawing.h"
+#include "kinds/tarn_output_monitor.h"
 
 class QAction;
 class QMenu;

@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/tarn_component.h"
+#include "model/tarn_component.h"
 #include "editor/block_skeleton.h"
 #include "editor/variable_editing.h"
 #include "ui/widgets/dialog_frame.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/command_history.h"
-#include "core/frontend.h"
+#include "model/command_history.h"
+#include "model/frontend.h"
 #include "ui/widgets/block_dialogs.h"
 
 class QComboBox;

@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/command_history.h"
-#include "core/frontend.h"
-#include "core/sim_model.h"
+#include "model/command_history.h"
+#include "model/frontend.h"
+#include "model/sim_model.h"
 #include "editor/panel_editor.h"
 #include "editor/panel_view.h"
 #include "palette/component_library.h"

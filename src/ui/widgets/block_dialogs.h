@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <vector>
 
-#include "core/frontend.h"
+#include "model/frontend.h"
 
 class QCheckBox;
 class QGridLayout;

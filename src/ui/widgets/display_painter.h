@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/display_list.h"
+#include "draw/display_list.h"
 
 class QPainter;
 

@@ -1,0 +1,101 @@
+#include "tarn_output_filer.h"
+
+#include <ctime>
+
+#include "base/text_format.h"
+#include "model/frontend.h"
+#include "sim/result_file.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr const char* kNewline = "\r\n";
+
+std::string LocalDateText() {
+  const auto local = LocalTimeNow();
+  if (!local) return {};
+  char buffer[128];
+  const std::size_t length =
+      std::strftime(buffer, sizeof buffer, "%Y, %m, %d, %H : %M :%S", &*local);
+  return std::string(buffer, length);
+}
+
+}  // namespace
+
+Tarn_output_filer::Tarn_output_filer() : BuiltinComponent(1, 100, 0, 0) {}
+
+int Tarn_output_filer::Init(const RunContext& context) {
+  file_ = nullptr;
+  files_ = context.result_files;
+  if (file_name.empty()) {
+    context.frontend.ShowMessage("请指定输出文件名");
+    return 0;
+  }
+  if (files_ == nullptr) return 0;  // only an engine's run has somewhere to write
+  first_step = 1;
+  return 1;
+}
+
+int Tarn_output_filer::Step(double time, double, double* inputs_array, double*) {
+  if (file_ == nullptr) {
+    file_ = files_->Open(file_name);
+    if (file_ == nullptr) return 0;
+  }
+  line_.clear();
+  if (first_step) {
+    line_ += kNewline;
+    line_ += "/*-----------------------------------*";
+    line_ += kNewline;
+    line_ += " * ";
+    line_ += LocalDateText();
+    line_ += kNewline;
+    line_ += " *-----------------------------------*/";
+    line_ += kNewline;
+    if (with_title) {
+      if (with_time) line_ += "sim_time\t";
+      for (const auto& input : inputs) {
+        // A title stays one column of one row whatever the names carry.
+        AppendWithoutControls(line_, input.source);
+        line_ += '\t';
+      }
+      line_ += kNewline;
+    }
+    first_step = 0;
+  }
+  if (with_time) {
+    AppendFixed(line_, time);
+    line_ += '\t';
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    AppendFixed(line_, inputs_array[i]);
+    line_ += '\t';
+  }
+  line_ += kNewline;
+  return file_->Write(line_) ? 1 : 0;
+}
+
+int Tarn_output_filer::Finish(const RunContext& context) {
+  // The engine has closed the run's files by now.
+  file_ = nullptr;
+  context.frontend.OpenInAssociatedApp(file_name);
+  return 1;
+}
+
+void Tarn_output_filer::EndRun() {
+  file_ = nullptr;
+  files_ = nullptr;
+  TarnComponent::EndRun();
+}
+
+std::vector<Setting> Tarn_output_filer::Settings() const {
+  return {{"file_name", file_name}, {"with_title", with_title != 0}, {"with_time", with_time != 0}};
+}
+
+void Tarn_output_filer::SetSettings(const std::vector<SettingValue>& values) {
+  file_name = std::get<std::string>(values.at(0));
+  with_title = std::get<bool>(values.at(1)) ? 1 : 0;
+  with_time = std::get<bool>(values.at(2)) ? 1 : 0;
+}
+
+}  // namespace tarn

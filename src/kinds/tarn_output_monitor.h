@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "builtin_component.h"
+#include "sim/monitor_record.h"
+
+namespace tarn {
+
+// The first multiple of the leading power of ten of `magnitude` that lies strictly above it
+// (37 gives 40, 1 gives 2, 0.95 about 1); nothing when the magnitude is not positive and finite
+// or the bound cannot be represented. The rule of a monitor's scale.
+std::optional<double> BoundAbove(double magnitude);
+// The same bound with the power of ten it is a multiple of.
+struct ScaleBound {
+  double bound = 0.0;
+  double power = 0.0;
+};
+std::optional<ScaleBound> ScaleBoundAbove(double magnitude);
+
+// Sees every step a monitor records, as it records it (tarn-run streams its export this way).
+class MonitorObserver {
+ public:
+  virtual ~MonitorObserver() = default;
+  virtual void OnSample(double time, const double* values, std::size_t count) = 0;
+};
+
+// Records up to five inputs at every step and shows them as curves after the run. The vertical
+// scale grows with the data: each bound is the first multiple of the leading power of ten of the
+// extreme value that lies beyond it.
+class Tarn_output_monitor : public BuiltinComponent {
+ public:
+  static constexpr std::size_t kMaxCurves = 5;
+
+  Tarn_output_monitor();
+
+  int Init(const RunContext& context) override;
+  int Step(double time, double step, double* inputs, double* outputs) override;
+  // Shows the curve window.
+  int Finish(const RunContext& context) override;
+  // Discards the recorded data.
+  int Release() override;
+  // Shows the curve window; there is nothing to set.
+  std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
+
+  // Copies of what was recorded, for small records (tests, checks).
+  std::vector<double> Times() const;
+  std::vector<double> Curve(std::size_t curve) const;
+
+  MonitorRecord record;
+  MonitorObserver* observer = nullptr;  // not owned
+  double max_value = 0.0;
+  double min_value = 0.0;
+  double axis_top = 0.0;
+  double axis_bottom = 0.0;
+
+ private:
+  // A new extreme whose bound has to be computed.
+  void RaiseTop(double v);
+  void LowerBottom(double v);
+
+  Frontend* frontend_ = nullptr;  // of the run, for the message when recording stops
+  bool missing_shown_ = false;
+  // Values in these ranges beyond the extreme keep the bound: no power of ten to compute.
+  double top_keeps_from_ = 0.0, top_keeps_below_ = 0.0;
+  double bottom_keeps_above_ = 0.0, bottom_keeps_to_ = 0.0;
+};
+
+}  // namespace tarn

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/tarn_component.h"
+#include "result_file.h"
+
+namespace tarn {
+
+class Frontend;
+class SimDatabase;
+class SimModel;
+struct SimSettings;
+
+// Runs a model: Init checks and links it, Run steps every block in model order from the start
+// time to the end time, Finish lets every block finish. EndRun gives up what the run held.
+class SimEngine {
+ public:
+  static constexpr int kMaxPorts = 100;
+
+  SimEngine(SimModel& model, SimDatabase& database) : model_(model), database_(database) {}
+  SimEngine(const SimEngine&) = delete;
+  SimEngine& operator=(const SimEngine&) = delete;
+
+  int Init(const RunContext& context, double start, double end, double step);
+  int Run();
+  int Finish();
+  void EndRun();
+
+  // Why the time settings are refused, or true when a run may use them.
+  static bool TimeSettingsValid(double start, double end, double step);
+
+  double input_values[kMaxPorts] = {};
+  double output_values[kMaxPorts] = {};
+  double current_time = 0.0;
+  double start_time = 0.0;
+  double end_time = 0.0;
+  double step_time = 0.0;
+
+  // Of the last run: steps made, time of the last step, and whether the frontend stopped it.
+  std::int64_t steps_done = 0;
+  double last_step_time = 0.0;
+  bool stopped = false;
+
+ private:
+  static constexpr std::int32_t kUnconnected = -1;
+  static constexpr std::int32_t kMissing = -2;
+  static constexpr std::int32_t kMissingReported = -3;  // reads 0 without asking again
+
+  struct InputPlan {
+    std::int32_t source = kUnconnected;  // cell of the feeding output, or one of the markers
+    std::int32_t own = 0;
+    double default_value = 0.0;
+    bool negate = false;
+    const std::string* missing_name = nullptr;
+  };
+  struct BlockPlan {
+    TarnComponent* block = nullptr;
+    std::uint32_t first_input = 0;
+    std::uint32_t input_count = 0;
+    std::uint32_t first_output = 0;
+    std::uint32_t output_count = 0;
+  };
+
+  bool BuildPlan();
+  void ReportMissing(const std::string& name);
+
+  SimModel& model_;
+  SimDatabase& database_;
+  Frontend* frontend_ = nullptr;
+  std::string app_dir_;
+  bool planned_ = false;
+  std::vector<BlockPlan> blocks_;
+  std::vector<InputPlan> inputs_;
+  std::vector<std::int32_t> outputs_;
+  std::int32_t scratch_cell_ = 0;
+  std::unordered_set<std::string> reported_;
+  // Open from a file output block's first step until the run's Finish or EndRun.
+  ResultFiles result_files_;
+};
+
+}  // namespace tarn
