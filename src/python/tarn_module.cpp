@@ -16,18 +16,18 @@
 #include <utility>
 #include <vector>
 
+#include "kinds/tarn_output_monitor.h"
+#include "message_frontend.h"
 #include "model/command_history.h"
 #include "model/model_check.h"
 #include "model/model_sort.h"
-#include "sim/sim_database.h"
-#include "sim/sim_engine.h"
 #include "model/sim_model.h"
-#include "sim/sim_run.h"
-#include "kinds/tarn_output_monitor.h"
-#include "message_frontend.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "model_file/parameter_set.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 
 namespace py = pybind11;
 
@@ -46,8 +46,8 @@ struct ParameterSetError : std::runtime_error {
 // become \xNN, so the message still names the path instead of failing to decode. Needs the
 // interpreter lock.
 std::string Printable(const std::string& text) {
-  auto decoded = py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
-      text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"));
+  auto decoded = py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"));
   if (!decoded) throw py::error_already_set();
   return decoded.cast<std::string>();
 }

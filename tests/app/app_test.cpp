@@ -12,15 +12,16 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "model/component_type.h"
-#include "model/model_commands.h"
 #include "kinds/tarn_output_filer.h"
 #include "kinds/tarn_output_monitor.h"
+#include "model/component_type.h"
+#include "model/model_commands.h"
 #include "model_file/model_fragment.h"
 #include "model_file/model_writer.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
+#include "ui/app/command_table.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/mdl_panel.h"
@@ -69,44 +70,48 @@ TEST_F(AppTest, MenusToolbarAndStatusBar) {
                                                          "复制(&C)", "粘贴(&P)", "-", "全选(&L)"}));
   EXPECT_EQ(Texts(menus[4]->menu()->actions()),
             (Strings{"开始运行(&R)", "设定仿真参数(&P)", "-", "检查模型(&C)", "按信号流排序(&O)"}));
-  for (const char* id :
-       {"57643", "57644", "57635", "57634", "57637", "57642", "recent-placeholder"}) {
+  for (const char* id : {cmd::kEditUndo, cmd::kEditRedo, cmd::kEditCut, cmd::kEditCopy,
+                         cmd::kEditPaste, cmd::kEditSelectAll, cmd::kRecentPlaceholder}) {
     EXPECT_FALSE(Action(id)->isEnabled()) << id;
   }
-  for (const char* id : {"57600", "57601", "57603", "57604", "export_picture", "57607", "57609",
-                         "57606", "32782", "32781"}) {
+  for (const char* id : {cmd::kFileNew, cmd::kFileOpen, cmd::kFileSave, cmd::kFileSaveAs,
+                         cmd::kExportPicture, cmd::kFilePrint, cmd::kFilePrintPreview,
+                         cmd::kFilePrintSetup, cmd::kSimRun, cmd::kSimSettings}) {
     EXPECT_TRUE(Action(id)->isEnabled()) << id;
   }
-  EXPECT_EQ(Action("57600")->shortcut(), QKeySequence("Ctrl+N"));
-  EXPECT_EQ(Action("57607")->shortcut(), QKeySequence("Ctrl+P"));
-  EXPECT_EQ(Action("57643")->shortcuts(),
+  EXPECT_EQ(Action(cmd::kFileNew)->shortcut(), QKeySequence("Ctrl+N"));
+  EXPECT_EQ(Action(cmd::kFilePrint)->shortcut(), QKeySequence("Ctrl+P"));
+  EXPECT_EQ(Action(cmd::kEditUndo)->shortcuts(),
             (QList<QKeySequence>{QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));
-  EXPECT_EQ(Action("57644")->shortcuts(),
+  EXPECT_EQ(Action(cmd::kEditRedo)->shortcuts(),
             (QList<QKeySequence>{QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
-  EXPECT_EQ(Action("57642")->shortcut(), QKeySequence("Ctrl+A"));
-  EXPECT_EQ(Action("57644")->statusTip(), "重做上次撤消的操作");
-  EXPECT_EQ(Action("57637")->shortcuts(),
+  EXPECT_EQ(Action(cmd::kEditSelectAll)->shortcut(), QKeySequence("Ctrl+A"));
+  EXPECT_EQ(Action(cmd::kEditRedo)->statusTip(), "重做上次撤消的操作");
+  EXPECT_EQ(Action(cmd::kEditPaste)->shortcuts(),
             (QList<QKeySequence>{QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}));
-  EXPECT_EQ(Action("57600")->statusTip(), "创建新文档");
-  EXPECT_EQ(Action("57600")->toolTip(), "新建");
-  EXPECT_EQ(Action("export_picture")->statusTip(), "将模型图保存为图片文件");
-  EXPECT_EQ(Action("export_picture")->toolTip(), "导出图片");
+  EXPECT_EQ(Action(cmd::kFileNew)->statusTip(), "创建新文档");
+  EXPECT_EQ(Action(cmd::kFileNew)->toolTip(), "新建");
+  EXPECT_EQ(Action(cmd::kExportPicture)->statusTip(), "将模型图保存为图片文件");
+  EXPECT_EQ(Action(cmd::kExportPicture)->toolTip(), "导出图片");
 
   Strings tools;
-  for (QAction* a : frame().findChild<QToolBar*>("59392")->actions()) {
+  for (QAction* a : frame().findChild<QToolBar*>(cmd::kViewToolBar)->actions()) {
     tools.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
   }
-  EXPECT_EQ(tools, (Strings{"57600", "57601", "57603", "-", "57635", "57634", "57637", "-", "57607",
-                            "57664", "-", "32782", "32781"}));
-  EXPECT_EQ(Pane("0"), "就绪");
-  EXPECT_EQ(Pane("30000"), "Ready");
-  EXPECT_EQ(frame().statusBar()->findChild<QLabel*>("30000")->width(), 100);
-  for (const char* lock : {"59137", "59138", "59139"}) EXPECT_FALSE(Pane(lock).isEmpty());
+  EXPECT_EQ(tools, (Strings{cmd::kFileNew, cmd::kFileOpen, cmd::kFileSave, "-", cmd::kEditCut,
+                            cmd::kEditCopy, cmd::kEditPaste, "-", cmd::kFilePrint, cmd::kAppAbout,
+                            "-", cmd::kSimRun, cmd::kSimSettings}));
+  EXPECT_EQ(Pane(CMainFrame::kMessagePane), "就绪");
+  EXPECT_EQ(Pane(CMainFrame::kTimePane), "Ready");
+  EXPECT_EQ(frame().statusBar()->findChild<QLabel*>(CMainFrame::kTimePane)->width(), 100);
+  for (const char* lock :
+       {CMainFrame::kCapsLockPane, CMainFrame::kNumLockPane, CMainFrame::kScrollLockPane})
+    EXPECT_FALSE(Pane(lock).isEmpty());
   EXPECT_EQ(frame().palette()->width(), 200);
 }
 
 TEST_F(AppTest, TheTimePaneGrowsToFitItsTextAtOnce) {
-  QLabel* pane = frame().statusBar()->findChild<QLabel*>("30000");
+  QLabel* pane = frame().statusBar()->findChild<QLabel*>(CMainFrame::kTimePane);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
   EXPECT_EQ(pane->width(), 100);
   // A run writes the pane without returning to the event loop.
@@ -116,7 +121,7 @@ TEST_F(AppTest, TheTimePaneGrowsToFitItsTextAtOnce) {
 }
 
 TEST_F(AppTest, ToolbarAndStatusBarCanBeHidden) {
-  for (const char* id : {"59392", "59393"}) {
+  for (const char* id : {cmd::kViewToolBar, cmd::kViewStatusBar}) {
     QAction* toggle = Action(id);
     QWidget* bar = frame().findChild<QWidget*>(id);
     ASSERT_NE(bar, nullptr);
@@ -143,7 +148,7 @@ TEST_F(AppTest, F6MovesTheFocusBetweenThePanes) {
 TEST_F(AppTest, RunShowsTheTimeAndTheFailureMessages) {
   AddBlock(app.model(), quiet, kTypeClock, "Clock", {}, {"t"});
   app.OnSimRun();
-  EXPECT_EQ(Pane("30000"), "time=3.000000");
+  EXPECT_EQ(Pane(CMainFrame::kTimePane), "time=3.000000");
 
   MessageBoxCloser closer;
   app.settings() = {0, 3, -0.01};
@@ -176,7 +181,7 @@ TEST_F(AppTest, CancellingALongRunFinishesItAsAComplete) {
   EXPECT_TRUE(app.engine().stopped);
   EXPECT_TRUE(closer.texts.empty());
   EXPECT_FALSE(monitor.record.empty());
-  EXPECT_EQ(Pane("30000").toStdString(),
+  EXPECT_EQ(Pane(CMainFrame::kTimePane).toStdString(),
             "time=" + std::to_string(monitor.record.Time(monitor.record.size() - 1)));
 }
 
@@ -185,9 +190,9 @@ TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {
   ASSERT_TRUE(app.doc().OpenPath(example));
   EXPECT_EQ(frame().windowTitle(), "feedback_delay.msm[*] - tarn");
   EXPECT_FALSE(frame().isWindowModified());
-  EXPECT_TRUE(Action("57616")->isVisible());
-  EXPECT_TRUE(Action("57616")->text().endsWith("examples/feedback_delay.msm"));
-  EXPECT_TRUE(Action("57616")->isEnabled());
+  EXPECT_TRUE(Action(cmd::kRecentFile1)->isVisible());
+  EXPECT_TRUE(Action(cmd::kRecentFile1)->text().endsWith("examples/feedback_delay.msm"));
+  EXPECT_TRUE(Action(cmd::kRecentFile1)->isEnabled());
   {
     // An unchanged model makes way for another without a question.
     MessageBoxCloser none;
@@ -213,29 +218,29 @@ TEST_F(AppTest, TitleRecentFilesAndTheCloseQuestion) {
 TEST_F(AppTest, TheEditMenuFollowsTheHistoryTheSelectionAndTheClipboard) {
   ASSERT_TRUE(app.doc().OpenPath(TARN_EXAMPLES "/sine_cosine_sum.msm"));
   const std::size_t blocks = app.model().components.size();
-  EXPECT_FALSE(Action("57643")->isEnabled());
-  EXPECT_FALSE(Action("57634")->isEnabled());
-  ASSERT_TRUE(Action("57642")->isEnabled());
-  Action("57642")->trigger();  // select all
-  EXPECT_TRUE(Action("57634")->isEnabled() && Action("57635")->isEnabled());
-  Action("57634")->trigger();  // copy
+  EXPECT_FALSE(Action(cmd::kEditUndo)->isEnabled());
+  EXPECT_FALSE(Action(cmd::kEditCopy)->isEnabled());
+  ASSERT_TRUE(Action(cmd::kEditSelectAll)->isEnabled());
+  Action(cmd::kEditSelectAll)->trigger();
+  EXPECT_TRUE(Action(cmd::kEditCopy)->isEnabled() && Action(cmd::kEditCut)->isEnabled());
+  Action(cmd::kEditCopy)->trigger();
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   ASSERT_TRUE(data->hasFormat("application/x-tarn-model-fragment"));
   EXPECT_TRUE(data->text().contains("<components>"));
-  ASSERT_TRUE(Action("57637")->isEnabled());
-  Action("57637")->trigger();  // paste
+  ASSERT_TRUE(Action(cmd::kEditPaste)->isEnabled());
+  Action(cmd::kEditPaste)->trigger();
   EXPECT_EQ(app.model().components.size(), 2 * blocks);
   EXPECT_TRUE(frame().isWindowModified());
-  EXPECT_TRUE(Action("57643")->isEnabled());
-  EXPECT_FALSE(Action("57644")->isEnabled());
+  EXPECT_TRUE(Action(cmd::kEditUndo)->isEnabled());
+  EXPECT_FALSE(Action(cmd::kEditRedo)->isEnabled());
 
-  Action("57643")->trigger();  // undo
+  Action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(app.model().components.size(), blocks);
   EXPECT_FALSE(frame().isWindowModified());
-  EXPECT_TRUE(Action("57644")->isEnabled());
-  Action("57644")->trigger();  // redo
+  EXPECT_TRUE(Action(cmd::kEditRedo)->isEnabled());
+  Action(cmd::kEditRedo)->trigger();
   EXPECT_TRUE(frame().isWindowModified());
-  Action("57643")->trigger();
+  Action(cmd::kEditUndo)->trigger();
   MessageBoxCloser none;
   EXPECT_TRUE(frame().close());
   EXPECT_TRUE(none.texts.empty());
@@ -247,9 +252,9 @@ TEST(AppClipboard, ACopyInOneWindowPastesIntoAnother) {
   CtarnApp second{TARN_APP_DIR};
   first.Start(TARN_EXAMPLES "/step_response.msm");
   second.Start();
-  first.frame()->action("57642")->trigger();
-  first.frame()->action("57634")->trigger();
-  second.frame()->action("57637")->trigger();
+  first.frame()->action(cmd::kEditSelectAll)->trigger();
+  first.frame()->action(cmd::kEditCopy)->trigger();
+  second.frame()->action(cmd::kEditPaste)->trigger();
   ASSERT_EQ(second.model().components.size(), first.model().components.size());
   EXPECT_EQ(second.model().connections.size(), first.model().connections.size());
   EXPECT_EQ(second.model().components[0]->name, first.model().components[0]->name);
@@ -301,13 +306,14 @@ TEST_F(AppTest, APastedLibraryOrResultFileAsksAtTheNextRun) {
   filer.file_name = "/nonexistent/far/away.txt";  // outside any folder a test runs in
   const QString fragment = QString::fromStdString(
       ModelFragmentText(source, {source.components[0].get(), source.components[1].get()}));
-  const std::string pasted_question = "此模型将加载以下动态链接库或写入以下文件：\n"
-                                      "/nonexistent/libpasted.so\n"
-                                      "/nonexistent/far/away.txt\n是否继续？";
+  const std::string pasted_question =
+      "此模型将加载以下动态链接库或写入以下文件：\n"
+      "/nonexistent/libpasted.so\n"
+      "/nonexistent/far/away.txt\n是否继续？";
   // Pastes as from a text editor, then runs answering 否: the questions asked.
   const auto paste_and_run = [&] {
     QGuiApplication::clipboard()->setText(fragment);
-    Action("57637")->trigger();
+    Action(cmd::kEditPaste)->trigger();
     MessageBoxCloser no(QMessageBox::No);
     app.OnSimRun();
     return no.texts;

@@ -20,13 +20,14 @@
 #include <fstream>
 #include <functional>
 
-#include "model/component_type.h"
 #include "draw/svg_writer.h"
 #include "editor/panel_drawing.h"
+#include "model/component_type.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "ui/app/command_table.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/main_frame.h"
 
@@ -296,8 +297,8 @@ class PrintCommands : public ::testing::Test {
 };
 
 TEST_F(PrintCommands, PrintAndPreviewShowQtsDialogsForTheDiagram) {
-  QAction* print = frame().action("57607");
-  QAction* preview = frame().action("57609");
+  QAction* print = frame().action(cmd::kFilePrint);
+  QAction* preview = frame().action(cmd::kFilePrintPreview);
   ASSERT_TRUE(print != nullptr && preview != nullptr);
   EXPECT_TRUE(print->isEnabled());
   EXPECT_TRUE(preview->isEnabled());
@@ -323,7 +324,7 @@ TEST_F(PrintCommands, PrintAndPreviewShowQtsDialogsForTheDiagram) {
 
 // The menu's export asks with Qt's dialog, whose type decides the suffix of a bare name.
 TEST_F(PrintCommands, TheMenusExportWritesTheTypeChosenInTheDialog) {
-  QAction* export_picture = frame().action("export_picture");
+  QAction* export_picture = frame().action(cmd::kExportPicture);
   ASSERT_NE(export_picture, nullptr);
   const QString bare = QString::fromStdString(dir.File("diagram"));
   WithDialog([&] { export_picture->trigger(); },

@@ -17,6 +17,7 @@
 #include "model/component_type.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
+#include "ui/app/command_table.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/com_def_dialog.h"
@@ -122,11 +123,11 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
 // last pane shows the zoom after every change, from the menu, the wheel or a fit.
 TEST_F(PanelTest, ZoomCommandsStopAtTheEndsAndTheStatusBarShowsTheZoom) {
   CMainFrame& frame = *app.frame();
-  QLabel* pane = frame.statusBar()->findChild<QLabel*>("zoom");
+  QLabel* pane = frame.statusBar()->findChild<QLabel*>(CMainFrame::kZoomPane);
   ASSERT_NE(pane, nullptr);
-  QAction* in = frame.action("zoom-in");
-  QAction* out = frame.action("zoom-out");
-  QAction* actual = frame.action("zoom-actual");
+  QAction* in = frame.action(cmd::kZoomIn);
+  QAction* out = frame.action(cmd::kZoomOut);
+  QAction* actual = frame.action(cmd::kZoomActual);
   // The text shown, then which of in, out and actual size are enabled.
   const auto shown = [&] {
     return pane->text().toStdString() + " " + (in->isEnabled() ? "+" : "") +
@@ -149,7 +150,7 @@ TEST_F(PanelTest, ZoomCommandsStopAtTheEndsAndTheStatusBarShowsTheZoom) {
                     Qt::ControlModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(panel().viewport(), &wheel);
   EXPECT_EQ(shown(), "25% +-=");
-  frame.action("zoom-fit")->trigger();
+  frame.action(cmd::kZoomFit)->trigger();
   const long fitted = std::lround(panel().view().zoom() * 100);
   EXPECT_NE(fitted, 25);
   EXPECT_EQ(pane->text(), QString("%1%").arg(fitted));
@@ -157,7 +158,8 @@ TEST_F(PanelTest, ZoomCommandsStopAtTheEndsAndTheStatusBarShowsTheZoom) {
   QStatusBar* bar = frame.statusBar();
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  for (const char* lock : {"59137", "59138", "59139"}) {
+  for (const char* lock :
+       {CMainFrame::kCapsLockPane, CMainFrame::kNumLockPane, CMainFrame::kScrollLockPane}) {
     EXPECT_LT(bar->findChild<QLabel*>(lock)->geometry().right(), pane->geometry().left());
   }
 }

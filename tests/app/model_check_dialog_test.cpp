@@ -12,8 +12,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "model/model_commands.h"
 #include "editor/panel_drawing.h"
+#include "model/model_commands.h"
+#include "ui/app/command_table.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/diagram_print.h"
 #include "ui/app/main_frame.h"
@@ -69,19 +70,19 @@ TEST_F(ModelCheckTest, MenuItemsAndTheirPrompts) {
   EXPECT_EQ(simulation,
             (Strings{"开始运行(&R)", "设定仿真参数(&P)", "", "检查模型(&C)", "按信号流排序(&O)"}));
   EXPECT_EQ(view.back(), "显示延迟连线(&D)");
-  for (const char* id : {"check-model", "sort-signal-flow", "show-delayed-lines"}) {
+  for (const char* id : {cmd::kCheckModel, cmd::kSortSignalFlow, cmd::kShowDelayedLines}) {
     QAction* a = frame().action(id);
     ASSERT_NE(a, nullptr) << id;
     EXPECT_FALSE(a->statusTip().isEmpty()) << id;
     EXPECT_FALSE(a->toolTip().isEmpty()) << id;
   }
-  EXPECT_FALSE(frame().action("show-delayed-lines")->isChecked());
+  EXPECT_FALSE(frame().action(cmd::kShowDelayedLines)->isChecked());
 }
 
 // The dialog lists the findings under their headings, selects what a row names, and follows
 // every command: the sort, its undo, a deletion.
 TEST_F(ModelCheckTest, DialogFollowsTheCommandsAndSelectsWhatARowNames) {
-  frame().action("check-model")->trigger();
+  frame().action(cmd::kCheckModel)->trigger();
   CModelCheckDialog* dialog = frame().model_check();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -119,10 +120,10 @@ TEST_F(ModelCheckTest, DialogFollowsTheCommandsAndSelectsWhatARowNames) {
                      "  模块Counter(3)的输入previous读取自身输出Counter.y上一步的值（状态）"}));
   EXPECT_FALSE(dialog->ShowRow(tree.topLevelItem(0)->child(0)));
   // Already in order: nothing more is recorded.
-  frame().action("sort-signal-flow")->trigger();
+  frame().action(cmd::kSortSignalFlow)->trigger();
   EXPECT_EQ(app.history().undo_count(), 1u);
 
-  frame().action("57643")->trigger();  // undo
+  frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(Rows(tree), unsorted);
   EXPECT_FALSE(app.doc().IsModified());
 
@@ -161,14 +162,14 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
   };
   EXPECT_EQ(gaps(), 0);
 
-  QAction* toggle = frame().action("show-delayed-lines");
+  QAction* toggle = frame().action(cmd::kShowDelayedLines);
   toggle->trigger();
   EXPECT_TRUE(panel.dash_delayed_lines);
   EXPECT_GT(gaps(), 3);
   {
     CtarnApp second{TARN_APP_DIR};
     second.Start();
-    EXPECT_TRUE(second.frame()->action("show-delayed-lines")->isChecked());
+    EXPECT_TRUE(second.frame()->action(cmd::kShowDelayedLines)->isChecked());
     EXPECT_TRUE(second.frame()->model_panel()->dash_delayed_lines);
   }
 

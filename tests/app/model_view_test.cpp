@@ -16,11 +16,12 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "model/component_type.h"
 #include "editor/panel_view.h"
+#include "model/component_type.h"
 #include "model_file/model_writer.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
+#include "ui/app/command_table.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/mdl_panel.h"
@@ -96,10 +97,10 @@ TEST_F(ModelViewTest, TheViewMenuZoomsByStepsFitsAndGoesBackToActualSize) {
     texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
   EXPECT_EQ(texts, (Strings{"工具栏(&T)", "状态栏(&S)", "-", "放大(&I)", "缩小(&O)", "实际大小(&A)",
                             "适合窗口(&F)", "-", "显示延迟连线(&D)"}));
-  QAction* in = frame().action("zoom-in");
-  QAction* out = frame().action("zoom-out");
-  QAction* actual = frame().action("zoom-actual");
-  QAction* fit = frame().action("zoom-fit");
+  QAction* in = frame().action(cmd::kZoomIn);
+  QAction* out = frame().action(cmd::kZoomOut);
+  QAction* actual = frame().action(cmd::kZoomActual);
+  QAction* fit = frame().action(cmd::kZoomFit);
   EXPECT_EQ(in->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+="), QKeySequence("Ctrl++")}));
   EXPECT_EQ(out->shortcut(), QKeySequence("Ctrl+-"));
   EXPECT_EQ(actual->shortcut(), QKeySequence("Ctrl+0"));
@@ -190,7 +191,8 @@ TEST_F(ModelViewTest, AMiddleDragPansAndADragAtTheEdgeScrollsAlong) {
   QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, Pixel(290, 100));
   const QPoint edge(viewport()->width() - 2, 100);
   QTest::mouseMove(viewport(), edge);
-  QTest::qWait(600);
+  // The edge scroll runs on a timer while the button is held.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view().scroll_x() > 100 + 30; }, 20000));
   QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, edge);
   EXPECT_GT(view().scroll_x(), 100 + 30);
   EXPECT_GT(block.rect.right, shown.right);
@@ -205,8 +207,7 @@ TEST_F(ModelViewTest, AMiddleDragPansAndADragAtTheEdgeScrollsAlong) {
   QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(770, 400));  // empty
   ASSERT_EQ(panel().editor().mode, PanelMode::Box);
   QTest::mouseMove(viewport(), QPoint(100, -30));
-  QTest::qWait(400);
-  EXPECT_EQ(view().scroll_y(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view().scroll_y() == 0; }, 20000));
   QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, -30));
   EXPECT_EQ(app.history().undo_count(), 0u);
 }
@@ -279,11 +280,11 @@ TEST_F(ModelViewTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   EXPECT_EQ(block.rect.left, 35);
   EXPECT_EQ(app.history().undo_count(), 3u);
   EXPECT_TRUE(app.doc().IsModified());
-  frame().action("57643")->trigger();  // undo
+  frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(block.rect.left, 41);
   EXPECT_EQ(block.rect.top, 50);
-  frame().action("57643")->trigger();
-  frame().action("57643")->trigger();
+  frame().action(cmd::kEditUndo)->trigger();
+  frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(block.rect, (Rect{40, 40, 140, 160}));
   EXPECT_FALSE(app.doc().IsModified());
 }
@@ -296,11 +297,11 @@ TEST_F(ModelViewTest, APasteAtThePointerLandsAtTheModelPointBeneath) {
   panel().horizontalScrollBar()->setValue(60);  // model x 30 at the left edge
   ASSERT_EQ(view().scroll_x(), 60);
   QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, Pixel(90, 90));
-  ASSERT_TRUE(frame().action("57634")->isEnabled());
-  frame().action("57634")->trigger();  // copy
+  ASSERT_TRUE(frame().action(cmd::kEditCopy)->isEnabled());
+  frame().action(cmd::kEditCopy)->trigger();
   QCursor::setPos(viewport()->mapToGlobal(QPoint(401, 201)));
   ASSERT_EQ(panel().ModelPointAt(QCursor::pos()), (Point{230, 100}));
-  frame().action("57637")->trigger();  // paste
+  frame().action(cmd::kEditPaste)->trigger();
   ASSERT_EQ(app.model().components.size(), 7u);
   EXPECT_EQ(app.model().components[6]->rect.left, 230);
   EXPECT_EQ(app.model().components[6]->rect.top, 100);
@@ -387,7 +388,7 @@ TEST_F(ModelViewTest, DeleteOfSeveralBlocksOffersToDeleteAll) {
   ASSERT_EQ(app.model().components.size(), 1u);
   EXPECT_EQ(app.model().components[0]->name, "G0_0");
   EXPECT_TRUE(app.model().connections.empty());
-  frame().action("57643")->trigger();
+  frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(app.model().components.size(), 3u);
   EXPECT_EQ(app.model().connections.size(), 2u);
 }
@@ -448,7 +449,7 @@ TEST(ModelViewOpening, ALargeModelOpensFittedAndRefitsUntilTheViewIsUsed) {
   QTest::qWait(50);
   EXPECT_EQ(panel.view().zoom(), used);
   // A new model starts at 100 % from the origin.
-  frame.action("57600")->trigger();
+  frame.action(cmd::kFileNew)->trigger();
   EXPECT_EQ(panel.view().zoom(), 1.0);
   EXPECT_EQ(panel.view().scroll_x(), 0);
 }

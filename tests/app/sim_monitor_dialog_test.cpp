@@ -21,8 +21,8 @@
 #include <functional>
 #include <limits>
 
-#include "model/component_type.h"
 #include "draw/svg_writer.h"
+#include "model/component_type.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"

@@ -4,10 +4,10 @@
 
 #include <QTimer>
 
+#include "base/user_dirs.h"
 #include "model/model_commands.h"
 #include "model/model_sort.h"
 #include "sim/sim_run.h"
-#include "base/user_dirs.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/widgets/about_dlg.h"

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "model/command_history.h"
-#include "sim/sim_database.h"
-#include "sim/sim_engine.h"
 #include "model/sim_model.h"
 #include "model_file/ctarn_doc.h"
 #include "model_file/recovery_keeper.h"
 #include "palette/component_library.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
 #include "ui/app/qt_frontend.h"
+#include "ui/app/simulation_commands.h"
 
 class QTimer;
 
@@ -21,12 +22,12 @@ class CMainFrame;
 
 // The application: owns the model state, the document, the component library and the main
 // window for the whole run, and hands each window what it works on.
-class CtarnApp {
+class CtarnApp : public SimulationCommands {
  public:
   // `autosave_interval` is how often unsaved changes are copied for recovery.
   explicit CtarnApp(std::string app_dir,
                     std::chrono::milliseconds autosave_interval = RecoveryKeeper::kDefaultInterval);
-  ~CtarnApp();
+  ~CtarnApp() override;
   CtarnApp(const CtarnApp&) = delete;
   CtarnApp& operator=(const CtarnApp&) = delete;
 
@@ -34,11 +35,10 @@ class CtarnApp {
   // command line is opened.
   void Start(const std::string& model_file = {});
 
-  void OnSimRun();
-  void OnSimSettings();
-  // Puts the blocks in signal-flow order as one command; nothing when they already are.
-  void OnSimSort();
-  void OnAppAbout();
+  void OnSimRun() override;
+  void OnSimSettings() override;
+  void OnSimSort() override;
+  void OnAppAbout() override;
 
   CMainFrame* frame() const { return frame_.get(); }
   SimModel& model() { return model_; }

@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "draw/display_list.h"
-#include "sim/sim_run.h"
 #include "draw/svg_writer.h"
 #include "editor/panel_drawing.h"
+#include "sim/sim_run.h"
 #include "ui/app/file_output.h"
 #include "ui/widgets/display_painter.h"
 

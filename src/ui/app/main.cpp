@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/tarn_config.h"
 #include "base/app_dir.h"
+#include "config/tarn_config.h"
 #include "sim/result_file.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/widgets/icons.h"

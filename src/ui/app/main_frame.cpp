@@ -19,13 +19,16 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include "model_file/model_fragment.h"
-#include "ui/app/ctarn_app.h"
 #include "ui/app/diagram_print.h"
 #include "ui/app/model_check_dialog.h"
 #include "ui/app/sim_monitor_dialog.h"
+#include "ui/app/simulation_commands.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/palette/com_tree.h"
 #include "ui/widgets/icons.h"
@@ -37,6 +40,8 @@ namespace {
 constexpr const char* kOrganisation = "应用程序向导生成的本地应用程序";
 constexpr const char* kApplication = "tarn";
 constexpr const char* kDelayedLinesKey = "view/delayed-lines";
+// The framework's id of a splitter's first pane.
+constexpr const char* kSplitterId = "59648";
 
 QSettings RecentSettings() {
   return QSettings(kOrganisation, kApplication);
@@ -44,9 +49,9 @@ QSettings RecentSettings() {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CtarnApp& app, CtarnDoc& doc, SimModel& model, CommandHistory& history,
-                       Frontend& frontend, const ComponentLibrary& library)
-    : app_(app), doc_(doc), model_(model), history_(history), frontend_(frontend) {
+CMainFrame::CMainFrame(SimulationCommands& commands, CtarnDoc& doc, SimModel& model,
+                       CommandHistory& history, Frontend& frontend, const ComponentLibrary& library)
+    : commands_(commands), doc_(doc), model_(model), history_(history), frontend_(frontend) {
   setObjectName("CMainFrame");
   setWindowIcon(AppIcon());
   BuildActions();
@@ -77,217 +82,147 @@ CMainFrame::~CMainFrame() {
   model_.on_block_removed = nullptr;
 }
 
-QAction* CMainFrame::MakeAction(const char* id, const QString& text, const QString& prompt) {
-  auto* a = new QAction(text, this);
-  a->setObjectName(id);
-  const qsizetype line_break = prompt.indexOf('\n');
-  a->setStatusTip(line_break < 0 ? prompt : prompt.left(line_break));
-  if (line_break >= 0) a->setToolTip(prompt.mid(line_break + 1));
-  return a;
-}
-
 QAction* CMainFrame::action(const char* id) const {
   return findChild<QAction*>(id);
 }
 
 void CMainFrame::BuildActions() {
-  using K = QKeySequence;
-  auto* file_new = MakeAction("57600", "新建(&N)", "创建新文档\n新建");
-  file_new->setShortcut(K(Qt::CTRL | Qt::Key_N));
-  file_new->setIcon(MakeToolIcon(ToolIcon::New));
-  connect(file_new, &QAction::triggered, this, [this] { doc_.OnFileNew(); });
-  auto* file_open = MakeAction("57601", "打开...(&O)", "打开现有文档\n打开");
-  file_open->setShortcut(K(Qt::CTRL | Qt::Key_O));
-  file_open->setIcon(MakeToolIcon(ToolIcon::Open));
-  connect(file_open, &QAction::triggered, this, [this] { doc_.OnFileOpen(); });
-  auto* file_save = MakeAction("57603", "保存(&S)", "保存活动文档\n保存");
-  file_save->setShortcut(K(Qt::CTRL | Qt::Key_S));
-  file_save->setIcon(MakeToolIcon(ToolIcon::Save));
-  connect(file_save, &QAction::triggered, this, [this] { doc_.OnFileSave(); });
-  auto* save_as = MakeAction("57604", "另存为(&A)...", "用新名称保存活动文档\n另存为");
-  connect(save_as, &QAction::triggered, this, [this] { doc_.OnFileSaveAs(); });
-  auto* export_picture =
-      MakeAction("export_picture", "导出图片(&E)...", "将模型图保存为图片文件\n导出图片");
-  connect(export_picture, &QAction::triggered, this, &CMainFrame::ExportPicture);
-
-  auto* print = MakeAction("57607", "打印...(&P)", "打印活动文档\n打印");
-  print->setShortcut(K(Qt::CTRL | Qt::Key_P));
-  print->setIcon(MakeToolIcon(ToolIcon::Print));
-  connect(print, &QAction::triggered, this, &CMainFrame::Print);
-  auto* preview = MakeAction("57609", "打印预览(&V)", "显示整页\n打印预览");
-  connect(preview, &QAction::triggered, this, &CMainFrame::PrintPreview);
-  auto* print_setup = MakeAction("57606", "打印设置(&R)...", "更改打印机选项和打印选项\n打印设置");
-  connect(print_setup, &QAction::triggered, this, &CMainFrame::PrintSetup);
-  recent_placeholder_ = MakeAction("recent-placeholder", "最近的文件", "打开此文档");
-  recent_placeholder_->setEnabled(false);
+  for (const FrameCommand& command : FrameCommands()) {
+    actions_.emplace_back(&command, MakeCommandAction(command, this));
+  }
   for (int i = 0; i < kRecentFiles; ++i) {
-    recent_actions_[static_cast<std::size_t>(i)] =
-        MakeAction(std::to_string(57616 + i).c_str(), QString(), "打开此文档");
-    connect(recent_actions_[static_cast<std::size_t>(i)], &QAction::triggered, this,
-            [this, i] { OpenRecent(i); });
+    recent_actions_[static_cast<std::size_t>(i)] = action(cmd::kRecentFiles[i]);
   }
-  auto* exit = MakeAction("57665", "退出(&X)", "退出应用程序；提示保存文档\n退出");
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+  recent_placeholder_ = action(cmd::kRecentPlaceholder);
+  for (const char* id : {cmd::kViewToolBar, cmd::kViewStatusBar}) action(id)->setChecked(true);
+  action(cmd::kShowDelayedLines)
+      ->setChecked(RecentSettings().value(kDelayedLinesKey, false).toBool());
+  ConnectActions();
+}
 
-  auto* undo = MakeAction("57643", "撤消(&U)", "撤消上一操作\n撤消");
-  undo->setShortcuts({K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
-  auto* cut = MakeAction("57635", "剪切(&T)", "剪切选定内容并将其放到剪贴板上\n剪切");
-  cut->setShortcuts({K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
-  cut->setIcon(MakeToolIcon(ToolIcon::Cut));
-  auto* copy = MakeAction("57634", "复制(&C)", "复制选定内容并将其放到剪贴板上\n复制");
-  copy->setShortcuts({K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
-  copy->setIcon(MakeToolIcon(ToolIcon::Copy));
-  auto* paste = MakeAction("57637", "粘贴(&P)", "插入剪贴板内容\n粘贴");
-  paste->setShortcuts({K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
-  paste->setIcon(MakeToolIcon(ToolIcon::Paste));
-  auto* redo = MakeAction("57644", "重做(&R)", "重做上次撤消的操作\n重做");
-  redo->setShortcuts({K(Qt::CTRL | Qt::Key_Y), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-  auto* select_all = MakeAction("57642", "全选(&L)", "选择整个文档\n全选");
-  select_all->setShortcut(K(Qt::CTRL | Qt::Key_A));
-  connect(undo, &QAction::triggered, this, [this] {
-    if (!panel_->editor().InGesture()) history_.Undo();
-  });
-  connect(redo, &QAction::triggered, this, [this] {
-    if (!panel_->editor().InGesture()) history_.Redo();
-  });
-  connect(cut, &QAction::triggered, this, &CMainFrame::Cut);
-  connect(copy, &QAction::triggered, this, &CMainFrame::Copy);
-  connect(paste, &QAction::triggered, this, &CMainFrame::Paste);
-  connect(select_all, &QAction::triggered, this, &CMainFrame::SelectAll);
-  for (QAction* a : {undo, redo, cut, copy, paste, select_all}) a->setEnabled(false);
-
-  auto* toolbar = MakeAction("59392", "工具栏(&T)", "显示或隐藏工具栏\n切换工具栏");
-  auto* statusbar = MakeAction("59393", "状态栏(&S)", "显示或隐藏状态栏\n切换状态栏");
-  for (QAction* a : {toolbar, statusbar}) {
-    a->setCheckable(true);
-    a->setChecked(true);
+void CMainFrame::ConnectActions() {
+  std::vector<std::pair<const char*, std::function<void()>>> triggers = {
+      {cmd::kFileNew, [this] { doc_.OnFileNew(); }},
+      {cmd::kFileOpen, [this] { doc_.OnFileOpen(); }},
+      {cmd::kFileSave, [this] { doc_.OnFileSave(); }},
+      {cmd::kFileSaveAs, [this] { doc_.OnFileSaveAs(); }},
+      {cmd::kExportPicture, [this] { ExportPicture(); }},
+      {cmd::kFilePrint, [this] { Print(); }},
+      {cmd::kFilePrintPreview, [this] { PrintPreview(); }},
+      {cmd::kFilePrintSetup, [this] { PrintSetup(); }},
+      {cmd::kAppExit, [this] { close(); }},
+      {cmd::kEditUndo,
+       [this] {
+         if (!panel_->editor().InGesture()) history_.Undo();
+       }},
+      {cmd::kEditRedo,
+       [this] {
+         if (!panel_->editor().InGesture()) history_.Redo();
+       }},
+      {cmd::kEditCut, [this] { Cut(); }},
+      {cmd::kEditCopy, [this] { Copy(); }},
+      {cmd::kEditPaste, [this] { Paste(); }},
+      {cmd::kEditSelectAll, [this] { SelectAll(); }},
+      {cmd::kZoomIn, [this] { panel_->ZoomIn(); }},
+      {cmd::kZoomOut, [this] { panel_->ZoomOut(); }},
+      {cmd::kZoomActual, [this] { panel_->ActualSize(); }},
+      {cmd::kZoomFit, [this] { panel_->FitToWindow(); }},
+      {cmd::kAppAbout, [this] { commands_.OnAppAbout(); }},
+      {cmd::kSimRun, [this] { commands_.OnSimRun(); }},
+      {cmd::kSimSettings, [this] { commands_.OnSimSettings(); }},
+      {cmd::kCheckModel, [this] { ShowModelCheck(); }},
+      {cmd::kSortSignalFlow, [this] { SortBySignalFlow(); }},
+      {cmd::kNextPane, [this] { FocusOtherPane(); }},
+      {cmd::kPreviousPane, [this] { FocusOtherPane(); }},
+  };
+  for (int i = 0; i < kRecentFiles; ++i) {
+    triggers.emplace_back(cmd::kRecentFiles[i], [this, i] { OpenRecent(i); });
   }
-  connect(toolbar, &QAction::toggled, this, [this](bool on) { tool_bar_->setVisible(on); });
-  connect(statusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
-
-  // The model panel's zoom; view state, not edits.
-  auto* zoom_in = MakeAction("zoom-in", "放大(&I)", "放大模型视图\n放大");
-  zoom_in->setShortcuts({K(Qt::CTRL | Qt::Key_Equal), K(Qt::CTRL | Qt::Key_Plus)});
-  auto* zoom_out = MakeAction("zoom-out", "缩小(&O)", "缩小模型视图\n缩小");
-  zoom_out->setShortcut(K(Qt::CTRL | Qt::Key_Minus));
-  auto* actual_size = MakeAction("zoom-actual", "实际大小(&A)", "按实际大小显示模型\n实际大小");
-  actual_size->setShortcut(K(Qt::CTRL | Qt::Key_0));
-  auto* fit = MakeAction("zoom-fit", "适合窗口(&F)", "缩放模型视图以显示整个模型\n适合窗口");
-  fit->setShortcut(K(Qt::CTRL | Qt::Key_F));
-  connect(zoom_in, &QAction::triggered, this, [this] { panel_->ZoomIn(); });
-  connect(zoom_out, &QAction::triggered, this, [this] { panel_->ZoomOut(); });
-  connect(actual_size, &QAction::triggered, this, [this] { panel_->ActualSize(); });
-  connect(fit, &QAction::triggered, this, [this] { panel_->FitToWindow(); });
-
-  auto* about = MakeAction("57664", "关于 tarn(&A)...", "显示程序信息、版本号和版权\n关于");
-  about->setIcon(MakeToolIcon(ToolIcon::About));
-  connect(about, &QAction::triggered, this, [this] { app_.OnAppAbout(); });
-  auto* run = MakeAction("32782", "开始运行(&R)", "开始运行仿真\n开始运行");
-  run->setIcon(MakeToolIcon(ToolIcon::Run));
-  connect(run, &QAction::triggered, this, [this] { app_.OnSimRun(); });
-  auto* settings =
-      MakeAction("32781", "设定仿真参数(&P)", "设定仿真开始时间、结束时间和步长\n设定仿真参数");
-  settings->setIcon(MakeToolIcon(ToolIcon::Settings));
-  connect(settings, &QAction::triggered, this, [this] { app_.OnSimSettings(); });
-  auto* check = MakeAction("check-model", "检查模型(&C)",
-                           "列出模块顺序造成的一步延迟、环路和不起作用的连线\n检查模型");
-  connect(check, &QAction::triggered, this, &CMainFrame::ShowModelCheck);
-  auto* sort = MakeAction("sort-signal-flow", "按信号流排序(&O)",
-                          "按信号流重排模块顺序，消除可避免的一步延迟\n按信号流排序");
-  connect(sort, &QAction::triggered, this, [this] {
-    if (!panel_->editor().InGesture()) app_.OnSimSort();
-  });
-  auto* delayed = MakeAction("show-delayed-lines", "显示延迟连线(&D)",
-                             "用虚线画出读取上一步值的连线\n显示延迟连线");
-  delayed->setCheckable(true);
-  delayed->setChecked(RecentSettings().value(kDelayedLinesKey, false).toBool());
-  connect(delayed, &QAction::toggled, this, [this](bool on) {
-    RecentSettings().setValue(kDelayedLinesKey, on);
-    panel_->dash_delayed_lines = on;
-    panel_->viewport()->update();
-  });
-
-  auto* next_pane = MakeAction("57680", "下一窗格", "切换到下一个窗格\n下一窗格");
-  next_pane->setShortcut(K(Qt::Key_F6));
-  auto* previous_pane = MakeAction("57681", "上一窗格", "切换回上一个窗格\n上一窗格");
-  previous_pane->setShortcut(K(Qt::SHIFT | Qt::Key_F6));
-  for (QAction* a : {next_pane, previous_pane}) {
-    connect(a, &QAction::triggered, this, &CMainFrame::FocusOtherPane);
-    addAction(a);
+  // A checkable command follows its check mark, however it is set.
+  const std::pair<const char*, std::function<void(bool)>> toggles[] = {
+      {cmd::kViewToolBar, [this](bool on) { tool_bar_->setVisible(on); }},
+      {cmd::kViewStatusBar, [this](bool on) { statusBar()->setVisible(on); }},
+      {cmd::kShowDelayedLines,
+       [this](bool on) {
+         RecentSettings().setValue(kDelayedLinesKey, on);
+         panel_->dash_delayed_lines = on;
+         panel_->viewport()->update();
+       }},
+  };
+  std::size_t connected = 0;
+  for (const auto& [command, a] : actions_) {
+    const std::string_view id = command->id;
+    const auto matches = [id](const auto& handler) { return id == handler.first; };
+    bool found = false;
+    if (command->checkable) {
+      const auto* toggle = std::find_if(std::begin(toggles), std::end(toggles), matches);
+      found = toggle != std::end(toggles);
+      if (found) connect(a, &QAction::toggled, this, toggle->second);
+    } else {
+      const auto trigger = std::find_if(triggers.begin(), triggers.end(), matches);
+      found = trigger != triggers.end();
+      if (found) connect(a, &QAction::triggered, this, trigger->second);
+    }
+    connected += found ? 1 : 0;
+    if (!found && command->enabling != Enabling::kNever) {
+      qFatal("command %s has no handler", command->id);
+    }
+  }
+  if (connected != triggers.size() + std::size(toggles)) {
+    qFatal("a handler names a command the table lacks");
   }
 }
 
 void CMainFrame::BuildMenus() {
-  QMenu* file = menuBar()->addMenu("文件(&F)");
-  for (const char* id : {"57600", "57601", "57603", "57604", "export_picture"}) {
-    file->addAction(action(id));
+  std::vector<const char*> in_menus;
+  for (const MenuLayout& layout : MainMenus()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.title));
+    for (const char* id : layout.items) {
+      if (id == kSeparator) {
+        menu->addSeparator();
+      } else {
+        menu->addAction(action(id));
+        in_menus.push_back(id);
+      }
+    }
   }
-  file->addSeparator();
-  for (const char* id : {"57607", "57609", "57606"}) file->addAction(action(id));
-  file->addSeparator();
-  file->addAction(recent_placeholder_);
-  for (QAction* a : recent_actions_) file->addAction(a);
-  file->addSeparator();
-  file->addAction(action("57665"));
-
-  QMenu* edit = menuBar()->addMenu("编辑(&E)");
-  edit->addAction(action("57643"));
-  edit->addAction(action("57644"));
-  edit->addSeparator();
-  for (const char* id : {"57635", "57634", "57637"}) edit->addAction(action(id));
-  edit->addSeparator();
-  edit->addAction(action("57642"));
-
-  QMenu* view = menuBar()->addMenu("视图(&V)");
-  view->addAction(action("59392"));
-  view->addAction(action("59393"));
-  view->addSeparator();
-  for (const char* id : {"zoom-in", "zoom-out", "zoom-actual", "zoom-fit"}) {
-    view->addAction(action(id));
+  // The keys of commands in no menu work anywhere in the window.
+  for (const auto& [command, a] : actions_) {
+    const std::string_view id = command->id;
+    if (std::none_of(in_menus.begin(), in_menus.end(), [id](const char* m) { return id == m; })) {
+      addAction(a);
+    }
   }
-  view->addSeparator();
-  view->addAction(action("show-delayed-lines"));
-
-  QMenu* help = menuBar()->addMenu("帮助(&H)");
-  help->addAction(action("57664"));
-
-  QMenu* simulation = menuBar()->addMenu("仿真(&S)");
-  simulation->addAction(action("32782"));
-  simulation->addAction(action("32781"));
-  simulation->addSeparator();
-  simulation->addAction(action("check-model"));
-  simulation->addAction(action("sort-signal-flow"));
 }
 
 void CMainFrame::BuildToolBar() {
   tool_bar_ = addToolBar("工具栏");
-  tool_bar_->setObjectName("59392");
+  tool_bar_->setObjectName(cmd::kViewToolBar);
   tool_bar_->setIconSize(QSize(16, 16));
-  for (const char* id : {"57600", "57601", "57603", "", "57635", "57634", "57637", "", "57607",
-                         "57664", "", "32782", "32781"}) {
-    if (*id == '\0') {
+  for (const char* id : ToolBarLayout()) {
+    if (id == kSeparator) {
       tool_bar_->addSeparator();
     } else {
       tool_bar_->addAction(action(id));
     }
   }
   connect(tool_bar_, &QToolBar::visibilityChanged, this,
-          [this](bool visible) { action("59392")->setChecked(visible); });
+          [this](bool visible) { action(cmd::kViewToolBar)->setChecked(visible); });
 }
 
 void CMainFrame::BuildStatusBar() {
   QStatusBar* bar = statusBar();
-  bar->setObjectName("59393");
+  bar->setObjectName(cmd::kViewStatusBar);
   message_pane_ = new QLabel("就绪", bar);
-  message_pane_->setObjectName("0");
+  message_pane_->setObjectName(kMessagePane);
   bar->addWidget(message_pane_, 1);
   time_pane_ = new QLabel("Ready", bar);
-  time_pane_->setObjectName("30000");
+  time_pane_->setObjectName(kTimePane);
   // 100 pixels wide, and wider for a longer text.
   time_pane_->setMinimumWidth(100);
   bar->addPermanentWidget(time_pane_);
   const std::array<std::pair<const char*, const char*>, 3> locks = {
-      {{"59137", "CAP"}, {"59138", "NUM"}, {"59139", "SCRL"}}};
+      {{kCapsLockPane, "CAP"}, {kNumLockPane, "NUM"}, {kScrollLockPane, "SCRL"}}};
   for (std::size_t i = 0; i < locks.size(); ++i) {
     auto* pane = new QLabel(locks[i].second, bar);
     pane->setObjectName(locks[i].first);
@@ -299,7 +234,7 @@ void CMainFrame::BuildStatusBar() {
   }
   // The model panel's zoom, at the right end.
   zoom_pane_ = new QLabel("100%", bar);
-  zoom_pane_->setObjectName("zoom");
+  zoom_pane_->setObjectName(kZoomPane);
   zoom_pane_->setAlignment(Qt::AlignCenter);
   zoom_pane_->setMinimumWidth(zoom_pane_->fontMetrics().horizontalAdvance("400%") + 8);
   bar->addPermanentWidget(zoom_pane_);
@@ -307,11 +242,11 @@ void CMainFrame::BuildStatusBar() {
 
 void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library) {
   splitter_ = new QSplitter(Qt::Horizontal, this);
-  splitter_->setObjectName("59648");
+  splitter_->setObjectName(kSplitterId);
   splitter_->setChildrenCollapsible(false);
   palette_ = new CComTree(library, splitter_);
   panel_ = new CMdlPanel(model_, history_, frontend, library, splitter_);
-  panel_->dash_delayed_lines = action("show-delayed-lines")->isChecked();
+  panel_->dash_delayed_lines = action(cmd::kShowDelayedLines)->isChecked();
   panel_->on_selection_changed = [this] { UpdateEditActions(); };
   panel_->on_zoom_changed = [this] { UpdateZoom(); };
   UpdateZoom();
@@ -328,9 +263,7 @@ void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library)
 void CMainFrame::UpdateZoom() {
   const PanelView& view = panel_->view();
   zoom_pane_->setText(QString("%1%").arg(std::lround(view.zoom() * 100)));
-  action("zoom-in")->setEnabled(view.CanZoomIn());
-  action("zoom-out")->setEnabled(view.CanZoomOut());
-  action("zoom-actual")->setEnabled(!view.AtActualSize());
+  UpdateActions(true);
 }
 
 void CMainFrame::FocusOtherPane() {
@@ -369,9 +302,7 @@ void CMainFrame::HistoryChanged() {
 void CMainFrame::ShowModelCheck() {
   if (model_check_ == nullptr) {
     model_check_ = new CModelCheckDialog(model_, *panel_, this);
-    model_check_->on_sort = [this] {
-      if (!panel_->editor().InGesture()) app_.OnSimSort();
-    };
+    model_check_->on_sort = [this] { SortBySignalFlow(); };
   }
   model_check_->Refresh();
   model_check_->show();
@@ -379,21 +310,54 @@ void CMainFrame::ShowModelCheck() {
   model_check_->activateWindow();
 }
 
+void CMainFrame::SortBySignalFlow() {
+  if (!panel_->editor().InGesture()) commands_.OnSimSort();
+}
+
 void CMainFrame::RefreshModelCheck() {
   if (model_check_ != nullptr && model_check_->isVisible()) model_check_->Refresh();
 }
 
 void CMainFrame::UpdateEditActions() {
-  action("57643")->setEnabled(history_.CanUndo());
-  action("57644")->setEnabled(history_.CanRedo());
-  const bool selection = panel_->editor().HasSelection();
-  action("57635")->setEnabled(selection);
-  action("57634")->setEnabled(selection);
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  action("57637")->setEnabled(data != nullptr &&
-                              (data->hasFormat(kModelFragmentMimeType) ||
-                               data->text().contains(QStringLiteral("<components"))));
-  action("57642")->setEnabled(!model_.components.empty() || !model_.connections.empty());
+  UpdateActions(false);
+}
+
+void CMainFrame::UpdateActions(bool view) {
+  for (const auto& [command, a] : actions_) {
+    const Enabling rule = command->enabling;
+    if (rule != Enabling::kAlways && rule != Enabling::kNever && FollowsView(rule) == view) {
+      a->setEnabled(Allows(rule));
+    }
+  }
+}
+
+bool CMainFrame::Allows(Enabling rule) const {
+  switch (rule) {
+    case Enabling::kAlways:
+      return true;
+    case Enabling::kNever:
+      return false;
+    case Enabling::kCanUndo:
+      return history_.CanUndo();
+    case Enabling::kCanRedo:
+      return history_.CanRedo();
+    case Enabling::kSelection:
+      return panel_->editor().HasSelection();
+    case Enabling::kClipboardFragment: {
+      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+      return data != nullptr && (data->hasFormat(kModelFragmentMimeType) ||
+                                 data->text().contains(QStringLiteral("<components")));
+    }
+    case Enabling::kModelNotEmpty:
+      return !model_.components.empty() || !model_.connections.empty();
+    case Enabling::kCanZoomIn:
+      return panel_->view().CanZoomIn();
+    case Enabling::kCanZoomOut:
+      return panel_->view().CanZoomOut();
+    case Enabling::kNotActualSize:
+      return !panel_->view().AtActualSize();
+  }
+  return false;
 }
 
 void CMainFrame::PutOnClipboard(const std::string& fragment) {

@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "model/command_history.h"
 #include "model/frontend.h"
 #include "model/sim_model.h"
 #include "model_file/ctarn_doc.h"
 #include "palette/component_library.h"
+#include "ui/app/command_table.h"
 
 class QAction;
 class QLabel;
@@ -24,7 +27,7 @@ class CComTree;
 class CMdlPanel;
 class CModelCheckDialog;
 class CSimMonitorDialog;
-class CtarnApp;
+class SimulationCommands;
 class Tarn_output_monitor;
 
 // The main window: menus, toolbar, status bar, and the palette and the model panel side by side.
@@ -32,10 +35,18 @@ class Tarn_output_monitor;
 // their block leaves the model.
 class CMainFrame : public QMainWindow {
  public:
-  static constexpr int kRecentFiles = 4;
+  static constexpr int kRecentFiles = static_cast<int>(cmd::kRecentFiles.size());
+  // Object names of the status bar's panes.
+  static constexpr char kMessagePane[] = "0";
+  static constexpr char kTimePane[] = "30000";
+  static constexpr char kCapsLockPane[] = "59137";
+  static constexpr char kNumLockPane[] = "59138";
+  static constexpr char kScrollLockPane[] = "59139";
+  static constexpr char kZoomPane[] = "zoom";
 
-  // `app` carries out the simulation and about commands; the rest is what the panes work on.
-  CMainFrame(CtarnApp& app, CtarnDoc& doc, SimModel& model, CommandHistory& history,
+  // `commands` carries out the simulation and about commands; the rest is what the panes work
+  // on.
+  CMainFrame(SimulationCommands& commands, CtarnDoc& doc, SimModel& model, CommandHistory& history,
              Frontend& frontend, const ComponentLibrary& library);
   ~CMainFrame() override;
 
@@ -69,8 +80,13 @@ class CMainFrame : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* MakeAction(const char* id, const QString& text, const QString& prompt);
+  // One action for each command of the table, each connected to its handler.
   void BuildActions();
+  void ConnectActions();
+  // Whether a command under `rule` can act now.
+  bool Allows(Enabling rule) const;
+  // Re-evaluates the rules that follow the view (`view` true) or the rest.
+  void UpdateActions(bool view);
   void BuildMenus();
   void BuildToolBar();
   void BuildStatusBar();
@@ -82,6 +98,8 @@ class CMainFrame : public QMainWindow {
   // Puts a fragment on the clipboard in its own type and as plain text.
   static void PutOnClipboard(const std::string& fragment);
   void FocusOtherPane();
+  // From the menu and from the model check; not in the middle of a gesture.
+  void SortBySignalFlow();
   // The zoom pane and the View menu's zoom commands follow the panel's zoom.
   void UpdateZoom();
   void RefreshRecentMenu();
@@ -92,11 +110,13 @@ class CMainFrame : public QMainWindow {
   void PrintPreview();
   void ExportPicture();
 
-  CtarnApp& app_;
+  SimulationCommands& commands_;
   CtarnDoc& doc_;
   SimModel& model_;
   CommandHistory& history_;
   Frontend& frontend_;
+  // The table's commands with their actions, in the table's order.
+  std::vector<std::pair<const FrameCommand*, QAction*>> actions_;
   QToolBar* tool_bar_ = nullptr;
   QLabel* message_pane_ = nullptr;
   QLabel* time_pane_ = nullptr;

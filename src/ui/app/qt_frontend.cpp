@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "base/text_format.h"
 #include "model/component_type.h"
 #include "sim/result_file.h"
-#include "base/text_format.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/com_def_dialog.h"
 #include "ui/widgets/block_dialogs.h"

@@ -16,9 +16,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "model/tarn_component.h"
 #include "editor/block_skeleton.h"
 #include "editor/variable_editing.h"
+#include "model/tarn_component.h"
 #include "ui/widgets/dialog_frame.h"
 
 namespace tarn {

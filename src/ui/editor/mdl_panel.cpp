@@ -31,6 +31,9 @@ constexpr int kScrollStep = 20;
 // Below this zoom the blocks are drawn as outlines: their texts and arrowheads would be a few
 // pixels large.
 constexpr double kDetailsZoom = 0.3;
+// The object names of the popup menu's commands.
+constexpr char kDefinePropertiesId[] = "32779";
+constexpr char kVariablesId[] = "32773";
 
 PointF ToPointF(const QPointF& p) {
   return {p.x(), p.y()};
@@ -82,10 +85,10 @@ CMdlPanel::CMdlPanel(SimModel& model, CommandHistory& history, Frontend& fronten
   popup_ = new QMenu("PopMenu", this);
   popup_->setObjectName("131");
   QAction* define = popup_->addAction("定义模块属性(&R)");
-  define->setObjectName("32779");
+  define->setObjectName(kDefinePropertiesId);
   connect(define, &QAction::triggered, this, &CMdlPanel::OnDefineProperties);
   QAction* variables = popup_->addAction("输入输出参数(&I)");
-  variables->setObjectName("32773");
+  variables->setObjectName(kVariablesId);
   connect(variables, &QAction::triggered, this, &CMdlPanel::OnVariables);
 }
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <optional>
 
+#include "editor/panel_editor.h"
+#include "editor/panel_view.h"
 #include "model/command_history.h"
 #include "model/frontend.h"
 #include "model/sim_model.h"
-#include "editor/panel_editor.h"
-#include "editor/panel_view.h"
 #include "palette/component_library.h"
 
 class QMenu;

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "model/component_type.h"
 #include "base/text_format.h"
+#include "model/component_type.h"
 #include "ui/widgets/dialog_frame.h"
 
 namespace tarn {
