@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 #include "editor/panel_editor.h"
@@ -16,17 +17,41 @@
 namespace tarn::testing {
 namespace {
 
-// Every line is listed under its references, and nothing else is.
+// Every line is listed under its references, and nothing else is: under the reference of any
+// line or variable there are exactly the places of the lines that carry it.
 void ExpectIndexHolds(const SimModel& model) {
-  std::size_t listed = 0;
+  std::set<std::string> inports, outports;
   for (std::size_t i = 0; i < model.connections.size(); ++i) {
     const auto& in = model.LinesAtInport(model.connections[i].inport);
     const auto& out = model.LinesAtOutport(model.connections[i].outport);
     ASSERT_NE(std::find(in.begin(), in.end(), i), in.end()) << "line " << i;
     ASSERT_NE(std::find(out.begin(), out.end(), i), out.end()) << "line " << i;
-    listed += in.size();
+    inports.insert(model.connections[i].inport);
+    outports.insert(model.connections[i].outport);
   }
-  (void)listed;
+  for (const auto& block : model.components) {
+    for (std::size_t k = 0; k < block->inputs.size(); ++k) inports.insert(block->InputReference(k));
+    for (std::size_t k = 0; k < block->outputs.size(); ++k) {
+      outports.insert(block->OutputReference(k));
+    }
+  }
+  std::size_t listed_in = 0, listed_out = 0;
+  for (const auto& reference : inports) {
+    for (const std::size_t place : model.LinesAtInport(reference)) {
+      ASSERT_LT(place, model.connections.size()) << reference;
+      ASSERT_EQ(model.connections[place].inport, reference) << "line " << place;
+      ++listed_in;
+    }
+  }
+  for (const auto& reference : outports) {
+    for (const std::size_t place : model.LinesAtOutport(reference)) {
+      ASSERT_LT(place, model.connections.size()) << reference;
+      ASSERT_EQ(model.connections[place].outport, reference) << "line " << place;
+      ++listed_out;
+    }
+  }
+  EXPECT_EQ(listed_in, model.connections.size());
+  EXPECT_EQ(listed_out, model.connections.size());
 }
 
 Point Center(const TarnComponent& block) {
