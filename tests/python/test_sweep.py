@@ -57,12 +57,17 @@ def long_lag(folder):
     return str(folder / "long.msm"), model.run().steps
 
 
+def tarn_entries(folder):
+    return {name for name in os.listdir(folder) if name.startswith("tarn-")}
+
+
 def test_long_records_come_whole_as_plain_arrays(tmp_path, temporary):
     path, steps = long_lag(tmp_path)
-    shared = set(os.listdir("/dev/shm"))
+    shared = tarn_entries("/dev/shm")
     records = list(tarn.sweep(path, {"Lag.tau": TAUS[:6]}, workers=3))
-    # Nothing of them stays behind, in memory or in the temporary folder.
-    assert set(os.listdir("/dev/shm")) <= shared and os.listdir(temporary) == []
+    # Nothing of them stays behind, in memory or in the temporary folder (other programs may
+    # come and go in /dev/shm meanwhile).
+    assert tarn_entries("/dev/shm") <= shared and os.listdir(temporary) == []
     for record in records:
         curves = record["monitors"]["Curves"]
         assert all(type(a) is np.ndarray and a.flags.writeable for a in curves.values())
@@ -236,10 +241,6 @@ def wait_until(condition, what):
     while not condition():
         assert time.monotonic() < deadline, what
         time.sleep(0.05)
-
-
-def tarn_entries(folder):
-    return {name for name in os.listdir(folder) if name.startswith("tarn-")}
 
 
 # A sweep far longer than the test, printing each record's index as it comes.
