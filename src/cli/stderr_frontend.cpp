@@ -24,26 +24,6 @@ void StderrFrontend::ShowMessage(const std::string& text) {
   std::fflush(stderr);
 }
 
-bool StderrFrontend::AskOkCancel(const std::string&) {
-  return false;
-}
-Answer StderrFrontend::AskOkCancelAll(const std::string&, const std::string&) {
-  return Answer::Cancel;
-}
-Answer StderrFrontend::AskYesNoCancel(const std::string&) {
-  return Answer::Cancel;
-}
-bool StderrFrontend::AskYesNo(const std::string&, bool) {
-  return false;
-}
-std::optional<std::string> StderrFrontend::AskOpenPath(const FileDialogRequest&) {
-  return {};
-}
-std::optional<std::string> StderrFrontend::AskSavePath(const FileDialogRequest&) {
-  return {};
-}
-void StderrFrontend::SetStatusText(const std::string&) {}
-
 void StderrFrontend::OpenInAssociatedApp(const std::string& path) {
   if (!open_files_) return;
 #if !defined(_WIN32)
@@ -69,23 +49,6 @@ void StderrFrontend::OpenInAssociatedApp(const std::string& path) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 #endif
-}
-
-void StderrFrontend::ShowMonitorWindow(Tarn_output_monitor&) {}
-std::optional<std::vector<SettingValue>> StderrFrontend::EditSettings(std::int32_t,
-                                                                      const std::vector<Setting>&) {
-  return {};
-}
-std::optional<SimSettings> StderrFrontend::EditSimSettings(const SimSettings&) {
-  return {};
-}
-std::optional<ComponentDefinition> StderrFrontend::EditComponentDefinition(
-    const ComponentDefinition&, const TarnComponent&) {
-  return {};
-}
-
-std::optional<VariableInfo> StderrFrontend::EditVariable(const VariableInfo&) {
-  return {};
 }
 
 void StderrFrontend::OnRunStart(const SimSettings&) {

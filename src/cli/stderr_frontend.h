@@ -4,7 +4,7 @@
 #include <csignal>
 #include <string>
 
-#include "model/frontend.h"
+#include "model/headless_frontend.h"
 
 namespace tarn {
 
@@ -12,26 +12,12 @@ namespace tarn {
 // and dialogs are answered with Cancel, since nobody is there to answer them. On a terminal a
 // long run shows its time on a progress line. A run stops after the step in which `stop`
 // (when given) turns non-zero.
-class StderrFrontend : public Frontend {
+class StderrFrontend : public HeadlessFrontend {
  public:
   StderrFrontend(bool open_files, bool progress, const volatile std::sig_atomic_t* stop = nullptr);
 
   void ShowMessage(const std::string& text) override;
-  bool AskOkCancel(const std::string& text) override;
-  Answer AskOkCancelAll(const std::string& text, const std::string& all_label) override;
-  Answer AskYesNoCancel(const std::string& text) override;
-  bool AskYesNo(const std::string& text, bool yes_is_default) override;
-  std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;
-  std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
-  void SetStatusText(const std::string& text) override;
   void OpenInAssociatedApp(const std::string& path) override;
-  void ShowMonitorWindow(Tarn_output_monitor& monitor) override;
-  std::optional<std::vector<SettingValue>> EditSettings(
-      std::int32_t kind, const std::vector<Setting>& settings) override;
-  std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
-  std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition& definition,
-                                                             const TarnComponent& block) override;
-  std::optional<VariableInfo> EditVariable(const VariableInfo& info) override;
 
   void OnRunStart(const SimSettings& settings) override;
   bool OnRunStep(double time) override;

@@ -10,6 +10,7 @@
 #include "base/text_format.h"
 #include "kinds/block_factory.h"
 #include "model/component_type.h"
+#include "model/frontend.h"
 #include "xml_access.h"
 
 namespace tarn {

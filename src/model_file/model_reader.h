@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "model/frontend.h"
 #include "model/sim_model.h"
+#include "model/sim_settings.h"
 
 namespace tarn {
+
+class Frontend;
 
 // Reads a model file. All or nothing: on success the model and the time settings are replaced
 // by the file's and 1 is returned; otherwise "加载模型文件失败\n" with the reason has been shown,

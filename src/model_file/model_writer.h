@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "model/frontend.h"
 #include "model/sim_model.h"
+#include "model/sim_settings.h"
 
 namespace tarn {
 

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/frontend.h"
@@ -10,6 +12,26 @@ class QCheckBox;
 class QGridLayout;
 
 namespace tarn {
+
+// The values the sine, step and filer dialogs edit.
+struct SinCosSettings {
+  std::int32_t type = 0;  // 101 sine, 102 cosine: picks the dialog's captions
+  double A = 1.0;
+  double B = 1.0;
+  double C = 0.0;
+};
+
+struct StepSettings {
+  double T = 0.0;
+  double A = 0.0;
+  double B = 1.0;
+};
+
+struct FilerSettings {
+  std::string file_name;
+  bool with_time = true;
+  bool with_title = true;
+};
 
 // Base of the settings dialogs: numeric fields shown with 15 significant digits and read as
 // the number their text begins with. OK keeps the dialog open on the first field that does not
