@@ -109,13 +109,4 @@ std::optional<std::tm> LocalTimeNow() {
   return local;
 }
 
-std::string PortReference(const std::string& block_name, const std::string& variable_name) {
-  std::string out;
-  out.reserve(block_name.size() + 1 + variable_name.size());
-  out += block_name;
-  out += '.';
-  out += variable_name;
-  return out;
-}
-
 }  // namespace tarn

@@ -39,7 +39,4 @@ void AppendWithoutControls(std::string& out, std::string_view text);
 // The local date and time now, or nothing when it cannot be computed.
 std::optional<std::tm> LocalTimeNow();
 
-// "%s.%s" of a block and a variable name.
-std::string PortReference(const std::string& block_name, const std::string& variable_name);
-
 }  // namespace tarn

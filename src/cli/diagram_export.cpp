@@ -17,19 +17,16 @@ bool IsSvgPath(const std::string& path) {
   return extension == ".svg";
 }
 
-bool WriteDiagramSvg(const SimModel& model, const std::string& path, bool dash_delayed,
-                     std::string& reason) {
+Status WriteDiagramSvg(const SimModel& model, const std::string& path, bool dash_delayed) {
   const DisplayList list = DrawWholeModel(model, dash_delayed);
   const std::string svg = DisplayListToSvg(list, PictureArea(list));
   AtomicFileWriter writer(path);
-  std::string error;
   // A failed write is reported by Commit.
-  if (writer.Open(error)) {
+  if (writer.Open()) {
     writer.Write(svg);
-    if (writer.Commit(error)) return true;
+    if (writer.Commit()) return {};
   }
-  reason = writer.reason();
-  return false;
+  return Status::Failure(writer.reason());
 }
 
 std::string DiagramFailureMessage(const std::string& path, const std::string& reason) {

@@ -257,13 +257,14 @@ int main(int argc, char** argv) {
       monitors.reset();
       RemoveEmptyFolderOnForcedExit({});
     }
-    std::string reason;
-    if (options.diagram &&
-        !WriteDiagramSvg(model, *options.diagram, options.dash_delayed, reason)) {
-      frontend.ShowMessage(DiagramFailureMessage(*options.diagram, reason));
-      exit_code = kExitUsage;
-      reason.clear();
+    if (options.diagram) {
+      if (const Status written = WriteDiagramSvg(model, *options.diagram, options.dash_delayed);
+          !written) {
+        frontend.ShowMessage(DiagramFailureMessage(*options.diagram, written.message()));
+        exit_code = kExitUsage;
+      }
     }
+    std::string reason;
     if (options.save_as && SaveModelFile(model, settings, *options.save_as, &reason) == 0) {
       frontend.ShowMessage(SaveFailureMessage(*options.save_as, reason));
       exit_code = kExitUsage;

@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 // Rows are handed to the file in pieces of about this size.
 constexpr std::size_t kPieceSize = 1 << 16;
 
+// Whether `status` is a success; otherwise its message goes to `error`.
+bool Report(const Status& status, std::string& error) {
+  if (!status) error = status.message();
+  return status.ok();
+}
+
 }  // namespace
 
 // One monitor's files: the CSV fed at every step the monitor records, the picture at the end.
@@ -34,7 +40,7 @@ class MonitorExport::CsvStream : public MonitorObserver {
   }
 
   bool Open(std::string& error) {
-    if (!csv_.Open(error)) return false;
+    if (!Report(csv_.Open(), error)) return false;
     buffer_.reserve(2 * kPieceSize);
     monitor_.observer = this;
     return true;
@@ -68,12 +74,16 @@ class MonitorExport::CsvStream : public MonitorObserver {
       header_written_ = true;
     }
     Flush();
-    if (!svg_.Open(error)) return false;
+    if (!Report(svg_.Open(), error)) return false;
     svg_.Write(MonitorSvg(monitor_, colour));
     return true;
   }
-  bool Prepare(std::string& error) { return csv_.Prepare(error) && svg_.Prepare(error); }
-  bool Commit(std::string& error) { return csv_.Commit(error) && svg_.Commit(error); }
+  bool Prepare(std::string& error) {
+    return Report(csv_.Prepare(), error) && Report(svg_.Prepare(), error);
+  }
+  bool Commit(std::string& error) {
+    return Report(csv_.Commit(), error) && Report(svg_.Commit(), error);
+  }
 
  private:
   void Flush() {

@@ -2,8 +2,10 @@
 
 namespace tarn {
 
-void CommandHistory::Record(std::unique_ptr<Command> command, bool merge) {
+void CommandHistory::Record(std::unique_ptr<Command>&& command, bool merge) {
   if (!command) return;
+  // Room first: past this point nothing fails.
+  commands_.reserve(done_ + 1);
   // The undone commands are gone for good; so is a saved state among them.
   if (saved_ && *saved_ > done_) saved_.reset();
   commands_.resize(done_);

@@ -27,7 +27,8 @@ class CommandHistory {
  public:
   // Records an applied command; what had been undone can no longer be redone. With `merge`, a
   // command that the last one folds in (see Command::MergeWith) joins it instead.
-  void Record(std::unique_ptr<Command> command, bool merge = false);
+  // When it throws, the history is as it was and `command` still holds the command.
+  void Record(std::unique_ptr<Command>&& command, bool merge = false);
 
   bool CanUndo() const { return done_ > 0; }
   bool CanRedo() const { return done_ < commands_.size(); }

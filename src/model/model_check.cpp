@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/text_format.h"
+#include "port_reference.h"
 #include "component_type.h"
 
 namespace tarn {
@@ -150,14 +151,12 @@ struct Variable {
 // The variable a reference "block.variable" names; a block name may hold dots itself.
 Variable Resolve(const ModelNames& names, const BlockNames& blocks, std::string_view reference,
                  bool output) {
-  for (std::size_t dot = reference.find('.'); dot != std::string_view::npos;
-       dot = reference.find('.', dot + 1)) {
-    const std::size_t b = blocks.Find(reference.substr(0, dot));
+  for (const PortSplit split : PortSplits(reference)) {
+    const std::size_t b = blocks.Find(split.block);
     if (b == kNone) continue;
-    const std::string_view name = reference.substr(dot + 1);
     const auto& first = output ? names.first_output : names.first_input;
     for (std::size_t m = first[b]; m < first[b + 1]; ++m) {
-      if ((output ? names.Output(m) : names.Input(m)) == name) return {b, m - first[b]};
+      if ((output ? names.Output(m) : names.Input(m)) == split.variable) return {b, m - first[b]};
     }
   }
   return {};

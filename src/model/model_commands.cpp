@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "port_reference.h"
+
 namespace tarn {
 
 namespace {
@@ -258,15 +260,12 @@ class BlockNames {
   // Whether `reference` is one of the blocks' input (output) references: a block's name, a dot,
   // a variable's name; both names may hold dots themselves.
   bool Holds(const std::string& reference, bool input) const {
-    const std::string_view text(reference);
-    for (std::size_t dot = text.find('.'); dot != std::string_view::npos;
-         dot = text.find('.', dot + 1)) {
-      const auto it = first_.find(text.substr(0, dot));
+    for (const PortSplit split : PortSplits(reference)) {
+      const auto it = first_.find(split.block);
       if (it == first_.end()) continue;
-      const std::string_view variable = text.substr(dot + 1);
       for (std::size_t k = it->second; k < blocks_.size(); k = next_[k]) {
         for (const ComVariable& v : input ? blocks_[k]->inputs : blocks_[k]->outputs) {
-          if (v.name == variable) return true;
+          if (v.name == split.variable) return true;
         }
       }
     }
@@ -388,10 +387,30 @@ bool ChangesLines(const std::vector<LineChange>& journal) {
 }
 
 namespace detail {
+void UndoBlockEdit(SimModel& model, TarnComponent& block, const BlockState& before,
+                   const std::vector<LineChange>& journal) {
+  Replay(model, journal, true);
+  RestoreBlock(block, before);
+  model.Touch();
+}
+
 void RecordBlockEdit(SimModel& model, CommandHistory& history, TarnComponent& block,
-                     BlockState before, BlockState after, std::vector<LineChange> journal) {
-  history.Record(std::make_unique<BlockEditCommand>(model, block, std::move(before),
-                                                    std::move(after), std::move(journal)));
+                     BlockState&& before, BlockState&& after, std::vector<LineChange>&& journal) {
+  std::unique_ptr<Command> command;
+  try {
+    // Nothing is moved unless the command could be made.
+    command = std::make_unique<BlockEditCommand>(model, block, std::move(before),
+                                                 std::move(after), std::move(journal));
+  } catch (...) {
+    UndoBlockEdit(model, block, before, journal);
+    throw;
+  }
+  try {
+    history.Record(std::move(command));
+  } catch (...) {
+    command->Undo();
+    throw;
+  }
 }
 }  // namespace detail
 

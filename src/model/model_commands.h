@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -140,24 +141,48 @@ bool NudgeBlocks(SimModel& model, CommandHistory& history,
                  bool merge);
 
 namespace detail {
+// Puts the block and the lines back as they were before an edit that did `journal`.
+void UndoBlockEdit(SimModel& model, TarnComponent& block, const BlockState& before,
+                   const std::vector<LineChange>& journal);
+// Records the edit; when that throws, the edit is undone first.
 void RecordBlockEdit(SimModel& model, CommandHistory& history, TarnComponent& block,
-                     BlockState before, BlockState after, std::vector<LineChange> journal);
-}
+                     BlockState&& before, BlockState&& after, std::vector<LineChange>&& journal);
+}  // namespace detail
 
 template <class Change>
 bool EditBlock(SimModel& model, CommandHistory& history, TarnComponent& block, Change&& change) {
   BlockState before = CaptureBlock(block);
   std::vector<LineChange> journal;
   std::vector<LineChange>* const outer = model.line_journal;
-  model.line_journal = &journal;
-  change();
-  model.line_journal = outer;
-  if (outer != nullptr) outer->insert(outer->end(), journal.begin(), journal.end());
-  BlockState after = CaptureBlock(block);
-  if (SameState(before, after) && !ChangesLines(journal)) return false;
-  detail::RecordBlockEdit(model, history, block, std::move(before), std::move(after),
-                          std::move(journal));
-  return true;
+  std::vector<LineChange> for_outer;
+  BlockState after;
+  bool changed = false;
+  try {
+    {
+      const LineJournalScope scope(model, journal);
+      change();
+    }
+    if (outer != nullptr) {
+      // Copied and made room for now, so that handing them over later cannot fail.
+      for_outer = journal;
+      outer->reserve(outer->size() + for_outer.size());
+    }
+    after = CaptureBlock(block);
+    changed = !SameState(before, after) || ChangesLines(journal);
+  } catch (...) {
+    // Whatever failed (running out of memory included), the model stays as it was.
+    detail::UndoBlockEdit(model, block, before, journal);
+    throw;
+  }
+  if (changed) {
+    detail::RecordBlockEdit(model, history, block, std::move(before), std::move(after),
+                            std::move(journal));
+  }
+  if (outer != nullptr) {
+    outer->insert(outer->end(), std::make_move_iterator(for_outer.begin()),
+                  std::make_move_iterator(for_outer.end()));
+  }
+  return changed;
 }
 
 }  // namespace tarn

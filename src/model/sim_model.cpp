@@ -1,6 +1,7 @@
 #include "sim_model.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -44,14 +45,22 @@ void SimModel::AdoptBlocks() {
 }
 
 void SimModel::AddConnection(const ConnLine& line) {
-  Touch();
-  connections.push_back(line);
+  // The journal's entry and its room come first, so that a failure leaves both as they were.
+  LineChange entry{LineChange::Kind::Insert, {}, {}};
   if (line_journal != nullptr) {
-    line_journal->push_back({LineChange::Kind::Insert, {{connections.size() - 1, line}}, {}});
+    entry.lines.emplace_back(connections.size(), line);
+    line_journal->reserve(line_journal->size() + 1);
   }
+  connections.push_back(line);
+  Touch();
+  if (line_journal != nullptr) line_journal->push_back(std::move(entry));
   if (index_valid_) {
-    inport_lines_[line.inport].push_back(connections.size() - 1);
-    outport_lines_[line.outport].push_back(connections.size() - 1);
+    try {
+      inport_lines_[line.inport].push_back(connections.size() - 1);
+      outport_lines_[line.outport].push_back(connections.size() - 1);
+    } catch (const std::bad_alloc&) {
+      IndexChanged();  // built again when next asked for
+    }
   }
 }
 
@@ -135,49 +144,66 @@ std::vector<std::size_t> SimModel::LinesOf(const TarnComponent& block) const {
 
 void SimModel::SetLine(std::size_t place, const ConnLine& line) {
   ConnLine& old = connections.at(place);
-  Touch();
+  ConnLine changed = line;
   if (line_journal != nullptr)
     line_journal->push_back({LineChange::Kind::Set, {{place, line}}, old});
-  if (index_valid_ && old.inport != line.inport) {
-    Unlist(inport_lines_, old.inport, place);
-    List(inport_lines_, line.inport, place);
+  Touch();
+  try {
+    if (index_valid_ && old.inport != line.inport) {
+      Unlist(inport_lines_, old.inport, place);
+      List(inport_lines_, line.inport, place);
+    }
+    if (index_valid_ && old.outport != line.outport) {
+      Unlist(outport_lines_, old.outport, place);
+      List(outport_lines_, line.outport, place);
+    }
+  } catch (const std::bad_alloc&) {
+    IndexChanged();  // built again when next asked for
   }
-  if (index_valid_ && old.outport != line.outport) {
-    Unlist(outport_lines_, old.outport, place);
-    List(outport_lines_, line.outport, place);
-  }
-  old = line;
+  old = std::move(changed);
 }
 
 void SimModel::InsertLines(const PlacedLines& lines) {
   if (lines.empty()) return;
-  Touch();
-  if (line_journal != nullptr) line_journal->push_back({LineChange::Kind::Insert, lines, {}});
-  // One pass from the back, so that a long list costs its length once.
+  LineChange entry{LineChange::Kind::Insert, {}, {}};
+  if (line_journal != nullptr) {
+    entry.lines = lines;
+    line_journal->reserve(line_journal->size() + 1);
+  }
+  // One pass, so that a long list costs its length once; the inserted lines are copied before
+  // any line is moved, so a failure leaves the list as it was.
+  std::vector<ConnLine> inserted;
+  inserted.reserve(lines.size());
+  for (const auto& placed : lines) inserted.push_back(placed.second);
   std::vector<ConnLine> merged;
   merged.reserve(connections.size() + lines.size());
   std::size_t from = 0;
-  for (const auto& [place, line] : lines) {
-    while (merged.size() < place && from < connections.size()) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    while (merged.size() < lines[k].first && from < connections.size()) {
       merged.push_back(std::move(connections[from++]));
     }
-    merged.push_back(line);
+    merged.push_back(std::move(inserted[k]));
   }
   while (from < connections.size()) merged.push_back(std::move(connections[from++]));
   connections = std::move(merged);
+  Touch();
+  if (line_journal != nullptr) line_journal->push_back(std::move(entry));
   IndexChanged();
 }
 
 PlacedLines SimModel::TakeLines(const std::vector<std::size_t>& places) {
   PlacedLines taken;
   if (places.empty()) return taken;
-  Touch();
+  if (line_journal != nullptr) line_journal->reserve(line_journal->size() + 1);
   taken.reserve(places.size());
   TakeAt(connections, places,
          [&](std::size_t place, ConnLine&& line) { taken.emplace_back(place, std::move(line)); });
+  Touch();
   IndexChanged();
-  if (line_journal != nullptr) line_journal->push_back({LineChange::Kind::Take, taken, {}});
-  return taken;
+  if (line_journal == nullptr) return taken;
+  // Journalled before the copy for the caller, which may fail.
+  line_journal->push_back({LineChange::Kind::Take, std::move(taken), {}});
+  return line_journal->back().lines;
 }
 
 void SimModel::InsertComponent(std::size_t index, std::unique_ptr<TarnComponent> block) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "conn_line.h"
@@ -121,6 +122,21 @@ class SimModel {
   mutable std::unordered_map<std::string, std::vector<std::size_t>> outport_lines_;
   mutable bool index_valid_ = false;
   std::uint64_t revision_ = 0;
+};
+
+// Attaches a journal to a model's line changes for its lifetime and puts back the one that was
+// attached before, also when an operation throws, so no journal outlives its edit.
+class LineJournalScope {
+ public:
+  LineJournalScope(SimModel& model, std::vector<LineChange>& journal)
+      : model_(model), outer_(std::exchange(model.line_journal, &journal)) {}
+  ~LineJournalScope() { model_.line_journal = outer_; }
+  LineJournalScope(const LineJournalScope&) = delete;
+  LineJournalScope& operator=(const LineJournalScope&) = delete;
+
+ private:
+  SimModel& model_;
+  std::vector<LineChange>* const outer_;
 };
 
 }  // namespace tarn

@@ -6,6 +6,7 @@
 #include "base/text_format.h"
 #include "base/user_dirs.h"
 #include "frontend.h"
+#include "port_reference.h"
 #include "sim_model.h"
 
 namespace tarn {

@@ -45,11 +45,10 @@ AtomicFileWriter::~AtomicFileWriter() {
   Discard();
 }
 
-bool AtomicFileWriter::Fail(int code, std::string& error) {
+Status AtomicFileWriter::Fail(int code) {
   Discard();
   reason_ = code != 0 ? std::strerror(code) : std::strerror(EIO);
-  error = "无法写入文件：" + path_ + "（" + reason_ + "）";
-  return false;
+  return Status::Failure("无法写入文件：" + path_ + "（" + reason_ + "）");
 }
 
 void AtomicFileWriter::Discard() {
@@ -68,7 +67,7 @@ bool AtomicFileWriter::Write(std::string_view data) {
   return true;
 }
 
-bool AtomicFileWriter::Open(std::string& error) {
+Status AtomicFileWriter::Open() {
   std::error_code ec;
   fs::path target(path_);
   // Replace the file a link points to, not the link.
@@ -81,8 +80,8 @@ bool AtomicFileWriter::Open(std::string& error) {
 #if defined(_WIN32)
   temp_ = target_ + ".tmp";
   file_ = std::fopen(temp_.c_str(), "wb");
-  if (file_ == nullptr) return Fail(errno, error);
-  return true;
+  if (file_ == nullptr) return Fail(errno);
+  return {};
 #else
   int fd = -1;
 #if defined(O_TMPFILE)
@@ -90,7 +89,7 @@ bool AtomicFileWriter::Open(std::string& error) {
   fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   // File systems without unnamed files say so in one of these ways; other errors are real.
   if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    return Fail(errno, error);
+    return Fail(errno);
   }
 #endif
   if (fd < 0) {
@@ -99,23 +98,23 @@ bool AtomicFileWriter::Open(std::string& error) {
     if (fd < 0) {
       const int code = errno;
       temp_.clear();
-      return Fail(code, error);
+      return Fail(code);
     }
   }
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int code = errno;
     close(fd);
-    return Fail(code, error);
+    return Fail(code);
   }
-  return true;
+  return {};
 #endif
 }
 
-bool AtomicFileWriter::Prepare(std::string& error) {
-  if (prepared_) return true;
-  if (file_ == nullptr || write_error_ != 0) return Fail(write_error_, error);
-  if (std::fflush(file_) != 0) return Fail(errno, error);
+Status AtomicFileWriter::Prepare() {
+  if (prepared_) return {};
+  if (file_ == nullptr || write_error_ != 0) return Fail(write_error_);
+  if (std::fflush(file_) != 0) return Fail(errno);
 #if !defined(_WIN32)
   const int fd = fileno(file_);
   // Keep the permissions of the file being replaced; a new file gets the usual ones.
@@ -126,7 +125,7 @@ bool AtomicFileWriter::Prepare(std::string& error) {
   } else {
     mode = 0666 & ~CurrentUmask();
   }
-  if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(errno, error);
+  if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(errno);
   if (temp_.empty()) {
     // A link cannot replace a file, so the unnamed file gets a name of its own beside the
     // target, to be renamed over it.
@@ -141,28 +140,28 @@ bool AtomicFileWriter::Prepare(std::string& error) {
       if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp_ = std::move(name);
       } else if (errno != EEXIST || n >= 100) {
-        return Fail(errno, error);
+        return Fail(errno);
       }
     }
   }
 #endif
   std::FILE* file = std::exchange(file_, nullptr);
-  if (std::fclose(file) != 0) return Fail(errno, error);
+  if (std::fclose(file) != 0) return Fail(errno);
   prepared_ = true;
-  return true;
+  return {};
 }
 
-bool AtomicFileWriter::Commit(std::string& error) {
-  if (!Prepare(error)) return false;
+Status AtomicFileWriter::Commit() {
+  if (Status prepared = Prepare(); !prepared) return prepared;
 #if defined(_WIN32)
   std::error_code ec;
   fs::rename(temp_, target_, ec);
-  if (ec) return Fail(ec.value(), error);
+  if (ec) return Fail(ec.value());
 #else
-  if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno, error);
+  if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
 #endif
   temp_.clear();
-  return true;
+  return {};
 }
 
 }  // namespace tarn

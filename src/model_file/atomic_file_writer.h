@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace tarn {
 
 // Writes a file piece by piece into a temporary file in the target's folder and renames it over
@@ -16,20 +18,21 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // False with `error` when the temporary file cannot be made.
-  bool Open(std::string& error);
+  // Fails when the temporary file cannot be made. A failure's message names the path and the
+  // system's reason.
+  Status Open();
   // Buffered; false once a write has failed (Prepare then says why).
   bool Write(std::string_view data);
   // Writes out everything and gives the temporary file a name beside the target, so that
   // Commit has nothing left to do that can run out of memory or space.
-  bool Prepare(std::string& error);
+  Status Prepare();
   // Renames the file over the target, after Prepare if that has not been done.
-  bool Commit(std::string& error);
+  Status Commit();
   // The system's reason for the last failure, without the path.
   const std::string& reason() const { return reason_; }
 
  private:
-  bool Fail(int code, std::string& error);
+  Status Fail(int code);
   void Discard();
 
   std::string path_;

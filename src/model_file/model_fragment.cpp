@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "base/geometry.h"
-#include "base/text_format.h"
 #include "model/model_commands.h"
+#include "model/port_reference.h"
 #include "model_reader.h"
 #include "model_writer.h"
 
@@ -25,18 +25,15 @@ bool LooksLikeModelText(std::string_view text) {
   return text.find("<components") != std::string_view::npos;
 }
 
-// The block of `blocks` a port reference names, and the variable's name, or nothing. A name
-// may itself hold dots, so every split is tried.
+// The block of `blocks` a port reference names, or nothing.
 const TarnComponent* PortBlock(const std::unordered_map<std::string, const TarnComponent*>& blocks,
                                const std::string& reference, bool input) {
-  for (std::size_t dot = reference.find('.'); dot != std::string::npos;
-       dot = reference.find('.', dot + 1)) {
-    const auto it = blocks.find(reference.substr(0, dot));
+  for (const PortSplit split : PortSplits(reference)) {
+    const auto it = blocks.find(std::string(split.block));
     if (it == blocks.end()) continue;
-    const std::string variable = reference.substr(dot + 1);
     const auto& variables = input ? it->second->inputs : it->second->outputs;
     if (std::any_of(variables.begin(), variables.end(),
-                    [&](const ComVariable& v) { return v.name == variable; })) {
+                    [&](const ComVariable& v) { return v.name == split.variable; })) {
       return it->second;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "base/text_format.h"
 #include "model/model_commands.h"
+#include "model/port_reference.h"
 #include "xml_access.h"
 
 namespace tarn {
@@ -44,25 +45,24 @@ std::optional<SettingValue> Convert(const SettingValue& target, std::string_view
 std::optional<Parameter> FindParameter(const SimModel& model, std::string_view name,
                                        std::string& error) {
   const TarnComponent* first_block = nullptr;
-  for (std::size_t dot = name.find('.'); dot != std::string_view::npos;
-       dot = name.find('.', dot + 1)) {
-    TarnComponent* block = model.FindComponent(std::string(name.substr(0, dot)));
+  std::optional<PortSplit> last_split;
+  for (const PortSplit split : PortSplits(name)) {
+    last_split = split;
+    TarnComponent* block = model.FindComponent(std::string(split.block));
     if (block == nullptr) continue;
     if (first_block == nullptr) first_block = block;
-    const std::string_view variable = name.substr(dot + 1);
     for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-      if (block->inputs[i].name == variable) return Parameter{block, true, i};
+      if (block->inputs[i].name == split.variable) return Parameter{block, true, i};
     }
     const std::vector<Setting> settings = block->Settings();
     for (std::size_t i = 0; i < settings.size(); ++i) {
-      if (settings[i].name == variable) return Parameter{block, false, i};
+      if (settings[i].name == split.variable) return Parameter{block, false, i};
     }
   }
-  const std::size_t last_dot = name.rfind('.');
-  if (last_dot == std::string_view::npos || last_dot == 0 || last_dot + 1 == name.size()) {
+  if (!last_split || last_split->block.empty() || last_split->variable.empty()) {
     error = "参数名应为“组件名.输入名”或“组件名.设定名”：" + std::string(name);
   } else if (first_block == nullptr) {
-    error = "未知的参数" + Quoted(name) + "：模型中没有组件" + Quoted(name.substr(0, last_dot));
+    error = "未知的参数" + Quoted(name) + "：模型中没有组件" + Quoted(last_split->block);
   } else {
     error =
         "未知的参数" + Quoted(name) + "：组件" + Quoted(first_block->name) + "没有这个输入或设定";

@@ -708,9 +708,8 @@ std::string SaveXmlToString(const pugi::xml_document& document) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
   AtomicFileWriter writer(path);
-  std::string message;
-  if (writer.Open(message) && writer.Write(data) && writer.Commit(message)) return true;
-  if (writer.reason().empty()) writer.Prepare(message);  // a failed write says why here
+  if (writer.Open() && writer.Write(data) && writer.Commit()) return true;
+  if (writer.reason().empty()) (void)writer.Prepare();  // a failed write says why here
   error = writer.reason();
   return false;
 }

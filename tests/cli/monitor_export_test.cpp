@@ -11,7 +11,6 @@
 #include <map>
 
 #include "draw/monitor_csv.h"
-#include "failing_allocation.h"
 #include "kinds/tarn_output_filer.h"
 #include "kinds/tarn_output_monitor.h"
 #include "model/component_type.h"
@@ -19,6 +18,7 @@
 #include "sim/sim_database.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_run.h"
+#include "support/failing_allocation.h"
 #include "support/model_builder.h"
 #include "support/monitor_samples.h"
 #include "support/temp_dir.h"

@@ -12,11 +12,10 @@ std::string LocalPath(const QString& path) {
 
 bool WriteWhole(const QString& path, std::string_view data, QString& reason) {
   AtomicFileWriter writer(LocalPath(path));
-  std::string error;
-  if (writer.Open(error)) {
+  if (writer.Open()) {
     // A failed write is reported by Commit.
     writer.Write(data);
-    if (writer.Commit(error)) return true;
+    if (writer.Commit()) return true;
   }
   reason = QString::fromStdString(writer.reason());
   return false;

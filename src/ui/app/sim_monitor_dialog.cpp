@@ -387,8 +387,7 @@ bool CSimMonitorDialog::ExportCsv(const QString& path) {
     return false;
   };
   AtomicFileWriter writer(LocalPath(path));
-  std::string error;
-  if (!writer.Open(error)) return fail(writer.reason());
+  if (!writer.Open()) return fail(writer.reason());
 
   // Rows go out a chunk at a time, so an export needs no copy of the data.
   std::string chunk = MonitorCsvHeader(monitor_);
@@ -426,7 +425,7 @@ bool CSimMonitorDialog::ExportCsv(const QString& path) {
   if (written) writer.Write(chunk);
   progress.reset();
   // Commit reports a failed write with the system's reason, and leaves the target alone.
-  if (!writer.Commit(error)) return fail(writer.reason());
+  if (!writer.Commit()) return fail(writer.reason());
   return true;
 }
 

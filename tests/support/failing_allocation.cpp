@@ -1,7 +1,7 @@
 // Replaces the global allocation functions of the test program; every form goes through malloc
 // and free, so memory taken by one form and given back by another still matches.
 
-#include "failing_allocation.h"
+#include "support/failing_allocation.h"
 
 #include <atomic>
 #include <cstdlib>
