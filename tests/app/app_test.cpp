@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "model/component_type.h"
-#include "model/model_commands.h"
 #include "kinds/tarn_output_filer.h"
 #include "kinds/tarn_output_monitor.h"
+#include "model/component_type.h"
+#include "model/model_commands.h"
 #include "model_file/model_fragment.h"
 #include "model_file/model_writer.h"
 #include "support/message_box_closer.h"
@@ -252,7 +252,7 @@ TEST(AppClipboard, ACopyInOneWindowPastesIntoAnother) {
   second.frame()->action("57637")->trigger();
   ASSERT_EQ(second.model().components.size(), first.model().components.size());
   EXPECT_EQ(second.model().connections.size(), first.model().connections.size());
-  EXPECT_EQ(second.model().components[0]->name, first.model().components[0]->name);
+  EXPECT_EQ(second.model().components[0]->name(), first.model().components[0]->name());
   EXPECT_TRUE(second.doc().IsModified());
   EXPECT_FALSE(first.doc().IsModified());
   MessageBoxCloser no(QMessageBox::No);
@@ -301,9 +301,10 @@ TEST_F(AppTest, APastedLibraryOrResultFileAsksAtTheNextRun) {
   filer.file_name = "/nonexistent/far/away.txt";  // outside any folder a test runs in
   const QString fragment = QString::fromStdString(
       ModelFragmentText(source, {source.components[0].get(), source.components[1].get()}));
-  const std::string pasted_question = "此模型将加载以下动态链接库或写入以下文件：\n"
-                                      "/nonexistent/libpasted.so\n"
-                                      "/nonexistent/far/away.txt\n是否继续？";
+  const std::string pasted_question =
+      "此模型将加载以下动态链接库或写入以下文件：\n"
+      "/nonexistent/libpasted.so\n"
+      "/nonexistent/far/away.txt\n是否继续？";
   // Pastes as from a text editor, then runs answering 否: the questions asked.
   const auto paste_and_run = [&] {
     QGuiApplication::clipboard()->setText(fragment);

@@ -21,7 +21,7 @@ namespace {
 std::pair<double, double> Bounds(const std::vector<double>& values) {
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
-  monitor.AddInput(frontend, "in", 1001, 0);
+  monitor.AddInput(nullptr, frontend, "in", 1001, 0);
   EXPECT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
   double inputs[100] = {};
   double outputs[100] = {};
@@ -88,8 +88,8 @@ TEST(MonitorAxis, RisingAndFallingValuesFollowTheRuleAtEveryStep) {
   for (double v = 1e-5; v < 1e7; v *= growth(random)) values.push_back(v);
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
-  monitor.AddInput(frontend, "up", 1001, 0);
-  monitor.AddInput(frontend, "down", 1001, 0);
+  monitor.AddInput(nullptr, frontend, "up", 1001, 0);
+  monitor.AddInput(nullptr, frontend, "down", 1001, 0);
   ASSERT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
   double inputs[2] = {};
   double outputs[1] = {};
@@ -180,14 +180,14 @@ TEST_F(MonitorRun, EachRunDiscardsThePreviousData) {
   auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a", -3}}, {});
   ASSERT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
   EXPECT_EQ(m.axis_bottom, -4);
-  m.ModifyInput(frontend, 0, "a", 1001, 3);
+  m.ModifyInput(&model, frontend, 0, "a", 1001, 3);
   ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete);
   EXPECT_EQ(m.Times(), (std::vector<double>{0}));
   ASSERT_EQ(m.record.curve_count(), 1u);
   EXPECT_EQ(m.Curve(0), (std::vector<double>{3}));
   EXPECT_EQ(m.axis_top, 4);
   EXPECT_EQ(m.axis_bottom, 0);
-  m.EditProperties(frontend);
+  m.AskProperties(frontend);
   EXPECT_EQ(frontend.shown_monitors.size(), 3u);
 }
 
