@@ -11,6 +11,7 @@
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
 #include "model/component_type.h"
+#include "support/failing_writes.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
 
@@ -134,8 +135,9 @@ TEST_F(MonitorRun, RecordingStopsWhenTheTemporaryFileCannotGrow) {
   const SimSettings settings{0, 4 * kChunk + 99, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    m.record.set_storage({0, c.spill_dir, c.failing_write});
+    m.record.set_storage({0, c.spill_dir});
     for (int run = 0; run < 2; ++run) {
+      const FailingWrites full_disk(c.failing_write);
       frontend.messages.clear();
       frontend.step_times.clear();
       ASSERT_EQ(RunModel(settings), RunOutcome::Complete);
