@@ -29,10 +29,10 @@ constexpr int kInputs = 4;
 std::unique_ptr<Tarn_output_monitor> RunMonitor(std::size_t steps) {
   static testing::RecordingFrontend frontend;
   auto monitor = std::make_unique<Tarn_output_monitor>();
-  monitor->name = "M";
+  monitor->DefineName("M");
   for (int i = 0; i < kInputs; ++i) {
-    monitor->AddInput(frontend, "in" + std::to_string(i), kVariableDouble, 0);
-    monitor->inputs.back().source = "Source" + std::to_string(i) + ".y";
+    monitor->AddInput(nullptr, frontend, "in" + std::to_string(i), kVariableDouble, 0);
+    monitor->SetInputSource(static_cast<std::size_t>(i), "Source" + std::to_string(i) + ".y");
   }
   monitor->Init(RunContext{frontend, ""});
   const double dt = 1e-3;

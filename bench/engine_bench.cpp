@@ -34,12 +34,12 @@ constexpr double kBlockSteps = static_cast<double>(kBlocks) * kSteps;
 void BuildChain(SimModel& model, Frontend& frontend) {
   auto add = [&](std::int32_t type, const std::string& name, bool has_inputs) {
     auto block = CreateBlock(type);
-    block->name = name;
+    block->DefineName(name);
     if (has_inputs) {
-      block->AddInput(frontend, "prev", kVariableDouble, 0);
-      block->AddInput(frontend, "k", kVariableDouble, kDefault);
+      block->AddInput(nullptr, frontend, "prev", kVariableDouble, 0);
+      block->AddInput(nullptr, frontend, "k", kVariableDouble, kDefault);
     }
-    block->AddOutput(frontend, "y", kVariableDouble);
+    block->AddOutput(nullptr, frontend, "y", kVariableDouble);
     model.AddComponent(std::move(block));
   };
   add(kTypeSine, "B0", false);

@@ -49,19 +49,19 @@ void BM_FilerRun(benchmark::State& state) {
   SimEngine engine(model, database);
   // A clock and a constant feed two inputs; the one between them reads its default.
   auto clock = CreateBlock(kTypeClock);
-  clock->name = "Clock";
-  clock->AddOutput(frontend, "t", kVariableDouble);
+  clock->DefineName("Clock");
+  clock->AddOutput(nullptr, frontend, "t", kVariableDouble);
   model.AddComponent(std::move(clock));
   auto constant = CreateBlock(kTypeConstant);
-  constant->name = "K";
-  constant->AddOutput(frontend, "v", kVariableDouble);
+  constant->DefineName("K");
+  constant->AddOutput(nullptr, frontend, "v", kVariableDouble);
   static_cast<Tarn_source_const&>(*constant).value = kConstant;
   model.AddComponent(std::move(constant));
   auto filer = CreateBlock(kTypeFileOutput);
-  filer->name = "F";
-  filer->AddInput(frontend, "a", kVariableDouble, 0);
-  filer->AddInput(frontend, "b", kVariableDouble, kDefault);
-  filer->AddInput(frontend, "c", kVariableDouble, 0);
+  filer->DefineName("F");
+  filer->AddInput(nullptr, frontend, "a", kVariableDouble, 0);
+  filer->AddInput(nullptr, frontend, "b", kVariableDouble, kDefault);
+  filer->AddInput(nullptr, frontend, "c", kVariableDouble, 0);
   const std::string path = BenchFile("filer");
   static_cast<Tarn_output_filer&>(*filer).file_name = path;
   model.AddComponent(std::move(filer));

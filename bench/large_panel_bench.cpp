@@ -48,11 +48,11 @@ void BuildGrid(SimModel& model, int n) {
   std::vector<std::unique_ptr<TarnComponent>> blocks;
   for (int i = 0; i < n; ++i) {
     auto block = CreateBlock(kTypeSum);
-    block->name = "Block" + std::to_string(i);
-    block->AddInput(frontend, "in_a", kVariableDouble, 0);
-    block->AddInput(frontend, "in_b", kVariableDouble, 0);
-    block->AddOutput(frontend, "out", kVariableDouble);
-    block->MoveBy((i % columns) * kPitchX, (i / columns) * kPitchY);
+    block->DefineName("Block" + std::to_string(i));
+    block->AddInput(nullptr, frontend, "in_a", kVariableDouble, 0);
+    block->AddInput(nullptr, frontend, "in_b", kVariableDouble, 0);
+    block->AddOutput(nullptr, frontend, "out", kVariableDouble);
+    block->MoveBy(nullptr, (i % columns) * kPitchX, (i / columns) * kPitchY);
     blocks.push_back(std::move(block));
   }
   model.AddComponents(std::move(blocks));
@@ -62,8 +62,8 @@ void BuildGrid(SimModel& model, int n) {
     ConnLine line;
     line.outport = a.OutputReference(0);
     line.inport = b.InputReference(input);
-    line.start_point = ConnLine::StartAtOutput(a.outputs[0].position);
-    line.end_point = b.inputs[input].position;
+    line.start_point = ConnLine::StartAtOutput(a.outputs()[0].position);
+    line.end_point = b.inputs()[input].position;
     line.ResetRoute();
     model.AddConnection(line);
   };
@@ -164,7 +164,7 @@ struct EditedGrid {
   }
   // A point inside the block, clear of its grips and lines.
   Point Inside(std::size_t block) const {
-    const Rect& r = model.components[block]->rect;
+    const Rect& r = model.components[block]->rect();
     return {(r.left + r.right) / 2, r.top + 10};
   }
 

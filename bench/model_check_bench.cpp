@@ -25,10 +25,10 @@ void BuildModel(SimModel& model, int n) {
   std::vector<std::unique_ptr<TarnComponent>> blocks;
   for (int i = 0; i < n; ++i) {
     auto block = CreateBlock(kTypeSum);
-    block->name = "Sum" + std::to_string(i);
-    block->AddInput(frontend, "a", kVariableDouble, 0);
-    block->AddInput(frontend, "b", kVariableDouble, 0);
-    block->AddOutput(frontend, "y", kVariableDouble);
+    block->DefineName("Sum" + std::to_string(i));
+    block->AddInput(nullptr, frontend, "a", kVariableDouble, 0);
+    block->AddInput(nullptr, frontend, "b", kVariableDouble, 0);
+    block->AddOutput(nullptr, frontend, "y", kVariableDouble);
     blocks.push_back(std::move(block));
   }
   model.AddComponents(std::move(blocks));

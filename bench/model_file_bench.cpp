@@ -26,12 +26,12 @@ void BuildModel(SimModel& model, int n) {
   std::vector<std::unique_ptr<TarnComponent>> blocks;
   for (int i = 0; i < n; ++i) {
     auto block = CreateBlock(kTypeSum);
-    block->name = "Sum" + std::to_string(i);
+    block->DefineName("Sum" + std::to_string(i));
     block->comment = "block " + std::to_string(i);
-    block->AddInput(frontend, "a", kVariableDouble, 0);
-    block->AddInput(frontend, "b", kVariableDouble, 0.5);
-    block->AddOutput(frontend, "y", kVariableDouble);
-    block->MoveBy((i % 50) * 150, (i / 50) * 150);
+    block->AddInput(nullptr, frontend, "a", kVariableDouble, 0);
+    block->AddInput(nullptr, frontend, "b", kVariableDouble, 0.5);
+    block->AddOutput(nullptr, frontend, "y", kVariableDouble);
+    block->MoveBy(nullptr, (i % 50) * 150, (i / 50) * 150);
     blocks.push_back(std::move(block));
   }
   model.AddComponents(std::move(blocks));
@@ -41,8 +41,8 @@ void BuildModel(SimModel& model, int n) {
     line.inport = "Sum" + std::to_string((i + 1) % n) + ".a";
     const auto& from = *model.components[static_cast<std::size_t>(i)];
     const auto& to = *model.components[static_cast<std::size_t>((i + 1) % n)];
-    line.start_point = {from.outputs[0].position.x + 5, from.outputs[0].position.y};
-    line.end_point = to.inputs[0].position;
+    line.start_point = {from.outputs()[0].position.x + 5, from.outputs()[0].position.y};
+    line.end_point = to.inputs()[0].position;
     line.ResetRoute();
     model.AddConnection(line);
   }
@@ -91,11 +91,11 @@ void BM_MoveEdit(benchmark::State& state) {
   TarnComponent* block = model.components[model.components.size() / 2].get();
   for (auto _ : state) {
     GeometryEdit edit(model, {block}, model.LinesOf(*block));
-    block->MoveBy(7, 3);
+    block->MoveBy(&model, 7, 3);
     edit.Record(history);
     history.Undo();
   }
-  if (block->rect.left % 150 != 0) state.SkipWithError("the undo did not put the block back");
+  if (block->rect().left % 150 != 0) state.SkipWithError("the undo did not put the block back");
 }
 BENCHMARK(BM_MoveEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -31,7 +31,7 @@ void RunMonitor(benchmark::State& state, std::size_t memory_budget) {
   testing::RecordingFrontend frontend;
   frontend.record_steps = false;
   Tarn_output_monitor monitor;
-  for (const char* name : {"a", "b", "c", "d"}) monitor.AddInput(frontend, name, 1001, 0);
+  for (const char* name : {"a", "b", "c", "d"}) monitor.AddInput(nullptr, frontend, name, 1001, 0);
   MonitorRecord::Storage storage;
   storage.memory_budget = memory_budget;
   monitor.record.set_storage(storage);

@@ -24,11 +24,11 @@ void BuildModel(SimModel& model) {
   testing::RecordingFrontend frontend;
   for (int i = 0; i < 100; ++i) {
     auto block = CreateBlock(7);
-    block->name = "Block" + std::to_string(i);
-    block->AddInput(frontend, "in_a", kVariableDouble, 0);
-    block->AddInput(frontend, "in_b", kVariableDouble, 0);
-    block->AddOutput(frontend, "out", kVariableDouble);
-    block->MoveBy((i % 10) * 160, (i / 10) * 150);
+    block->DefineName("Block" + std::to_string(i));
+    block->AddInput(nullptr, frontend, "in_a", kVariableDouble, 0);
+    block->AddInput(nullptr, frontend, "in_b", kVariableDouble, 0);
+    block->AddOutput(nullptr, frontend, "out", kVariableDouble);
+    block->MoveBy(nullptr, (i % 10) * 160, (i / 10) * 150);
     model.AddComponent(std::move(block));
   }
   for (int i = 0; i < 100; ++i) {
@@ -38,8 +38,8 @@ void BuildModel(SimModel& model) {
       ConnLine line;
       line.outport = from.OutputReference(0);
       line.inport = to.InputReference(static_cast<std::size_t>(k));
-      line.start_point = {from.outputs[0].position.x + 5, from.outputs[0].position.y};
-      line.end_point = to.inputs[static_cast<std::size_t>(k)].position;
+      line.start_point = {from.outputs()[0].position.x + 5, from.outputs()[0].position.y};
+      line.end_point = to.inputs()[static_cast<std::size_t>(k)].position;
       line.ResetRoute();
       model.AddConnection(line);
     }

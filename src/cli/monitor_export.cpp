@@ -152,10 +152,10 @@ bool MonitorExport::Start(std::string& error) {
       for (const auto& block : model_.components) {
         auto* monitor = dynamic_cast<Tarn_output_monitor*>(block.get());
         if (monitor == nullptr) continue;
-        std::string base = SafeFileName(monitor->name);
+        std::string base = SafeFileName(monitor->name());
         // Two names may map to the same file name once separators are replaced.
         for (int n = 2; !used.insert(base).second; ++n)
-          base = SafeFileName(monitor->name) + "-" + std::to_string(n);
+          base = SafeFileName(monitor->name()) + "-" + std::to_string(n);
         streams_.push_back(std::make_unique<CsvStream>(*monitor, (folder / base).string()));
         if (!streams_.back()->Open(error)) {
           opened = false;

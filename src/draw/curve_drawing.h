@@ -38,12 +38,10 @@ class CurvePlot {
   bool HasRoom() const { return plot_width_ > 0 && plot_height_ > 0; }
   Rect Frame() const { return CurvePlotFrame(width_, height_); }
   int plot_width() const { return plot_width_; }
-  int plot_height() const { return plot_height_; }
 
   // The visible steps [first, last).
   std::size_t first() const { return first_; }
   std::size_t last() const { return last_; }
-  bool whole_run() const { return whole_run_; }
   double bottom() const { return bottom_; }
   double top() const { return top_; }
 

@@ -41,7 +41,7 @@ void AppendCsvField(std::string& out, const std::string& source) {
 
 std::string MonitorCsvHeader(const Tarn_output_monitor& monitor) {
   std::string out = "time";
-  for (const auto& input : monitor.inputs) {
+  for (const auto& input : monitor.inputs()) {
     out += ',';
     AppendCsvField(out, input.source);
   }

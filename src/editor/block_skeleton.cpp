@@ -29,15 +29,15 @@ std::string CommentText(std::string text) {
 std::string BlockSkeletonSource(const TarnComponent& block, const std::string& function_name) {
   const std::string function = CIdentifier(function_name);
   std::string out;
-  out += "/* Block \"" + CommentText(block.name) + "\": a tarn user block.\n";
+  out += "/* Block \"" + CommentText(block.name()) + "\": a tarn user block.\n";
   out += " *\n * Build: cc -shared -fPIC -fvisibility=hidden -o " + function + ".so " + function +
          ".c\n";
   out += " * Called once per time step; time and step are in seconds.\n *\n";
-  for (std::size_t i = 0; i < block.inputs.size(); ++i) {
-    out += StrPrintf(" *   inputs[%zu]   %s\n", i, CommentText(block.inputs[i].name).c_str());
+  for (std::size_t i = 0; i < block.inputs().size(); ++i) {
+    out += StrPrintf(" *   inputs[%zu]   %s\n", i, CommentText(block.inputs()[i].name).c_str());
   }
-  for (std::size_t j = 0; j < block.outputs.size(); ++j) {
-    out += StrPrintf(" *   outputs[%zu]  %s\n", j, CommentText(block.outputs[j].name).c_str());
+  for (std::size_t j = 0; j < block.outputs().size(); ++j) {
+    out += StrPrintf(" *   outputs[%zu]  %s\n", j, CommentText(block.outputs()[j].name).c_str());
   }
   out += " */\n\n";
   out +=
@@ -46,17 +46,17 @@ std::string BlockSkeletonSource(const TarnComponent& block, const std::string& f
   out += "TARN_BLOCK void " + function +
          "(double time, double step, double* inputs, double* outputs) {\n";
   out += "  (void)time;\n  (void)step;\n";
-  for (std::size_t i = 0; i < block.inputs.size(); ++i) {
+  for (std::size_t i = 0; i < block.inputs().size(); ++i) {
     out += StrPrintf("  const double in%zu = inputs[%zu]; /* %s */\n", i, i,
-                     CommentText(block.inputs[i].name).c_str());
+                     CommentText(block.inputs()[i].name).c_str());
   }
-  if (block.inputs.empty()) out += "  (void)inputs;\n";
-  for (std::size_t j = 0; j < block.outputs.size(); ++j) {
-    out += StrPrintf("  outputs[%zu] = %s; /* %s */\n", j, block.inputs.empty() ? "0.0" : "in0",
-                     CommentText(block.outputs[j].name).c_str());
+  if (block.inputs().empty()) out += "  (void)inputs;\n";
+  for (std::size_t j = 0; j < block.outputs().size(); ++j) {
+    out += StrPrintf("  outputs[%zu] = %s; /* %s */\n", j, block.inputs().empty() ? "0.0" : "in0",
+                     CommentText(block.outputs()[j].name).c_str());
   }
-  if (block.outputs.empty()) out += "  (void)outputs;\n";
-  for (std::size_t i = block.outputs.empty() ? 0 : 1; i < block.inputs.size(); ++i) {
+  if (block.outputs().empty()) out += "  (void)outputs;\n";
+  for (std::size_t i = block.outputs().empty() ? 0 : 1; i < block.inputs().size(); ++i) {
     out += StrPrintf("  (void)in%zu;\n", i);
   }
   out += "}\n";

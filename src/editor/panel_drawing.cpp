@@ -24,19 +24,19 @@ void DrawDelayedLine(DisplayList& list, const ConnLine& line) {
 }
 
 void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details) {
-  const Rect& r = block.rect;
+  const Rect& r = block.rect();
   list.Rectangle(r, block.selected == 1 ? kRed : kBlue, kWhite);
   if (!details) return;
-  list.Text(StrPrintf("%s(%d)", block.name.c_str(), static_cast<int>(index)),
+  list.Text(StrPrintf("%s(%d)", block.name().c_str(), static_cast<int>(index)),
             {r.left - 20, r.bottom + 1, r.right + 20, r.bottom + 11}, kTextCenter | kTextNoClip,
             FontRole::Default);
   const std::int32_t mid = (r.left + r.right) / 2;
-  for (const auto& input : block.inputs) {
+  for (const auto& input : block.inputs()) {
     const Point v = input.position;
     list.Polyline({{v.x - 5, v.y - 5}, v, {v.x - 5, v.y + 5}}, kBlack);
     list.Text(input.name, {v.x + 2, v.y - 5, mid - 1, v.y + 5}, kTextVCenter, FontRole::Label);
   }
-  for (const auto& output : block.outputs) {
+  for (const auto& output : block.outputs()) {
     const Point v = output.position;
     list.Polyline({{v.x, v.y - 5}, {v.x + 5, v.y}, {v.x, v.y + 5}}, kBlack);
     list.Text(output.name, {mid + 1, v.y - 5, v.x - 2, v.y + 5}, kTextRight | kTextVCenter,

@@ -63,7 +63,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   if (const auto grip = index_.OutputGripAt(p, Tolerance(kGripSize))) {
     const TarnComponent& block = *model_.components[grip->block];
     mode = PanelMode::Connect;
-    drag_start = ConnLine::StartAtOutput(block.outputs[grip->variable].position);
+    drag_start = ConnLine::StartAtOutput(block.outputs()[grip->variable].position);
     drag_source = block.OutputReference(grip->variable);
     return false;
   }
@@ -138,10 +138,10 @@ void PanelEditor::StartBox(Point p, bool add) {
     const TarnComponent& block = *model_.components[i];
     if (block.selected != 1) continue;
     box_blocks_before_[i] = 1;
-    for (std::size_t v = 0; v < block.inputs.size(); ++v) {
+    for (std::size_t v = 0; v < block.inputs().size(); ++v) {
       box_inputs_before_.insert(block.InputReference(v));
     }
-    for (std::size_t v = 0; v < block.outputs.size(); ++v) {
+    for (std::size_t v = 0; v < block.outputs().size(); ++v) {
       box_outputs_before_.insert(block.OutputReference(v));
     }
   }
@@ -183,8 +183,8 @@ void PanelEditor::UpdateBox(Point p) {
     block.selected = 1;
     if (before(box_blocks_before_, i)) continue;
     added = true;
-    for (std::size_t v = 0; v < block.inputs.size(); ++v) inputs.insert(block.InputReference(v));
-    for (std::size_t v = 0; v < block.outputs.size(); ++v) {
+    for (std::size_t v = 0; v < block.inputs().size(); ++v) inputs.insert(block.InputReference(v));
+    for (std::size_t v = 0; v < block.outputs().size(); ++v) {
       outputs.insert(block.OutputReference(v));
     }
   }
@@ -268,7 +268,7 @@ void PanelEditor::CreateConnection(const std::string& outport, Point start, Poin
   const std::size_t first = model_.connections.size();
   for (const PanelIndex::Grip& input : index_.InputsAt(drop, Tolerance(kGripSize))) {
     const TarnComponent& block = *model_.components[input.block];
-    const Point v = block.inputs[input.variable].position;
+    const Point v = block.inputs()[input.variable].position;
     const std::string inport = block.InputReference(input.variable);
     if (model_.HasInport(inport)) {
       frontend_.ShowMessage("错误，一个输入端口只能接受一个输入！");
@@ -405,7 +405,7 @@ bool PanelEditor::DeleteKey() {
       ++i;
       continue;
     }
-    const std::string question = "确实要删除组件：" + block.name + "？";
+    const std::string question = "确实要删除组件：" + block.name() + "？";
     const Answer answer = several ? frontend_.AskOkCancelAll(question, "全部删除")
                           : frontend_.AskOkCancel(question) ? Answer::Ok
                                                             : Answer::Cancel;

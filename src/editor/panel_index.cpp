@@ -103,7 +103,7 @@ bool InInputDropArea(Point v, Point p, std::int64_t size) {
 
 Box DrawnBounds(const TarnComponent& block) {
   const Rect e = block.Extent();
-  const Rect& r = block.rect;
+  const Rect& r = block.rect();
   // Arrowheads reach 5 to either side of a variable; labels start 5 above one (clipped 2 above
   // that) and are a text high.
   Box box{std::int64_t{e.left} - 5, std::int64_t{e.top} - 7, std::int64_t{e.right} + 6,
@@ -112,7 +112,7 @@ Box DrawnBounds(const TarnComponent& block) {
   // may be wider than that box.
   const std::int64_t width = std::abs(std::int64_t{r.right} - r.left);
   const std::int64_t text_width =
-      (static_cast<std::int64_t>(block.name.size()) + kCaptionExtraBytes) * kTextPixelsPerByte;
+      (static_cast<std::int64_t>(block.name().size()) + kCaptionExtraBytes) * kTextPixelsPerByte;
   const std::int64_t half = std::max(width / 2 + 21, text_width / 2 + 1);
   const std::int64_t centre = (std::int64_t{r.left} + r.right) / 2;
   const Box caption{centre - half, std::int64_t{r.bottom} - 1, centre + half + 1,
@@ -169,9 +169,9 @@ void PanelIndex::Build() const {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const TarnComponent& block = *blocks[i];
     g.drawn_bounds[i] = DrawnBounds(block);
-    g.rects[i] = block.rect;
-    for (const auto& v : block.inputs) g.inputs.push_back(v.position);
-    for (const auto& v : block.outputs) g.outputs.push_back(v.position);
+    g.rects[i] = block.rect();
+    for (const auto& v : block.inputs()) g.inputs.push_back(v.position);
+    for (const auto& v : block.outputs()) g.outputs.push_back(v.position);
     g.first_input.push_back(static_cast<std::uint32_t>(g.inputs.size()));
     g.first_output.push_back(static_cast<std::uint32_t>(g.outputs.size()));
     // The rectangle, the grips and the drop areas.

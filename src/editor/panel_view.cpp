@@ -66,7 +66,7 @@ std::optional<Rect> DrawingBounds(const SimModel& model) {
   Bounds b;
   for (const auto& block : model.components) {
     const Rect e = block->Extent();
-    const Rect& r = block->rect;
+    const Rect& r = block->rect();
     // Arrowheads reach 5 to either side of a variable, labels a little above and below it.
     b.Add(std::int64_t{e.left} - 5, std::int64_t{e.top} - 7, std::int64_t{e.right} + 6,
           std::int64_t{e.bottom} + 8);
@@ -74,7 +74,7 @@ std::optional<Rect> DrawingBounds(const SimModel& model) {
     // may be wider still.
     const std::int64_t centre = (std::int64_t{r.left} + r.right) / 2;
     const std::int64_t text =
-        (static_cast<std::int64_t>(block->name.size()) + 6) * kCaptionPixelsPerByte;
+        (static_cast<std::int64_t>(block->name().size()) + 6) * kCaptionPixelsPerByte;
     const std::int64_t half = std::max((std::int64_t{r.right} - r.left) / 2 + 20, text / 2 + 1);
     b.Add(centre - half, r.bottom, centre + half, std::int64_t{r.bottom} + 1 + kTextHeight);
   }

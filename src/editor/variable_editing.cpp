@@ -31,7 +31,7 @@ std::int32_t TypeCode(const std::string& text) {
 
 std::vector<VariableRow> InputRows(const TarnComponent& block) {
   std::vector<VariableRow> rows;
-  for (const auto& v : block.inputs) {
+  for (const auto& v : block.inputs()) {
     rows.push_back({v.name, TypeText(v.type), FormatFixed(v.default_value)});
   }
   return rows;
@@ -39,15 +39,15 @@ std::vector<VariableRow> InputRows(const TarnComponent& block) {
 
 std::vector<VariableRow> OutputRows(const TarnComponent& block) {
   std::vector<VariableRow> rows;
-  for (const auto& v : block.outputs) rows.push_back({v.name, TypeText(v.type), "N/A"});
+  for (const auto& v : block.outputs()) rows.push_back({v.name, TypeText(v.type), "N/A"});
   return rows;
 }
 
 template <class Change>
 void VariableEditing::Edit(Change&& change) {
   bool changed = false;
-  if (block_.model != nullptr) {
-    changed = EditBlock(*block_.model, history_, block_, change);
+  if (model_ != nullptr) {
+    changed = EditBlock(*model_, history_, block_, change);
   } else {
     changed = change();
   }
@@ -71,7 +71,8 @@ void VariableEditing::AddInput() {
   VariableInfo answer;
   if (const auto name = AskVariable({"添加输入变量", "", "", 0.0}, answer)) {
     Edit([&] {
-      return block_.AddInput(frontend_, *name, TypeCode(answer.type_text), answer.default_value);
+      return block_.AddInput(model_, frontend_, *name, TypeCode(answer.type_text),
+                             answer.default_value);
     });
   }
 }
@@ -79,7 +80,7 @@ void VariableEditing::AddInput() {
 void VariableEditing::AddOutput() {
   VariableInfo answer;
   if (const auto name = AskVariable({"添加输出变量", "", "", 0.0}, answer)) {
-    Edit([&] { return block_.AddOutput(frontend_, *name, TypeCode(answer.type_text)); });
+    Edit([&] { return block_.AddOutput(model_, frontend_, *name, TypeCode(answer.type_text)); });
   }
 }
 
@@ -106,9 +107,9 @@ void VariableEditing::Modify(const std::vector<std::size_t>& selected_rows, bool
       AskVariable({"修改输入变量", rows[row].name, rows[row].type, shown_default}, answer);
   if (!name) return;
   Edit([&] {
-    return inputs ? block_.ModifyInput(frontend_, row, *name, TypeCode(answer.type_text),
+    return inputs ? block_.ModifyInput(model_, frontend_, row, *name, TypeCode(answer.type_text),
                                        answer.default_value)
-                  : block_.ModifyOutput(frontend_, row, *name, TypeCode(answer.type_text));
+                  : block_.ModifyOutput(model_, frontend_, row, *name, TypeCode(answer.type_text));
   });
 }
 
@@ -121,7 +122,7 @@ void VariableEditing::DeleteOutputs(const std::vector<std::size_t>& selected_row
 }
 
 void VariableEditing::Delete(const std::vector<std::size_t>& selected_rows, bool inputs) {
-  auto& list = inputs ? block_.inputs : block_.outputs;
+  auto& list = inputs ? block_.inputs() : block_.outputs();
   // Deleting moves the rows after it up, so the selection is held by name.
   std::vector<std::string> names;
   for (std::size_t row = 0; row < list.size(); ++row) {
@@ -136,7 +137,8 @@ void VariableEditing::Delete(const std::vector<std::size_t>& selected_rows, bool
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i].name != name) continue;
       Edit([&] {
-        return inputs ? block_.DeleteInput(frontend_, i) : block_.DeleteOutput(frontend_, i);
+        return inputs ? block_.DeleteInput(model_, frontend_, i)
+                      : block_.DeleteOutput(model_, frontend_, i);
       });
       break;
     }

@@ -7,6 +7,7 @@
 
 #include "model/command_history.h"
 #include "model/frontend.h"
+#include "model/sim_model.h"
 #include "model/tarn_component.h"
 
 namespace tarn {
@@ -25,11 +26,13 @@ std::vector<VariableRow> OutputRows(const TarnComponent& block);
 
 // What the block-information dialog does to the live block: add, modify and delete variables
 // through the variable operations, asking through the frontend, each change one command of the
-// history. Rows are indexes into the lists.
+// history. Rows are indexes into the lists. `model` holds the block; for a block in no model
+// (nullptr) the changes are made but not recorded.
 class VariableEditing {
  public:
-  VariableEditing(TarnComponent& block, CommandHistory& history, Frontend& frontend)
-      : block_(block), history_(history), frontend_(frontend) {}
+  VariableEditing(SimModel* model, TarnComponent& block, CommandHistory& history,
+                  Frontend& frontend)
+      : model_(model), block_(block), history_(history), frontend_(frontend) {}
 
   void AddInput();
   void AddOutput();
@@ -50,6 +53,7 @@ class VariableEditing {
   template <class Change>
   void Edit(Change&& change);
 
+  SimModel* model_;
   TarnComponent& block_;
   CommandHistory& history_;
   Frontend& frontend_;

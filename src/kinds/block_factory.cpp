@@ -5,6 +5,7 @@
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
 #include "tarn_sources.h"
+#include "tarn_user_block.h"
 
 namespace tarn {
 
@@ -33,7 +34,7 @@ std::unique_ptr<TarnComponent> CreateKind(std::int32_t type) {
     case kTypeMonitor:
       return std::make_unique<Tarn_output_monitor>();
     default:
-      return std::make_unique<TarnComponent>();
+      return std::make_unique<Tarn_user_block>();
   }
 }
 

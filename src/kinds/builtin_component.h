@@ -6,12 +6,9 @@
 
 namespace tarn {
 
-// Base of the built-in kinds: no library to bind, nothing to release, no dialog unless the kind
-// has settings.
+// Base of the built-in kinds: their variable limits, and no dialog unless the kind has settings.
 class BuiltinComponent : public TarnComponent {
  public:
-  int Init(const RunContext&) override { return 1; }
-  int Release() override { return 1; }
   // The kind's settings dialog; nothing for a kind without settings.
   std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
 

@@ -5,11 +5,11 @@
 namespace tarn {
 
 int Tarn_math_reciprocal::Init(const RunContext& context) {
-  if (inputs.size() != 1 || outputs.size() != 1) {
+  if (inputs().size() != 1 || outputs().size() != 1) {
     context.frontend.ShowMessage("取倒数的函数只能有一个输入和一个输出");
     return 0;
   }
-  inputs[0].default_value = 1.0;
+  SetInputDefault(0, 1.0);
   return 1;
 }
 

@@ -11,7 +11,7 @@ class FoldInputs : public BuiltinComponent {
  public:
   FoldInputs() : BuiltinComponent(1, 100, 1, 1) {}
   int Init(const RunContext&) override {
-    input_count = static_cast<double>(inputs.size());
+    input_count = static_cast<double>(inputs().size());
     return 1;
   }
   int Step(double, double, double* inputs_array, double* outputs_array) override {

@@ -54,7 +54,7 @@ int Tarn_output_filer::Step(double time, double, double* inputs_array, double*) 
     line_ += kNewline;
     if (with_title) {
       if (with_time) line_ += "sim_time\t";
-      for (const auto& input : inputs) {
+      for (const auto& input : inputs()) {
         // A title stays one column of one row whatever the names carry.
         AppendWithoutControls(line_, input.source);
         line_ += '\t';
@@ -67,7 +67,7 @@ int Tarn_output_filer::Step(double time, double, double* inputs_array, double*) 
     AppendFixed(line_, time);
     line_ += '\t';
   }
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
+  for (std::size_t i = 0; i < inputs().size(); ++i) {
     AppendFixed(line_, inputs_array[i]);
     line_ += '\t';
   }

@@ -56,23 +56,23 @@ int Tarn_output_monitor::Init(const RunContext& context) {
   bottom_keeps_above_ = bottom_keeps_to_ = 0;
   frontend_ = &context.frontend;
   missing_shown_ = false;
-  if (inputs.size() > kMaxCurves) {
+  if (inputs().size() > kMaxCurves) {
     context.frontend.ShowMessage("曲线观察器的输入过多");
     return 0;
   }
-  record.Reset(inputs.size());
+  record.Reset(inputs().size());
   return 1;
 }
 
 int Tarn_output_monitor::Step(double time, double, double* inputs_array, double*) {
-  if (inputs.empty()) return 1;
-  const std::size_t count = std::min(inputs.size(), record.curve_count());
+  if (inputs().empty()) return 1;
+  const std::size_t count = std::min(inputs().size(), record.curve_count());
   if (observer != nullptr) observer->OnSample(time, inputs_array, record.curve_count());
   if (!record.Append(time, inputs_array)) {
     // The run goes on without its curves from here; the user hears it once.
     if (!missing_shown_ && record.missing_from() && frontend_ != nullptr) {
       missing_shown_ = true;
-      frontend_->ShowMessage(MissingCurvesMessage(name, record));
+      frontend_->ShowMessage(MissingCurvesMessage(name(), record));
     }
     return 1;
   }

@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "builtin_component.h"
-#include "model/component_type.h"
 
 namespace tarn {
 
@@ -19,11 +18,11 @@ class Tarn_source_clock : public BuiltinComponent {
 };
 
 // A * wave(B * time + C). Refuses to start unless it has exactly one output.
-template <typename Wave, std::int32_t kType>
+template <typename Wave>
 class WaveSource : public BuiltinComponent {
  public:
   WaveSource() : BuiltinComponent(0, 0, 1, 1) {}
-  int Init(const RunContext&) override { return outputs.size() == 1 ? 1 : 0; }
+  int Init(const RunContext&) override { return outputs().size() == 1 ? 1 : 0; }
   int Step(double time, double, double*, double* outputs_array) override {
     outputs_array[0] = A * Wave{}(B * time + C);
     return 1;
@@ -47,8 +46,8 @@ struct CosineWave {
   double operator()(double x) const { return std::cos(x); }
 };
 
-class Tarn_source_sin : public WaveSource<SineWave, kTypeSine> {};
-class Tarn_source_cos : public WaveSource<CosineWave, kTypeCosine> {};
+class Tarn_source_sin : public WaveSource<SineWave> {};
+class Tarn_source_cos : public WaveSource<CosineWave> {};
 
 class Tarn_source_const : public BuiltinComponent {
  public:

@@ -44,7 +44,6 @@ class CommandHistory {
   void Clear();
 
   std::size_t undo_count() const { return done_; }
-  std::size_t redo_count() const { return commands_.size() - done_; }
 
   // Called after every change of what can be undone or redone, or of the modified state.
   std::function<void()> on_changed;

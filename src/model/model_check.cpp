@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/text_format.h"
-#include "port_reference.h"
 #include "component_type.h"
+#include "port_reference.h"
 
 namespace tarn {
 
@@ -32,11 +32,12 @@ class ModelNames {
     for (std::size_t b = 0; b < n; ++b) {
       const TarnComponent& block = *model.components[b];
       types[b] = block.type;
-      block_names_[b] = Append(block.name);
+      block_names_[b] = Append(block.name());
       first_input[b] = input_names_.size();
-      for (const ComVariable& input : block.inputs) input_names_.push_back(Append(input.name));
+      for (const ComVariable& input : block.inputs()) input_names_.push_back(Append(input.name));
       first_output[b] = output_names_.size();
-      for (const ComVariable& output : block.outputs) output_names_.push_back(Append(output.name));
+      for (const ComVariable& output : block.outputs())
+        output_names_.push_back(Append(output.name));
     }
     first_input[n] = input_names_.size();
     first_output[n] = output_names_.size();
@@ -386,7 +387,7 @@ std::vector<Finding> CheckModel(const SimModel& model) {
       const char* const input_name = names.InputText(k);
       if (use.line == kNone) {
         if (records) {
-          const double value = model.components[b]->inputs[k - graph.FirstInput(b)].default_value;
+          const double value = model.components[b]->inputs()[k - graph.FirstInput(b)].default_value;
           add(FindingKind::Note, {b}, {},
               StrPrintf("模块%s的输入%s没有连线，记录默认值%s", Caption(names, b).c_str(),
                         input_name, FormatGeneral(value, 6).c_str()));

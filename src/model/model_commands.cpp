@@ -30,10 +30,7 @@ bool SameSettings(const std::vector<SettingValue>& a, const std::vector<SettingV
 }
 
 void RestoreBlock(TarnComponent& block, const BlockState& state) {
-  block.name = state.name;
-  block.rect = state.rect;
-  block.inputs = state.inputs;
-  block.outputs = state.outputs;
+  block.Restore(state.name, state.rect, state.inputs, state.outputs);
   block.dll_path = state.dll_path;
   block.function_name = state.function_name;
   block.comment = state.comment;
@@ -206,17 +203,12 @@ class GeometryCommand : public Command {
   void Redo() override { Apply(true); }
 
  private:
-  static void Place(std::vector<ComVariable>& variables, const std::vector<Point>& points) {
-    for (std::size_t i = 0; i < variables.size() && i < points.size(); ++i) {
-      variables[i].position = points[i];
-    }
-  }
   void Apply(bool after) {
     model_.Touch();  // rectangles and variables are set in place
     for (BlockShape& shape : blocks_) {
-      shape.block->rect = after ? shape.rect_after : shape.rect_before;
-      Place(shape.block->inputs, after ? shape.inputs_after : shape.inputs_before);
-      Place(shape.block->outputs, after ? shape.outputs_after : shape.outputs_before);
+      shape.block->RestorePlaces(after ? shape.rect_after : shape.rect_before,
+                                 after ? shape.inputs_after : shape.inputs_before,
+                                 after ? shape.outputs_after : shape.outputs_before);
     }
     // Only where the lines run: what they join is not this command's.
     SetRoutes(model_, places_, after ? after_ : before_);
@@ -238,7 +230,7 @@ class BlockNames {
       : blocks_(blocks), next_(blocks.size(), blocks.size()) {
     first_.reserve(blocks.size());
     for (std::size_t k = blocks.size(); k-- > 0;) {
-      const auto [it, added] = first_.emplace(blocks[k]->name, k);
+      const auto [it, added] = first_.emplace(blocks[k]->name(), k);
       if (!added) {  // blocks of one name: all of them are looked at
         next_[k] = it->second;
         it->second = k;
@@ -264,7 +256,7 @@ class BlockNames {
       const auto it = first_.find(split.block);
       if (it == first_.end()) continue;
       for (std::size_t k = it->second; k < blocks_.size(); k = next_[k]) {
-        for (const ComVariable& v : input ? blocks_[k]->inputs : blocks_[k]->outputs) {
+        for (const ComVariable& v : input ? blocks_[k]->inputs() : blocks_[k]->outputs()) {
           if (v.name == split.variable) return true;
         }
       }
@@ -360,10 +352,10 @@ bool SameLine(const ConnLine& a, const ConnLine& b) {
 
 BlockState CaptureBlock(const TarnComponent& block) {
   BlockState state;
-  state.name = block.name;
-  state.rect = block.rect;
-  state.inputs = block.inputs;
-  state.outputs = block.outputs;
+  state.name = block.name();
+  state.rect = block.rect();
+  state.inputs = block.inputs();
+  state.outputs = block.outputs();
   state.dll_path = block.dll_path;
   state.function_name = block.function_name;
   state.comment = block.comment;
@@ -399,8 +391,8 @@ void RecordBlockEdit(SimModel& model, CommandHistory& history, TarnComponent& bl
   std::unique_ptr<Command> command;
   try {
     // Nothing is moved unless the command could be made.
-    command = std::make_unique<BlockEditCommand>(model, block, std::move(before),
-                                                 std::move(after), std::move(journal));
+    command = std::make_unique<BlockEditCommand>(model, block, std::move(before), std::move(after),
+                                                 std::move(journal));
   } catch (...) {
     UndoBlockEdit(model, block, before, journal);
     throw;
@@ -457,7 +449,8 @@ bool EditProperties(SimModel& model, CommandHistory& history, Frontend& frontend
                     TarnComponent& block) {
   const auto properties = block.AskProperties(frontend);
   if (!properties) return false;
-  return EditBlock(model, history, block, [&] { block.ApplyProperties(frontend, *properties); });
+  return EditBlock(model, history, block,
+                   [&] { block.ApplyProperties(&model, frontend, *properties); });
 }
 
 Removal::Removal(SimModel& model) : model_(model), command_(new RemoveCommand(model)) {}
@@ -511,9 +504,9 @@ Rect ExtentOf(const std::vector<TarnComponent*>& blocks) {
 }  // namespace
 
 GeometryEdit::Shape GeometryEdit::ShapeOf(const TarnComponent& block) {
-  Shape shape{block.rect, {}, {}};
-  for (const auto& v : block.inputs) shape.inputs.push_back(v.position);
-  for (const auto& v : block.outputs) shape.outputs.push_back(v.position);
+  Shape shape{block.rect(), {}, {}};
+  for (const auto& v : block.inputs()) shape.inputs.push_back(v.position);
+  for (const auto& v : block.outputs()) shape.outputs.push_back(v.position);
   return shape;
 }
 
@@ -544,7 +537,7 @@ void GeometryEdit::FindLineEnds() {
   first_end_.assign(1, 0);
   for (const TarnComponent* block : blocks_) {
     for (const bool input : {true, false}) {
-      const std::size_t count = input ? block->inputs.size() : block->outputs.size();
+      const std::size_t count = input ? block->inputs().size() : block->outputs().size();
       for (std::size_t v = 0; v < count; ++v) {
         const std::vector<std::size_t>& places =
             input ? model_.LinesAtInport(block->InputReference(v))
@@ -566,15 +559,15 @@ bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
   if (!ends_found_) FindLineEnds();
   for (std::size_t k = 0; k < blocks_.size(); ++k) {
     TarnComponent& block = *blocks_[k];
-    block.ShiftBy(x, y);
+    block.ShiftBy(&model_, x, y);
     // In place, as MoveBy's SetLine would leave them: what a line joins does not change.
     for (std::uint32_t e = first_end_[k]; e < first_end_[k + 1]; ++e) {
       const LineEnd& end = ends_[e];
       ConnLine& line = model_.connections[end.place];
       if (end.input) {
-        line.end_point = block.inputs[end.variable].position;
+        line.end_point = block.inputs()[end.variable].position;
       } else {
-        line.start_point = ConnLine::StartAtOutput(block.outputs[end.variable].position);
+        line.start_point = ConnLine::StartAtOutput(block.outputs()[end.variable].position);
       }
       line.ResetRoute();
     }
@@ -627,7 +620,7 @@ class NudgeCommand : public Command {
         dy_(dy),
         places_(std::move(places)),
         before_(std::move(before)) {
-    for (const TarnComponent* block : blocks_) rects_after_.push_back(block->rect);
+    for (const TarnComponent* block : blocks_) rects_after_.push_back(block->rect());
     for (const std::size_t place : places_) after_.push_back(RouteOf(model_.connections[place]));
   }
   void Undo() override { Apply(-std::int64_t{dx_}, -std::int64_t{dy_}, before_); }
@@ -649,7 +642,7 @@ class NudgeCommand : public Command {
  private:
   void Apply(std::int64_t dx, std::int64_t dy, const std::vector<Route>& routes) {
     for (TarnComponent* block : blocks_) {
-      block->MoveBy(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
+      block->MoveBy(&model_, static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
     }
     SetRoutes(model_, places_, routes);
   }
@@ -679,8 +672,8 @@ bool NudgeBlocks(SimModel& model, CommandHistory& history,
   std::vector<Rect> rects;
   rects.reserve(blocks.size());
   for (TarnComponent* block : blocks) {
-    rects.push_back(block->rect);
-    block->MoveBy(dx, dy);
+    rects.push_back(block->rect());
+    block->MoveBy(&model, dx, dy);
   }
   history.Record(std::make_unique<NudgeCommand>(model, blocks, std::move(rects), dx, dy,
                                                 std::move(places), std::move(before)),

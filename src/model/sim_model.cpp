@@ -18,7 +18,7 @@ SimModel::SimModel(SimModel&& other) noexcept
   other.connections.clear();
   other.IndexChanged();
   other.Touch();
-  AdoptBlocks();
+  AnnounceBlocks();
 }
 
 SimModel& SimModel::operator=(SimModel&& other) noexcept {
@@ -32,16 +32,13 @@ SimModel& SimModel::operator=(SimModel&& other) noexcept {
     IndexChanged();
     other.Touch();
     Touch();
-    AdoptBlocks();
+    AnnounceBlocks();
   }
   return *this;
 }
 
-void SimModel::AdoptBlocks() {
-  for (auto& block : components) {
-    block->model = this;
-    Added(*block);
-  }
+void SimModel::AnnounceBlocks() {
+  for (auto& block : components) Added(*block);
 }
 
 void SimModel::AddConnection(const ConnLine& line) {
@@ -129,11 +126,11 @@ const std::vector<std::size_t>& SimModel::LinesAtOutport(const std::string& refe
 
 std::vector<std::size_t> SimModel::LinesOf(const TarnComponent& block) const {
   std::vector<std::size_t> places;
-  for (std::size_t i = 0; i < block.inputs.size(); ++i) {
+  for (std::size_t i = 0; i < block.inputs().size(); ++i) {
     const auto& at = LinesAtInport(block.InputReference(i));
     places.insert(places.end(), at.begin(), at.end());
   }
-  for (std::size_t j = 0; j < block.outputs.size(); ++j) {
+  for (std::size_t j = 0; j < block.outputs().size(); ++j) {
     const auto& at = LinesAtOutport(block.OutputReference(j));
     places.insert(places.end(), at.begin(), at.end());
   }
@@ -208,7 +205,6 @@ PlacedLines SimModel::TakeLines(const std::vector<std::size_t>& places) {
 
 void SimModel::InsertComponent(std::size_t index, std::unique_ptr<TarnComponent> block) {
   Touch();
-  block->model = this;
   TarnComponent& added = *block;
   components.insert(
       components.begin() + static_cast<std::ptrdiff_t>(std::min(index, components.size())),
@@ -221,7 +217,6 @@ std::unique_ptr<TarnComponent> SimModel::TakeComponent(std::size_t index) {
   Touch();
   components.erase(components.begin() + static_cast<std::ptrdiff_t>(index));
   Removed(*block);
-  block->model = nullptr;
   return block;
 }
 
@@ -234,10 +229,7 @@ std::vector<std::unique_ptr<TarnComponent>> SimModel::TakeComponents(
   TakeAt(components, indices, [&](std::size_t, std::unique_ptr<TarnComponent>&& block) {
     taken.push_back(std::move(block));
   });
-  for (auto& block : taken) {
-    Removed(*block);
-    block->model = nullptr;
-  }
+  for (auto& block : taken) Removed(*block);
   return taken;
 }
 
@@ -254,7 +246,6 @@ void SimModel::InsertComponents(const std::vector<std::size_t>& indices,
     while (k < indices.size() && merged.size() < indices[k] && from < components.size()) {
       merged.push_back(std::move(components[from++]));
     }
-    blocks[k]->model = this;
     placed.push_back(merged.size());
     merged.push_back(std::move(blocks[k]));
   }
@@ -291,14 +282,6 @@ void SimModel::RemoveComponent(std::size_t index) {
   components.erase(components.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void SimModel::RemoveSelectedConnections() {
-  std::vector<std::size_t> places;
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    if (connections[i].selected == 1) places.push_back(i);
-  }
-  TakeLines(places);
-}
-
 void SimModel::Clear() {
   // Destroy blocks in list order, as removing them one by one would.
   for (auto& block : components) {
@@ -319,21 +302,21 @@ void SimModel::AddComponent(std::unique_ptr<TarnComponent> block) {
 
 void SimModel::MakeNamesUnique(std::vector<std::unique_ptr<TarnComponent>>& blocks) const {
   std::unordered_set<std::string> taken;
-  for (const auto& block : components) taken.insert(block->name);
+  for (const auto& block : components) taken.insert(block->name());
   // Numbers below the last one given to a name stay taken: names only get added here.
   std::unordered_map<std::string, int> next_number;
   for (auto& block : blocks) {
     if (!block) continue;
-    if (taken.count(block->name) != 0) {
-      int& n = next_number[block->name];
+    if (taken.count(block->name()) != 0) {
+      int& n = next_number[block->name()];
       std::string candidate;
       for (;; ++n) {
-        candidate = block->name + std::to_string(n);
+        candidate = block->name() + std::to_string(n);
         if (taken.count(candidate) == 0) break;
       }
-      block->name = std::move(candidate);
+      block->DefineName(std::move(candidate));
     }
-    taken.insert(block->name);
+    taken.insert(block->name());
   }
 }
 
@@ -343,7 +326,6 @@ void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks)
   components.reserve(components.size() + blocks.size());
   for (auto& block : blocks) {
     if (!block) continue;
-    block->model = this;
     components.push_back(std::move(block));
     Added(*components.back());
   }
@@ -351,7 +333,7 @@ void SimModel::AddComponents(std::vector<std::unique_ptr<TarnComponent>> blocks)
 
 TarnComponent* SimModel::FindComponent(const std::string& block_name) const {
   for (const auto& block : components) {
-    if (block->name == block_name) return block.get();
+    if (block->name() == block_name) return block.get();
   }
   return nullptr;
 }

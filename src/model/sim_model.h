@@ -32,14 +32,12 @@ class SimModel {
   ~SimModel();
   SimModel(const SimModel&) = delete;
   SimModel& operator=(const SimModel&) = delete;
-  // Moving re-points every block's `model` to the model that now holds it.
   SimModel(SimModel&& other) noexcept;
   SimModel& operator=(SimModel&& other) noexcept;
 
   void AddConnection(const ConnLine& line);
   // Removes the block with every line attached to it.
   void RemoveComponent(std::size_t index);
-  void RemoveSelectedConnections();
 
   // Structural edits for commands, which put back exactly what they took. Lines are given with
   // their places in the list; `lines` must be in ascending order of place.
@@ -106,7 +104,8 @@ class SimModel {
   std::vector<LineChange>* line_journal = nullptr;
 
  private:
-  void AdoptBlocks();
+  // Tells on_block_added of every block, after the blocks moved in.
+  void AnnounceBlocks();
   // The index of references goes stale whenever lines move in the list; it is rebuilt when next
   // asked for.
   void IndexChanged() const { index_valid_ = false; }

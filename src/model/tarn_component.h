@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/dynamic_library.h"
 #include "base/geometry.h"
 #include "block_settings.h"
 #include "com_variable.h"
@@ -16,11 +16,6 @@ namespace tarn {
 class Frontend;
 class ResultFiles;
 class SimModel;
-
-// Signature a user library exports for a block.
-extern "C" {
-typedef void (*StepFunction)(double time, double step, double* inputs, double* outputs);
-}
 
 // What a block may use during a run.
 struct RunContext {
@@ -34,8 +29,10 @@ struct RunContext {
   std::string base_dir{};
 };
 
-// One block. The base class is the block backed by a function of a user library; the built-in
-// kinds derive from it.
+// One block: its data (name, kind, rectangle, variables, library fields, comment) and the
+// virtual interface through which a run and the editor drive its kind. The defaults do nothing
+// and succeed; each kind overrides what it does. A block does not know the model that holds it:
+// the operations that keep lines consistent take the model (nullptr for a block in no model).
 class TarnComponent {
  public:
   static constexpr std::int32_t kDefaultWidth = 100;
@@ -47,62 +44,83 @@ class TarnComponent {
   TarnComponent& operator=(const TarnComponent&) = delete;
 
   // Prepares the block for a run; 0 stops the run before it starts.
-  virtual int Init(const RunContext& context);
+  virtual int Init(const RunContext& /*context*/) { return 1; }
   // One time step; the arrays have room for 100 values each. 0 stops the run.
-  virtual int Step(double time, double step, double* inputs, double* outputs);
+  virtual int Step(double /*time*/, double /*step*/, double* /*inputs*/, double* /*outputs*/) {
+    return 1;
+  }
   // After the last step of a complete run.
-  virtual int Finish(const RunContext& context);
-  virtual int Release();
+  virtual int Finish(const RunContext& /*context*/) { return 1; }
+  virtual int Release() { return 1; }
   // What a double-click on the block asks for: the block's new properties, or nothing when the
   // dialog was cancelled or the kind has none to set (a monitor shows its curve window instead).
-  virtual std::optional<BlockProperties> AskProperties(Frontend& frontend);
+  virtual std::optional<BlockProperties> AskProperties(Frontend& /*frontend*/) {
+    return std::nullopt;
+  }
   // The kind's own settings, as its "special" element saves them and in that order.
   virtual std::vector<Setting> Settings() const { return {}; }
   // Values for Settings(), in its order and of its types.
   virtual void SetSettings(const std::vector<SettingValue>& /*values*/) {}
+  // Called whenever a run ends, in whatever phase: gives up what the run held (libraries, files).
+  virtual void EndRun() {}
 
   BlockProperties Properties() const;
   // Renames the block (a refused name shows its message and keeps the old one), then sets the
   // rest. False when nothing changed.
-  bool ApplyProperties(Frontend& frontend, const BlockProperties& properties);
-  // Asks and applies at once, outside any command.
-  int EditProperties(Frontend& frontend);
-  // Called whenever a run ends, in whatever phase: gives up what the run held (libraries, files).
-  virtual void EndRun();
+  bool ApplyProperties(SimModel* model, Frontend& frontend, const BlockProperties& properties);
+
+  const std::string& name() const { return name_; }
+  const Rect& rect() const { return rect_; }
+  const std::vector<ComVariable>& inputs() const { return inputs_; }
+  const std::vector<ComVariable>& outputs() const { return outputs_; }
+
+  // For whoever makes a block (the factory, a reader, the palette) before it joins a model, so
+  // that no line refers to it yet. The variables follow the rectangle to its edges.
+  void DefineName(std::string block_name) { name_ = std::move(block_name); }
+  void DefineRect(const Rect& block_rect);
+  // For a command putting back what it captured of the block; the lines are the command's to
+  // put back.
+  void Restore(std::string block_name, const Rect& block_rect, std::vector<ComVariable> in,
+               std::vector<ComVariable> out);
+  void RestorePlaces(const Rect& block_rect, const std::vector<Point>& in,
+                     const std::vector<Point>& out);
+  // The engine's note of the output that feeds input `index` in this run.
+  void SetInputSource(std::size_t index, std::string source) {
+    inputs_.at(index).source = std::move(source);
+  }
 
   // Variable operations: a refusal shows its message and changes nothing. Each tells whether it
-  // changed the block.
+  // changed the block. `model` holds the block, or is nullptr; its lines follow the change.
   int HasVariable(const std::string& variable_name) const;
-  bool AddInput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type,
-                double default_value);
-  bool AddOutput(Frontend& frontend, const std::string& variable_name, std::int32_t variable_type);
-  bool DeleteInput(Frontend& frontend, std::size_t index);
-  bool DeleteOutput(Frontend& frontend, std::size_t index);
-  bool ModifyInput(Frontend& frontend, std::size_t index, const std::string& variable_name,
-                   std::int32_t variable_type, double default_value);
-  bool ModifyOutput(Frontend& frontend, std::size_t index, const std::string& variable_name,
-                    std::int32_t variable_type);
-  bool Rename(Frontend& frontend, const std::string& new_name);
+  bool AddInput(SimModel* model, Frontend& frontend, const std::string& variable_name,
+                std::int32_t variable_type, double default_value);
+  bool AddOutput(SimModel* model, Frontend& frontend, const std::string& variable_name,
+                 std::int32_t variable_type);
+  bool DeleteInput(SimModel* model, Frontend& frontend, std::size_t index);
+  bool DeleteOutput(SimModel* model, Frontend& frontend, std::size_t index);
+  bool ModifyInput(SimModel* model, Frontend& frontend, std::size_t index,
+                   const std::string& variable_name, std::int32_t variable_type,
+                   double default_value);
+  bool ModifyOutput(SimModel* model, Frontend& frontend, std::size_t index,
+                    const std::string& variable_name, std::int32_t variable_type);
+  // Refuses a name another block of `model` has.
+  bool Rename(SimModel* model, Frontend& frontend, const std::string& new_name);
 
-  // Shifts the block; the ends of its lines follow and their routes are reset. The shift stops
-  // where the rectangle or a variable would leave the coordinate range.
-  void MoveBy(std::int32_t dx, std::int32_t dy);
+  // Shifts the block; the ends of its lines in `model` follow and their routes are reset. The
+  // shift stops where the rectangle or a variable would leave the coordinate range.
+  void MoveBy(SimModel* model, std::int32_t dx, std::int32_t dy);
   // Shifts the rectangle and the variables alone, by a shift already limited to the range: for
   // a caller that moves many blocks and puts the ends of their lines where they are itself.
-  void ShiftBy(std::int32_t dx, std::int32_t dy);
+  void ShiftBy(SimModel* model, std::int32_t dx, std::int32_t dy);
   // The smallest rectangle holding `rect` and every variable's position, edges included.
   Rect Extent() const;
 
   std::string InputReference(std::size_t index) const;
   std::string OutputReference(std::size_t index) const;
 
-  SimModel* model = nullptr;
-  std::string name;
+  // Plain data: none of these is part of a port reference or a line's end.
   std::int32_t type = 0;
-  Rect rect{0, 0, kDefaultWidth, kDefaultHeight};
   std::int32_t selected = 0;
-  std::vector<ComVariable> inputs;
-  std::vector<ComVariable> outputs;
   std::string dll_path;
   std::string function_name;
   std::string comment;
@@ -110,8 +128,10 @@ class TarnComponent {
   std::int32_t max_inputs = 100;
   std::int32_t min_outputs = 0;
   std::int32_t max_outputs = 100;
-  DynamicLibrary library_handle;
-  StepFunction step_function = nullptr;
+
+ protected:
+  // For a kind that fixes an input's value while no line feeds it (no line refers to it).
+  void SetInputDefault(std::size_t index, double value) { inputs_.at(index).default_value = value; }
 
  private:
   bool CanAdd(Frontend& frontend, std::size_t count, std::int32_t maximum, const char* format,
@@ -119,13 +139,17 @@ class TarnComponent {
   bool CanDelete(Frontend& frontend, std::size_t count, std::int32_t minimum,
                  const char* format) const;
   // Checks the new name against the block's variables and rewrites the lines using the old one.
-  bool RenameVariable(Frontend& frontend, ComVariable& variable, const std::string& new_name,
-                      bool is_input);
+  bool RenameVariable(SimModel* model, Frontend& frontend, ComVariable& variable,
+                      const std::string& new_name, bool is_input);
   // Puts the ends of the lines at the inputs (or outputs) where those variables now are.
-  void FollowLines(bool of_inputs, bool reset_routes);
-  void RespaceInputs();
-  void RespaceOutputs();
-  std::string LibraryPath(const std::string& app_dir) const;
+  void FollowLines(SimModel* model, bool of_inputs, bool reset_routes) const;
+  void RespaceInputs(SimModel* model);
+  void RespaceOutputs(SimModel* model);
+
+  std::string name_;
+  Rect rect_{0, 0, kDefaultWidth, kDefaultHeight};
+  std::vector<ComVariable> inputs_;
+  std::vector<ComVariable> outputs_;
 };
 
 }  // namespace tarn

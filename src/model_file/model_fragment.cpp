@@ -31,7 +31,7 @@ const TarnComponent* PortBlock(const std::unordered_map<std::string, const TarnC
   for (const PortSplit split : PortSplits(reference)) {
     const auto it = blocks.find(std::string(split.block));
     if (it == blocks.end()) continue;
-    const auto& variables = input ? it->second->inputs : it->second->outputs;
+    const auto& variables = input ? it->second->inputs() : it->second->outputs();
     if (std::any_of(variables.begin(), variables.end(),
                     [&](const ComVariable& v) { return v.name == split.variable; })) {
       return it->second;
@@ -47,8 +47,9 @@ std::string ModelFragmentText(const SimModel& model, const std::vector<TarnCompo
   std::vector<const TarnComponent*> written;
   for (const TarnComponent* block : blocks) {
     written.push_back(block);
-    for (std::size_t i = 0; i < block->inputs.size(); ++i) inputs.insert(block->InputReference(i));
-    for (std::size_t j = 0; j < block->outputs.size(); ++j) {
+    for (std::size_t i = 0; i < block->inputs().size(); ++i)
+      inputs.insert(block->InputReference(i));
+    for (std::size_t j = 0; j < block->outputs().size(); ++j) {
       outputs.insert(block->OutputReference(j));
     }
   }
@@ -67,7 +68,7 @@ std::optional<ModelFragment> ReadModelFragment(Frontend& frontend, std::string_v
   if (LoadModelText(frontend, text, read, settings) == 0) return std::nullopt;
   ModelFragment fragment;
   std::unordered_map<std::string, const TarnComponent*> by_name;
-  for (const auto& block : read.components) by_name.emplace(block->name, block.get());
+  for (const auto& block : read.components) by_name.emplace(block->name(), block.get());
   for (const ConnLine& line : read.connections) {
     if (PortBlock(by_name, line.inport, true) != nullptr &&
         PortBlock(by_name, line.outport, false) != nullptr) {
@@ -89,13 +90,7 @@ void PlaceFragment(ModelFragment& fragment, std::optional<Point> at) {
   const std::int64_t want_dy = at ? std::int64_t{at->y} - extent.top : kPasteOffset;
   const std::int32_t dx = LimitShift(want_dx, extent.left, extent.right);
   const std::int32_t dy = LimitShift(want_dy, extent.top, extent.bottom);
-  for (auto& block : fragment.blocks) {
-    block->rect = {block->rect.left + dx, block->rect.top + dy, block->rect.right + dx,
-                   block->rect.bottom + dy};
-    for (auto* variables : {&block->inputs, &block->outputs}) {
-      for (auto& v : *variables) v.position = {v.position.x + dx, v.position.y + dy};
-    }
-  }
+  for (auto& block : fragment.blocks) block->ShiftBy(nullptr, dx, dy);
   for (ConnLine& line : fragment.lines) {
     line.start_point = {line.start_point.x + dx, line.start_point.y + dy};
     line.end_point = {line.end_point.x + dx, line.end_point.y + dy};
@@ -111,7 +106,7 @@ bool AddFragment(SimModel& model, CommandHistory& history, ModelFragment fragmen
   if (fragment.blocks.empty()) return false;
   // Names as copied, to re-point the lines once the blocks have their names in this model.
   std::unordered_map<std::string, const TarnComponent*> copied;
-  for (const auto& block : fragment.blocks) copied.emplace(block->name, block.get());
+  for (const auto& block : fragment.blocks) copied.emplace(block->name(), block.get());
   struct Ends {
     const TarnComponent* from;
     std::string output;
@@ -122,14 +117,14 @@ bool AddFragment(SimModel& model, CommandHistory& history, ModelFragment fragmen
   for (const ConnLine& line : fragment.lines) {
     const TarnComponent* from = PortBlock(copied, line.outport, false);
     const TarnComponent* to = PortBlock(copied, line.inport, true);
-    ends.push_back({from, line.outport.substr(from->name.size() + 1), to,
-                    line.inport.substr(to->name.size() + 1)});
+    ends.push_back({from, line.outport.substr(from->name().size() + 1), to,
+                    line.inport.substr(to->name().size() + 1)});
   }
   // The names are settled before the command: AddBlocks keeps them.
   model.MakeNamesUnique(fragment.blocks);
   for (std::size_t i = 0; i < fragment.lines.size(); ++i) {
-    fragment.lines[i].outport = PortReference(ends[i].from->name, ends[i].output);
-    fragment.lines[i].inport = PortReference(ends[i].to->name, ends[i].input);
+    fragment.lines[i].outport = PortReference(ends[i].from->name(), ends[i].output);
+    fragment.lines[i].inport = PortReference(ends[i].to->name(), ends[i].input);
   }
   return AddBlocks(model, history, std::move(fragment.blocks), std::move(fragment.lines));
 }

@@ -112,16 +112,18 @@ std::unique_ptr<TarnComponent> ReadComponent(Frontend& frontend, pugi::xml_node 
   const std::int32_t type = element.Int("type");
   auto block = CreateBlock(type);
   ReadSettings(*block, element);
-  block->name = element.Text("name");
+  block->DefineName(element.Text("name"));
   block->type = type;
   block->dll_path = element.Text("dll_path");
   block->function_name = element.Text("function_name");
   block->comment = TextContent(element.Child("comment").node());
   const ElementReader rect = element.Child("rect");
-  block->rect.left = rect.Coordinate("left");
-  block->rect.right = rect.Coordinate("right");
-  block->rect.top = rect.Coordinate("top");
-  block->rect.bottom = rect.Coordinate("bottom");
+  Rect bounds;
+  bounds.left = rect.Coordinate("left");
+  bounds.right = rect.Coordinate("right");
+  bounds.top = rect.Coordinate("top");
+  bounds.bottom = rect.Coordinate("bottom");
+  block->DefineRect(bounds);
 
   auto type_code = [](pugi::xml_node variable) {
     const pugi::xml_attribute type_text = variable.attribute("type");
@@ -134,14 +136,14 @@ std::unique_ptr<TarnComponent> ReadComponent(Frontend& frontend, pugi::xml_node 
     const std::string name = variable.Text("name");
     const double default_value = variable.Real("default_value");
     variable.Child("position").ReadPoint();  // required, though placing follows the rectangle
-    block->AddInput(frontend, name, type_code(input), default_value);
+    block->AddInput(nullptr, frontend, name, type_code(input), default_value);
   }
   index = 0;
   for (pugi::xml_node output : element.Child("outputs").node().children("output")) {
     const ElementReader variable(output, where + "的第 " + std::to_string(++index) + " 个输出");
     const std::string name = variable.Text("name");
     variable.Child("position").ReadPoint();
-    block->AddOutput(frontend, name, type_code(output));
+    block->AddOutput(nullptr, frontend, name, type_code(output));
   }
   return block;
 }
@@ -151,11 +153,11 @@ class PortPositions {
  public:
   explicit PortPositions(const SimModel& model) {
     for (const auto& block : model.components) {
-      for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-        inputs_.try_emplace(block->InputReference(i), block->inputs[i].position);
+      for (std::size_t i = 0; i < block->inputs().size(); ++i) {
+        inputs_.try_emplace(block->InputReference(i), block->inputs()[i].position);
       }
-      for (std::size_t j = 0; j < block->outputs.size(); ++j) {
-        const Point p = block->outputs[j].position;
+      for (std::size_t j = 0; j < block->outputs().size(); ++j) {
+        const Point p = block->outputs()[j].position;
         outputs_.try_emplace(block->OutputReference(j), ConnLine::StartAtOutput(p));
       }
     }

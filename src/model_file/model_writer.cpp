@@ -98,7 +98,7 @@ void AppendSettings(pugi::xml_node special, const TarnComponent& block) {
 
 void AppendComponent(pugi::xml_node components, const TarnComponent& block) {
   pugi::xml_node node = components.append_child("component");
-  SetText(node, "name", block.name);
+  SetText(node, "name", block.name());
   SetInt(node, "type", block.type);
   SetText(node, "dll_path", block.dll_path);
   SetText(node, "function_name", block.function_name);
@@ -107,14 +107,14 @@ void AppendComponent(pugi::xml_node components, const TarnComponent& block) {
       IsWritable(block.comment) ? block.comment : WritableText(block.comment);
   if (!comment_text.empty()) comment.text().set(comment_text.c_str());
   pugi::xml_node rect = node.append_child("rect");
-  SetInt(rect, "left", block.rect.left);
-  SetInt(rect, "right", block.rect.right);
-  SetInt(rect, "top", block.rect.top);
-  SetInt(rect, "bottom", block.rect.bottom);
+  SetInt(rect, "left", block.rect().left);
+  SetInt(rect, "right", block.rect().right);
+  SetInt(rect, "top", block.rect().top);
+  SetInt(rect, "bottom", block.rect().bottom);
   pugi::xml_node inputs = node.append_child("inputs");
-  for (const auto& input : block.inputs) AppendVariable(inputs, "input", input, true);
+  for (const auto& input : block.inputs()) AppendVariable(inputs, "input", input, true);
   pugi::xml_node outputs = node.append_child("outputs");
-  for (const auto& output : block.outputs) AppendVariable(outputs, "output", output, false);
+  for (const auto& output : block.outputs()) AppendVariable(outputs, "output", output, false);
   AppendSettings(node.append_child("special"), block);
 }
 

@@ -51,8 +51,8 @@ std::optional<Parameter> FindParameter(const SimModel& model, std::string_view n
     TarnComponent* block = model.FindComponent(std::string(split.block));
     if (block == nullptr) continue;
     if (first_block == nullptr) first_block = block;
-    for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-      if (block->inputs[i].name == split.variable) return Parameter{block, true, i};
+    for (std::size_t i = 0; i < block->inputs().size(); ++i) {
+      if (block->inputs()[i].name == split.variable) return Parameter{block, true, i};
     }
     const std::vector<Setting> settings = block->Settings();
     for (std::size_t i = 0; i < settings.size(); ++i) {
@@ -65,7 +65,7 @@ std::optional<Parameter> FindParameter(const SimModel& model, std::string_view n
     error = "未知的参数" + Quoted(name) + "：模型中没有组件" + Quoted(last_split->block);
   } else {
     error =
-        "未知的参数" + Quoted(name) + "：组件" + Quoted(first_block->name) + "没有这个输入或设定";
+        "未知的参数" + Quoted(name) + "：组件" + Quoted(first_block->name()) + "没有这个输入或设定";
   }
   return std::nullopt;
 }
@@ -76,11 +76,11 @@ bool SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
   if (!parameter) return false;
   TarnComponent& block = *parameter->block;
   if (parameter->is_input) {
-    const ComVariable input = block.inputs[parameter->index];
+    const ComVariable input = block.inputs()[parameter->index];
     const auto number = Convert(input.default_value, name, value, error);
     if (!number) return false;
     EditBlock(model, history, block, [&] {
-      return block.ModifyInput(frontend, parameter->index, input.name, input.type,
+      return block.ModifyInput(&model, frontend, parameter->index, input.name, input.type,
                                std::get<double>(*number));
     });
     return true;
@@ -89,7 +89,7 @@ bool SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
   const auto setting = Convert(properties.settings[parameter->index], name, value, error);
   if (!setting) return false;
   properties.settings[parameter->index] = *setting;
-  EditBlock(model, history, block, [&] { block.ApplyProperties(frontend, properties); });
+  EditBlock(model, history, block, [&] { block.ApplyProperties(&model, frontend, properties); });
   return true;
 }
 

@@ -234,21 +234,21 @@ std::vector<VariableItem> SplitOutputList(std::string_view text) {
 std::unique_ptr<TarnComponent> CreateBlockFromEntry(const LibraryEntry& entry, Point upper_left,
                                                     Frontend& frontend) {
   auto block = CreateBlock(entry.type);
-  block->name = entry.name;
+  block->DefineName(entry.name);
   // The whole block inside the coordinate range, whatever point a caller passes.
   const std::int32_t x =
       std::clamp(upper_left.x, -kMaxCoordinate, kMaxCoordinate - TarnComponent::kDefaultWidth);
   const std::int32_t y =
       std::clamp(upper_left.y, -kMaxCoordinate, kMaxCoordinate - TarnComponent::kDefaultHeight);
-  block->rect = {x, y, x + TarnComponent::kDefaultWidth, y + TarnComponent::kDefaultHeight};
+  block->DefineRect({x, y, x + TarnComponent::kDefaultWidth, y + TarnComponent::kDefaultHeight});
   block->type = entry.type;
   block->dll_path = entry.dllPath;
   block->function_name = entry.funcName;
   for (const VariableItem& input : SplitInputList(entry.inputs)) {
-    block->AddInput(frontend, input.name, input.type, input.default_value);
+    block->AddInput(nullptr, frontend, input.name, input.type, input.default_value);
   }
   for (const VariableItem& output : SplitOutputList(entry.outputs)) {
-    block->AddOutput(frontend, output.name, output.type);
+    block->AddOutput(nullptr, frontend, output.name, output.type);
   }
   return block;
 }

@@ -123,8 +123,8 @@ class ModelCore {
     py::list blocks;
     for (const auto& block : model_.components) {
       py::list inputs;
-      for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-        const ComVariable& input = block->inputs[i];
+      for (std::size_t i = 0; i < block->inputs().size(); ++i) {
+        const ComVariable& input = block->inputs()[i];
         // The first line ending at an input feeds it, as in a run.
         const auto& places = model_.LinesAtInport(block->InputReference(i));
         const std::string source =
@@ -132,15 +132,15 @@ class ModelCore {
         inputs.append(py::make_tuple(input.name, input.default_value, source));
       }
       py::list outputs;
-      for (const ComVariable& output : block->outputs) outputs.append(output.name);
+      for (const ComVariable& output : block->outputs()) outputs.append(output.name);
       py::dict settings;
       for (const Setting& setting : block->Settings()) {
         std::visit([&](const auto& value) { settings[py::str(setting.name)] = value; },
                    setting.value);
       }
-      const Rect& r = block->rect;
+      const Rect& r = block->rect();
       py::dict info;
-      info["name"] = block->name;
+      info["name"] = block->name();
       info["kind"] = block->type;
       info["rect"] = py::make_tuple(r.left, r.top, r.right, r.bottom);
       info["inputs"] = inputs;
@@ -208,12 +208,12 @@ class ModelCore {
         for (const auto& block : model_.components) {
           auto* monitor = dynamic_cast<Tarn_output_monitor*>(block.get());
           if (monitor == nullptr) continue;
-          Curves curves{monitor->name, {}, {}};
+          Curves curves{monitor->name(), {}, {}};
           MonitorRecord& record = monitor->record;
           std::unordered_map<std::string, int> seen{{"time", 1}};
-          const std::size_t count = std::min(record.curve_count(), monitor->inputs.size());
+          const std::size_t count = std::min(record.curve_count(), monitor->inputs().size());
           for (std::size_t i = 0; i < count; ++i) {
-            const ComVariable& input = monitor->inputs[i];
+            const ComVariable& input = monitor->inputs()[i];
             std::string key = input.source.empty() ? input.name : input.source;
             if (const int n = ++seen[key]; n > 1) key += "#" + std::to_string(n);
             curves.keys.push_back(std::move(key));
@@ -273,7 +273,7 @@ class ModelCore {
     std::vector<std::string> names;
     for (const auto& block : model_.components) {
       if (dynamic_cast<const Tarn_output_monitor*>(block.get()) != nullptr) {
-        names.push_back(block->name);
+        names.push_back(block->name());
       }
     }
     return names;
@@ -293,7 +293,7 @@ class ModelCore {
     py::list findings;
     for (const Finding& finding : CheckModel(model_)) {
       py::list names;
-      for (const std::size_t b : finding.blocks) names.append(model_.components[b]->name);
+      for (const std::size_t b : finding.blocks) names.append(model_.components[b]->name());
       findings.append(py::make_tuple(FindingKindName(finding.kind), names, finding.text));
     }
     return findings;

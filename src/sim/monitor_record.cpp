@@ -97,7 +97,6 @@ void MonitorRecord::Free() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   file_size_ = 0;
-  writes_ = 0;
   chunks_.clear();
   chunks_.shrink_to_fit();
   tail_.reset();
@@ -173,11 +172,9 @@ std::string MonitorRecord::WriteChunk(const double* data, std::uint64_t offset) 
   if (fd_ < 0) {
     if (std::string failure = OpenFile(); !failure.empty()) return failure;
   }
-  ++writes_;
   int error = 0;
-  if (writes_ == storage_.failing_write) error = ENOSPC;
   const char* bytes = reinterpret_cast<const char*>(data);
-  std::size_t left = error == 0 ? chunk_bytes_ : 0;
+  std::size_t left = chunk_bytes_;
   while (left > 0) {
     const ssize_t written = pwrite(fd_, bytes, left, static_cast<off_t>(offset));
     if (written < 0 && errno == EINTR) continue;

@@ -37,9 +37,6 @@ class MonitorRecord {
     std::size_t memory_budget = kMemoryBudget;  // bytes of chunks kept in memory
     std::string spill_dir;                      // folder of the temporary file; empty: the
                                                 // user's cache folder
-    // For tests: the write to the temporary file with this number (from 1, counted per
-    // record) fails as on a full disk; 0 fails none.
-    std::size_t failing_write = 0;
   };
 
   MonitorRecord() = default;
@@ -167,7 +164,6 @@ class MonitorRecord {
   std::string spill_dir_;
   int fd_ = -1;
   std::uint64_t file_size_ = 0;
-  std::size_t writes_ = 0;
   // Blocks read from the file: two ways per set, keyed by block number (see FileSample).
   mutable std::unique_ptr<double[]> cache_;
   mutable std::vector<std::uint64_t> cache_keys_;

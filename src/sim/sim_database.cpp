@@ -38,18 +38,4 @@ std::string SimDatabase::GetValueMessage(const std::string& name) {
   return "获取数据库元素 " + name + " 的值出错";
 }
 
-double SimDatabase::GetValue(Frontend& frontend, const std::string& name) const {
-  if (const auto i = Find(name)) return values_[*i];
-  frontend.ShowMessage(GetValueMessage(name));
-  return 0.0;
-}
-
-void SimDatabase::SetValue(Frontend& frontend, const std::string& name, double value) {
-  if (const auto i = Find(name)) {
-    values_[*i] = value;
-    return;
-  }
-  frontend.ShowMessage("设定数据库元素 " + name + " 的值出错");
-}
-
 }  // namespace tarn

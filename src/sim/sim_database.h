@@ -18,14 +18,13 @@ class SimDatabase {
   // Index of the element named `name`, created with 0 unless it exists; nothing after the
   // message when the table cannot grow.
   std::optional<std::size_t> CreateElement(Frontend& frontend, const std::string& name);
-  double GetValue(Frontend& frontend, const std::string& name) const;
-  void SetValue(Frontend& frontend, const std::string& name, double value);
 
   std::optional<std::size_t> Find(const std::string& name) const;
   std::size_t Size() const { return values_.size(); }
   // Valid until the next element is created.
   double* Cells() { return values_.data(); }
 
+  // What a run reports when an input names no cell.
   static std::string GetValueMessage(const std::string& name);
 
  private:

@@ -31,16 +31,16 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
   const RunContext block_context{frontend, app_dir_, &result_files_};
 
   for (const auto& block : model_.components) {
-    if (block->inputs.size() > static_cast<std::size_t>(kMaxPorts)) {
+    if (block->inputs().size() > static_cast<std::size_t>(kMaxPorts)) {
       frontend.ShowMessage(StrPrintf("抱歉，组件%s的输入接口为%d个，超出当前版本的最大允许值%d个",
-                                     block->name.c_str(), static_cast<int>(block->inputs.size()),
-                                     kMaxPorts));
+                                     block->name().c_str(),
+                                     static_cast<int>(block->inputs().size()), kMaxPorts));
       return 0;
     }
-    if (block->outputs.size() > static_cast<std::size_t>(kMaxPorts)) {
+    if (block->outputs().size() > static_cast<std::size_t>(kMaxPorts)) {
       frontend.ShowMessage(StrPrintf("抱歉，组件%s的输出接口为%d个，超出当前版本的最大允许值%d个",
-                                     block->name.c_str(), static_cast<int>(block->outputs.size()),
-                                     kMaxPorts));
+                                     block->name().c_str(),
+                                     static_cast<int>(block->outputs().size()), kMaxPorts));
       return 0;
     }
   }
@@ -55,26 +55,24 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
   for (const auto& line : model_.connections) feeding.try_emplace(line.inport, &line.outport);
 
   for (const auto& block : model_.components) {
-    for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-      ComVariable& input = block->inputs[i];
-      input.source.clear();
+    for (std::size_t i = 0; i < block->inputs().size(); ++i) {
       const auto it = feeding.find(block->InputReference(i));
-      if (it != feeding.end()) input.source = *it->second;
+      block->SetInputSource(i, it != feeding.end() ? *it->second : std::string());
     }
     if (block->Init(block_context) == 0) {
-      frontend.ShowMessage(StrPrintf("%s初始化失败", block->name.c_str()));
+      frontend.ShowMessage(StrPrintf("%s初始化失败", block->name().c_str()));
       return 0;
     }
   }
 
   database_.Clear();
   for (const auto& block : model_.components) {
-    for (std::size_t j = 0; j < block->outputs.size(); ++j) {
+    for (std::size_t j = 0; j < block->outputs().size(); ++j) {
       database_.CreateElement(frontend, block->OutputReference(j));
     }
   }
   for (const auto& block : model_.components) {
-    for (std::size_t i = 0; i < block->inputs.size(); ++i) {
+    for (std::size_t i = 0; i < block->inputs().size(); ++i) {
       database_.CreateElement(frontend, block->InputReference(i));
     }
   }
@@ -104,11 +102,11 @@ bool SimEngine::BuildPlan() {
     BlockPlan plan;
     plan.block = block.get();
     plan.first_input = static_cast<std::uint32_t>(inputs_.size());
-    plan.input_count = static_cast<std::uint32_t>(block->inputs.size());
+    plan.input_count = static_cast<std::uint32_t>(block->inputs().size());
     plan.first_output = static_cast<std::uint32_t>(outputs_.size());
-    plan.output_count = static_cast<std::uint32_t>(block->outputs.size());
-    for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-      const ComVariable& input = block->inputs[i];
+    plan.output_count = static_cast<std::uint32_t>(block->outputs().size());
+    for (std::size_t i = 0; i < block->inputs().size(); ++i) {
+      const ComVariable& input = block->inputs()[i];
       InputPlan in;
       in.own = cell_of(block->InputReference(i));
       in.default_value = input.default_value;
@@ -123,7 +121,7 @@ bool SimEngine::BuildPlan() {
       }
       inputs_.push_back(in);
     }
-    for (std::size_t j = 0; j < block->outputs.size(); ++j) {
+    for (std::size_t j = 0; j < block->outputs().size(); ++j) {
       outputs_.push_back(cell_of(block->OutputReference(j)));
     }
     blocks_.push_back(plan);

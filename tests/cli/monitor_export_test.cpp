@@ -52,11 +52,11 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
 TEST(MonitorCsv, QuotesWhereNeededAndWritesExactNumbers) {
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
-  for (const char* name : {"a", "b", "c", "d"}) monitor.AddInput(frontend, name, 1001, 0);
-  monitor.inputs[0].source = "Sine.y";
-  monitor.inputs[1].source = "A,\"B\".y";
+  for (const char* name : {"a", "b", "c", "d"}) monitor.AddInput(nullptr, frontend, name, 1001, 0);
+  monitor.SetInputSource(0, "Sine.y");
+  monitor.SetInputSource(1, "A,\"B\".y");
   // A line break inside a name must not start a row.
-  monitor.inputs[3].source = "x\ny\t<&>.v";
+  monitor.SetInputSource(3, "x\ny\t<&>.v");
   RecordSamples(monitor, {0, 0.1, 0.30000000000000004},
                 {{1, 2, 3}, {-0.5, 1e-300, 1.0 / 3}, {0, 0, 0}, {4, 5, 6}});
   EXPECT_EQ(MonitorCsv(monitor),
@@ -90,9 +90,9 @@ TEST(MonitorCsv, HeaderFieldsThatWouldRunAsFormulasAreQuoted) {
   };
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
-  monitor.AddInput(frontend, "a", 1001, 0);
+  monitor.AddInput(nullptr, frontend, "a", 1001, 0);
   for (const auto& c : cases) {
-    monitor.inputs[0].source = c.source;
+    monitor.SetInputSource(0, c.source);
     EXPECT_EQ(MonitorCsvHeader(monitor), std::string("time,") + c.field + "\r\n") << c.source;
   }
 }
@@ -168,7 +168,7 @@ TEST(MonitorExport, StreamedFilesMatchTheRecordOfTheRun) {
         if (monitor == nullptr) continue;
         ++monitors;
         ASSERT_EQ(monitor->record.size(), static_cast<std::size_t>(engine.steps_done)) << label;
-        const std::string base = dir.File("out/" + SafeFileName(monitor->name));
+        const std::string base = dir.File("out/" + SafeFileName(monitor->name()));
         EXPECT_EQ(ReadFile(base + ".csv"), MonitorCsv(*monitor)) << label;
         EXPECT_EQ(ReadFile(base + ".svg"), MonitorSvg(*monitor, colour)) << label;
       }
@@ -181,7 +181,7 @@ TEST(MonitorExport, StreamedFilesMatchTheRecordOfTheRun) {
   SimModel model;
   auto& monitor =
       AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}, {"b"}}, {});
-  monitor.inputs[0].source = "x,\"y\".a";
+  monitor.SetInputSource(0, "x,\"y\".a");
   std::string error;
   MonitorExport out(model, dir.File("special"));
   ASSERT_TRUE(out.Start(error)) << error;

@@ -304,7 +304,7 @@ TEST_F(TarnRun, CheckAndSortTheExamples) {
   SimSettings settings;
   ASSERT_EQ(LoadModelFile(frontend, dir.File("sorted.msm"), model, settings), 1);
   std::vector<std::string> names;
-  for (const auto& block : model.components) names.push_back(block->name);
+  for (const auto& block : model.components) names.push_back(block->name());
   EXPECT_EQ(names, (std::vector<std::string>{"Clock", "Late", "Early", "Counter", "Timing"}));
   EXPECT_EQ(Run({"--check", "sorted.msm"}).out, counter);
 }
@@ -391,10 +391,10 @@ TEST_F(TarnRun, SetChangesParametersForTheRunAndTheSavedCopy) {
   SimModel model;
   SimSettings settings;
   ASSERT_EQ(LoadModelFile(frontend, dir.File("lag.msm"), model, settings), 1);
-  EXPECT_EQ(model.FindComponent("Lag")->inputs[2].default_value, 0.25);
+  EXPECT_EQ(model.FindComponent("Lag")->inputs()[2].default_value, 0.25);
   EXPECT_EQ(std::get<double>(model.FindComponent("Step")->Settings()[2].value), 0.1);
   ASSERT_EQ(LoadModelFile(frontend, dir.File("variant.msm"), model, settings), 1);
-  EXPECT_EQ(model.FindComponent("M")->inputs[0].default_value, 5.0);
+  EXPECT_EQ(model.FindComponent("M")->inputs()[0].default_value, 5.0);
   const auto& out = *static_cast<Tarn_output_filer*>(model.FindComponent("Out0"));
   EXPECT_EQ(out.file_name, "b.txt");
   EXPECT_EQ(out.with_time, 0);
@@ -477,11 +477,11 @@ TEST_F(TarnRun, DiagramIsTheWholeModelAsSvg) {
   for (const pugi::xml_node& node : root.children("text")) texts.insert(node.text().get());
   for (std::size_t i = 0; i < model.components.size(); ++i) {
     const TarnComponent& block = *model.components[i];
-    EXPECT_TRUE(texts.count(block.name + "(" + std::to_string(i) + ")")) << block.name;
-    EXPECT_LE(left, block.rect.left);
-    EXPECT_LE(top, block.rect.top);
-    EXPECT_GE(left + width, block.rect.right);
-    EXPECT_GE(top + height, block.rect.bottom + 10);  // the caption below
+    EXPECT_TRUE(texts.count(block.name() + "(" + std::to_string(i) + ")")) << block.name();
+    EXPECT_LE(left, block.rect().left);
+    EXPECT_LE(top, block.rect().top);
+    EXPECT_GE(left + width, block.rect().right);
+    EXPECT_GE(top + height, block.rect().bottom + 10);  // the caption below
   }
 
   const auto combined =

@@ -22,7 +22,7 @@ class MonitorData {
  public:
   MonitorData(std::vector<double> times, std::vector<std::vector<double>> values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
-      monitor.AddInput(frontend, "in" + std::to_string(i), 1001, 0);
+      monitor.AddInput(nullptr, frontend, "in" + std::to_string(i), 1001, 0);
     }
     EXPECT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
     double inputs[100] = {};
@@ -231,7 +231,7 @@ TEST_F(CurveRun, SineScalesOverTheDefaultTimeSettings) {
 
 TEST(CurveReadout, PicksTheStepNearestThePointer) {
   MonitorData data({0, 0.5, 1, 1.5}, {{1, 2, 3, 4}, {-1, -2, -3, -4}});
-  data.monitor.inputs[0].source = "Sine.y";  // the second input is unconnected
+  data.monitor.SetInputSource(0, "Sine.y");  // the second input is unconnected
   // Steps lie at x 60, 132, 204 and 276; the frame spans 60..347 by 50..242.
   struct Case {
     Point pointer;
@@ -522,7 +522,7 @@ TEST(CurveReadout, FollowsTheView) {
 
 TEST(CurveDrawing, ColourOption) {
   MonitorData data({0, 1, 2}, {{1, 2, 3}, {-1, 0, 1}});
-  data.monitor.inputs[0].source = "Sine.y";  // the second input is unconnected: its name shows
+  data.monitor.SetInputSource(0, "Sine.y");  // the second input is unconnected: its name shows
   const DisplayList plain = DrawMonitorCurves(data.monitor, kW, kH);
   const DisplayList coloured = DrawMonitorCurves(data.monitor, kW, kH, {0, 0, true});
   // The same picture with one colour per curve, and a legend above the frame.

@@ -28,7 +28,7 @@ class ClipboardTest : public ::testing::Test {
   }
   std::vector<std::string> Names(const SimModel& model) const {
     std::vector<std::string> names;
-    for (const auto& block : model.components) names.push_back(block->name);
+    for (const auto& block : model.components) names.push_back(block->name());
     return names;
   }
 
@@ -53,7 +53,7 @@ TEST_F(ClipboardTest, PasteRenamesRepointsAndKeepsOnlyLinesBetweenCopiedBlocks) 
   EXPECT_EQ(target.connections[0].outport, "Gain.k0.y");
   EXPECT_EQ(target.connections[0].inport, "Sum.a");
   // Offset from the originals, lines along; the pasted blocks are the selection.
-  EXPECT_EQ(target.components[1]->rect.left, source.components[0]->rect.left + 20);
+  EXPECT_EQ(target.components[1]->rect().left, source.components[0]->rect().left + 20);
   EXPECT_EQ(target.connections[0].end_point.x, source.connections[0].end_point.x + 20);
   EXPECT_EQ(target.components[0]->selected, 0);
   EXPECT_EQ(target.components[2]->selected, 1);

@@ -26,12 +26,12 @@ bool InRange(Point p) {
 // Every coordinate the model file stores.
 void ExpectAllInRange(const SimModel& model) {
   for (const auto& block : model.components) {
-    const Rect& r = block->rect;
+    const Rect& r = block->rect();
     EXPECT_TRUE(InRange(r.left) && InRange(r.top) && InRange(r.right) && InRange(r.bottom))
-        << block->name;
-    for (const auto* variables : {&block->inputs, &block->outputs}) {
+        << block->name();
+    for (const auto* variables : {&block->inputs(), &block->outputs()}) {
       for (const auto& v : *variables) {
-        EXPECT_TRUE(InRange(v.position)) << block->name << '.' << v.name;
+        EXPECT_TRUE(InRange(v.position)) << block->name() << '.' << v.name;
       }
     }
   }
@@ -51,7 +51,7 @@ void ExpectLoadsAgain(const SimModel& model) {
   EXPECT_TRUE(frontend.messages.empty());
   ASSERT_EQ(loaded.components.size(), model.components.size());
   for (std::size_t i = 0; i < model.components.size(); ++i) {
-    EXPECT_EQ(loaded.components[i]->rect, model.components[i]->rect);
+    EXPECT_EQ(loaded.components[i]->rect(), model.components[i]->rect());
   }
 }
 
@@ -69,8 +69,8 @@ TEST(CoordinateLimits, DroppedBlocksLieInsideTheRange) {
     RecordingFrontend frontend;
     SimModel model;
     model.AddComponent(CreateBlockFromEntry(sum, drop, frontend));
-    EXPECT_EQ(model.components[0]->rect, rect) << drop.x << "," << drop.y;
-    EXPECT_EQ(model.components[0]->outputs[0].position.x, rect.right);
+    EXPECT_EQ(model.components[0]->rect(), rect) << drop.x << "," << drop.y;
+    EXPECT_EQ(model.components[0]->outputs()[0].position.x, rect.right);
     ExpectAllInRange(model);
   }
 }
@@ -93,18 +93,18 @@ TEST(CoordinateLimits, MovesStopAtTheEdgeOfTheRange) {
     RecordingFrontend frontend;
     SimModel model;
     auto& a = AddBlock(model, frontend, kTypeSum, "A", {}, {});
-    a.rect = {c.from.x, c.from.y, c.from.x + 100, c.from.y + 120};
-    a.AddInput(frontend, "a", 1001, 0);
-    a.AddOutput(frontend, "y", 1001);
+    a.DefineRect({c.from.x, c.from.y, c.from.x + 100, c.from.y + 120});
+    a.AddInput(&model, frontend, "a", 1001, 0);
+    a.AddOutput(&model, frontend, "y", 1001);
     AddBlock(model, frontend, kTypeSum, "B", {{"u"}}, {"v"});
     Connect(model, "A.y", "B.u");
     Connect(model, "B.v", "A.a");
-    a.MoveBy(c.by.x, c.by.y);
-    EXPECT_EQ(a.rect, (Rect{c.to.x, c.to.y, c.to.x + 100, c.to.y + 120}))
+    a.MoveBy(&model, c.by.x, c.by.y);
+    EXPECT_EQ(a.rect(), (Rect{c.to.x, c.to.y, c.to.x + 100, c.to.y + 120}))
         << c.by.x << "," << c.by.y;
     // The lines still end on the variables.
-    EXPECT_EQ(model.connections[1].end_point, a.inputs[0].position);
-    EXPECT_EQ(model.connections[0].start_point.y, a.outputs[0].position.y);
+    EXPECT_EQ(model.connections[1].end_point, a.inputs()[0].position);
+    EXPECT_EQ(model.connections[0].start_point.y, a.outputs()[0].position.y);
     ExpectAllInRange(model);
     ExpectLoadsAgain(model);
   }
@@ -117,7 +117,7 @@ TEST(CoordinateLimits, DraggedSelectionStopsAsOneAtTheEdge) {
   PanelEditor editor{model, history, frontend};
   auto& a = AddBlock(model, frontend, kTypeSum, "A", {{"a"}}, {"y"});
   auto& b = AddBlock(model, frontend, kTypeSum, "B", {{"a"}}, {"y"});
-  b.MoveBy(-300, 0);
+  b.MoveBy(&model, -300, 0);
   Connect(model, "A.y", "B.a");
   Connect(model, "B.y", "A.a");
   editor.LeftButtonDown({50, 50}, false, false);
@@ -125,19 +125,19 @@ TEST(CoordinateLimits, DraggedSelectionStopsAsOneAtTheEdge) {
   ASSERT_TRUE(a.selected && b.selected);
   // The pointer runs far past the edge and then comes back; the blocks keep their distance.
   EXPECT_TRUE(editor.MouseMove({kMax, 60}, true));
-  EXPECT_EQ(a.rect.right, kMax);
+  EXPECT_EQ(a.rect().right, kMax);
   EXPECT_FALSE(editor.MouseMove({kMax + 50, 60}, true));  // nothing moved, nothing to repaint
   EXPECT_TRUE(editor.MouseMove({kIntMax, kIntMax}, true));
-  EXPECT_EQ(a.rect.right, kMax);
-  EXPECT_EQ(a.rect.bottom, kMax);
+  EXPECT_EQ(a.rect().right, kMax);
+  EXPECT_EQ(a.rect().bottom, kMax);
   EXPECT_TRUE(editor.MouseMove({kIntMin, kIntMin}, true));
-  EXPECT_EQ(b.rect.left, -kMax);
-  EXPECT_EQ(b.rect.top, -kMax);
-  EXPECT_EQ(a.rect.left - b.rect.left, 300);
-  EXPECT_EQ(a.rect.top, b.rect.top);
+  EXPECT_EQ(b.rect().left, -kMax);
+  EXPECT_EQ(b.rect().top, -kMax);
+  EXPECT_EQ(a.rect().left - b.rect().left, 300);
+  EXPECT_EQ(a.rect().top, b.rect().top);
   EXPECT_TRUE(editor.MouseMove({kIntMin + 7, kIntMin + 3}, true));
-  EXPECT_EQ(b.rect.left, -kMax + 7);
-  EXPECT_EQ(b.rect.top, -kMax + 3);
+  EXPECT_EQ(b.rect().left, -kMax + 7);
+  EXPECT_EQ(b.rect().top, -kMax + 3);
   editor.LeftButtonUp();
   ExpectAllInRange(model);
   ExpectLoadsAgain(model);

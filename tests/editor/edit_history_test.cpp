@@ -30,8 +30,9 @@ void ExpectIndexHolds(const SimModel& model) {
     outports.insert(model.connections[i].outport);
   }
   for (const auto& block : model.components) {
-    for (std::size_t k = 0; k < block->inputs.size(); ++k) inports.insert(block->InputReference(k));
-    for (std::size_t k = 0; k < block->outputs.size(); ++k) {
+    for (std::size_t k = 0; k < block->inputs().size(); ++k)
+      inports.insert(block->InputReference(k));
+    for (std::size_t k = 0; k < block->outputs().size(); ++k) {
       outports.insert(block->OutputReference(k));
     }
   }
@@ -55,8 +56,8 @@ void ExpectIndexHolds(const SimModel& model) {
 }
 
 Point Center(const TarnComponent& block) {
-  return {block.rect.left + (block.rect.right - block.rect.left) / 2,
-          block.rect.top + (block.rect.bottom - block.rect.top) / 2};
+  return {block.rect().left + (block.rect().right - block.rect().left) / 2,
+          block.rect().top + (block.rect().bottom - block.rect().top) / 2};
 }
 
 // Edits a model at random as a user would, through the panel's gestures, the variable dialog,
@@ -136,14 +137,15 @@ class RandomEditor {
     const std::int32_t type = kinds[Pick(std::size(kinds))];
     auto block = CreateBlock(type);
     block->type = type;
-    block->name = "B";
-    block->rect = {100 + Shift(), 100 + Shift(), 0, 0};
-    block->rect.right = block->rect.left + 100;
-    block->rect.bottom = block->rect.top + 120;
+    block->DefineName("B");
+    const std::int32_t left = 100 + Shift();
+    const std::int32_t top = 100 + Shift();
+    block->DefineRect({left, top, left + 100, top + 120});
     if (type != kTypeClock && type != kTypeSine && type != kTypeConstant && type != kTypeStep) {
-      block->AddInput(frontend, "u", 1001, 0);
+      block->AddInput(nullptr, frontend, "u", 1001, 0);
     }
-    if (type != kTypeFileOutput && type != kTypeMonitor) block->AddOutput(frontend, "y", 1001);
+    if (type != kTypeFileOutput && type != kTypeMonitor)
+      block->AddOutput(nullptr, frontend, "y", 1001);
     editor_.DropBlock(std::move(block));
   }
   void Move() {
@@ -164,9 +166,9 @@ class RandomEditor {
   void Connect() {
     TarnComponent* from = AnyBlock();
     TarnComponent* to = AnyBlock();
-    if (from == nullptr || from->outputs.empty() || to->inputs.empty()) return;
-    const Point out = from->outputs[Pick(from->outputs.size())].position;
-    const Point in = to->inputs[Pick(to->inputs.size())].position;
+    if (from == nullptr || from->outputs().empty() || to->inputs().empty()) return;
+    const Point out = from->outputs()[Pick(from->outputs().size())].position;
+    const Point in = to->inputs()[Pick(to->inputs().size())].position;
     editor_.LeftButtonDown({out.x + 2, out.y}, false, false);
     editor_.MouseMove({in.x - 2, in.y}, true);
     editor_.LeftButtonUp();
@@ -193,7 +195,7 @@ class RandomEditor {
   void Variables() {
     TarnComponent* block = AnyBlock();
     if (block == nullptr) return;
-    VariableEditing editing(*block, history_, frontend);
+    VariableEditing editing(&model_, *block, history_, frontend);
     const double value = Shift() / 7.0;
     frontend.variable_answers = {VariableInfo{"", Name(), "double", value}};
     switch (Pick(6)) {
@@ -204,18 +206,18 @@ class RandomEditor {
         editing.AddOutput();
         break;
       case 2:
-        editing.ModifyInput({Pick(block->inputs.size() + 1)});
+        editing.ModifyInput({Pick(block->inputs().size() + 1)});
         break;
       case 3:
-        editing.ModifyOutput({Pick(block->outputs.size() + 1)});
+        editing.ModifyOutput({Pick(block->outputs().size() + 1)});
         break;
       case 4:
         frontend.ok_cancel_answers = {true};
-        editing.DeleteInputs({Pick(block->inputs.size() + 1)});
+        editing.DeleteInputs({Pick(block->inputs().size() + 1)});
         break;
       default:
         frontend.ok_cancel_answers = {true};
-        editing.DeleteOutputs({Pick(block->outputs.size() + 1)});
+        editing.DeleteOutputs({Pick(block->outputs().size() + 1)});
         break;
     }
     frontend.variable_answers.clear();
@@ -226,7 +228,7 @@ class RandomEditor {
     if (block == nullptr) return;
     const double v = Shift() / 3.0;
     frontend.definition_answers = {
-        ComponentDefinition{Coin() ? Name() + "x" : block->name, "lib" + Name() + ".so", "f",
+        ComponentDefinition{Coin() ? Name() + "x" : block->name(), "lib" + Name() + ".so", "f",
                             Coin() ? "comment " + Name() : block->comment}};
     // New values of the kind's settings, one of each type as the kind describes them.
     std::vector<SettingValue> values;

@@ -12,11 +12,11 @@ TEST(PanelDrawing, LinesThenBlocksWithCaptionsArrowheadsAndLabels) {
   RecordingFrontend frontend;
   SimModel model;
   auto& sine = AddBlock(model, frontend, kTypeSine, "sin", {}, {});
-  sine.rect = {40, 30, 140, 150};
-  sine.AddOutput(frontend, "y", 1001);
+  sine.DefineRect({40, 30, 140, 150});
+  sine.AddOutput(&model, frontend, "y", 1001);
   auto& filer = AddBlock(model, frontend, kTypeFileOutput, "filer", {}, {});
-  filer.rect = {300, 30, 400, 150};
-  filer.AddInput(frontend, "x", 1001, 0);
+  filer.DefineRect({300, 30, 400, 150});
+  filer.AddInput(&model, frontend, "x", 1001, 0);
   filer.selected = 1;
   Connect(model, "sin.y", "filer.x");
   model.connections[0].selected = 1;
@@ -48,7 +48,7 @@ TEST(PanelDrawing, AViewDrawsWhatMeetsItAndSmallZoomsOnlyOutlinesAndLines) {
   for (int i = 0; i < 40; ++i) {
     auto& block =
         AddBlock(model, frontend, kTypeSum, "b" + std::to_string(i), {{"u"}, {"v"}}, {"y"});
-    block.MoveBy((i % 8) * 160, (i / 8) * 150);
+    block.MoveBy(&model, (i % 8) * 160, (i / 8) * 150);
   }
   for (int i = 1; i < 40; ++i) {
     Connect(model, "b" + std::to_string(i - 1) + ".y", "b" + std::to_string(i) + ".u");

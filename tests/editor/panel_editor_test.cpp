@@ -18,13 +18,13 @@ class PanelEditorTest : public ::testing::Test {
   PanelEditorTest() {
     AddBlock(model, frontend, kTypeSum, "A", {{"a"}, {"b"}}, {"y"});
     auto& b = AddBlock(model, frontend, kTypeSum, "B", {{"a"}, {"b"}}, {"y"});
-    b.MoveBy(300, 0);
+    b.MoveBy(&model, 300, 0);
     editor.on_changed = [this] { ++changes; };
   }
   TarnComponent& Block(std::size_t i) { return *model.components[i]; }
   Strings Names() const {
     Strings names;
-    for (const auto& block : model.components) names.push_back(block->name);
+    for (const auto& block : model.components) names.push_back(block->name());
     return names;
   }
   void Click(Point p, bool shift = false, bool ctrl = false) {
@@ -68,7 +68,7 @@ TEST_F(PanelEditorTest, ConnectDrawsARubberBandAndAddsALineAtTheDrop) {
 
 TEST_F(PanelEditorTest, OverlappingInputsEachGetALineFromOneDrop) {
   auto& c = AddBlock(model, frontend, kTypeSum, "C", {{"a"}, {"b"}}, {"y"});
-  c.MoveBy(300, 0);  // B.a and C.a at the same place
+  c.MoveBy(&model, 300, 0);  // B.a and C.a at the same place
   editor.CreateConnection("A.y", {105, 60}, {298, 30});
   ASSERT_EQ(model.connections.size(), 2u);
   EXPECT_EQ(model.connections[0].inport, "B.a");
@@ -77,7 +77,7 @@ TEST_F(PanelEditorTest, OverlappingInputsEachGetALineFromOneDrop) {
 
 TEST_F(PanelEditorTest, GripsComeBeforeBodiesOfLaterBlocks) {
   auto& cover = AddBlock(model, frontend, kTypeSum, "Cover", {}, {});
-  cover.MoveBy(95, 40);
+  cover.MoveBy(&model, 95, 40);
   editor.LeftButtonDown({102, 60}, false, false);
   EXPECT_EQ(editor.mode, PanelMode::Connect);
   EXPECT_EQ(cover.selected, 0);
@@ -94,7 +94,7 @@ TEST_F(PanelEditorTest, SelectingAndMovingBlocks) {
   EXPECT_TRUE(editor.MouseMove({100, 100}, true));
   editor.LeftButtonUp();
   // The move without the plain left button still moved the reference point.
-  EXPECT_EQ(Block(0).rect, (Rect{20, 30, 120, 150}));
+  EXPECT_EQ(Block(0).rect(), (Rect{20, 30, 120, 150}));
   EXPECT_EQ(model.connections[0].start_point, (Point{125, 90}));
   EXPECT_EQ(model.connections[0].break1x, (125 + 300) / 2);  // back to the default route
 
@@ -104,8 +104,8 @@ TEST_F(PanelEditorTest, SelectingAndMovingBlocks) {
   editor.LeftButtonDown({30, 50}, false, false);
   editor.MouseMove({35, 50}, true);
   editor.LeftButtonUp();
-  EXPECT_EQ(Block(0).rect.left, 25);
-  EXPECT_EQ(Block(1).rect.left, 305);
+  EXPECT_EQ(Block(0).rect().left, 25);
+  EXPECT_EQ(Block(1).rect().left, 305);
   // A click inside a selected block keeps the selection; on empty space it clears it.
   Click({310, 10});
   EXPECT_TRUE(Block(0).selected && Block(1).selected);
@@ -149,7 +149,7 @@ TEST_F(PanelEditorTest, CtrlTogglesAndLinesAreSelectedAndReshaped) {
 }
 
 TEST_F(PanelEditorTest, DeleteAsksForEachSelectedBlockThenRemovesSelectedLines) {
-  AddBlock(model, frontend, kTypeClock, "C", {}, {"t"}).MoveBy(0, 300);
+  AddBlock(model, frontend, kTypeClock, "C", {}, {"t"}).MoveBy(&model, 0, 300);
   Connect(model, "A.y", "B.a");
   Connect(model, "C.t", "A.a");
   Click({50, 50});
@@ -167,13 +167,13 @@ TEST_F(PanelEditorTest, DeleteAsksForEachSelectedBlockThenRemovesSelectedLines) 
 
 // A, B and C (at y 300) and lines A→B, C→A, B→C.
 TEST_F(PanelEditorTest, ARectangleFromEmptySpaceSelectsWhatIsWhollyInside) {
-  AddBlock(model, frontend, kTypeSum, "C", {{"a"}}, {"y"}).MoveBy(0, 300);
+  AddBlock(model, frontend, kTypeSum, "C", {{"a"}}, {"y"}).MoveBy(&model, 0, 300);
   Connect(model, "A.y", "B.a");
   Connect(model, "C.y", "A.b");
   Connect(model, "B.y", "C.a");
   const auto selection = [this] {
     std::string s;
-    for (const auto& block : model.components) s += block->selected ? block->name : "-";
+    for (const auto& block : model.components) s += block->selected ? block->name() : "-";
     s += " ";
     for (const auto& line : model.connections) s += line.selected ? "1" : "0";
     return s;
@@ -219,7 +219,7 @@ TEST_F(PanelEditorTest, ARectangleFromEmptySpaceSelectsWhatIsWhollyInside) {
   EXPECT_FALSE(editor.MouseMove({90, 90}, false));
   editor.LeftButtonUp();
   EXPECT_EQ(selection(), "AB- 000");
-  EXPECT_EQ(Block(0).rect, (Rect{0, 0, 100, 120}));
+  EXPECT_EQ(Block(0).rect(), (Rect{0, 0, 100, 120}));
 }
 
 TEST_F(PanelEditorTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
@@ -231,8 +231,8 @@ TEST_F(PanelEditorTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   // A key pressed and held: the press, then four repeats.
   EXPECT_TRUE(editor.Nudge(10, 0, false));
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(editor.Nudge(10, 0, true));
-  EXPECT_EQ(Block(0).rect.left, 50);
-  EXPECT_EQ(Block(1).rect.left, 350);
+  EXPECT_EQ(Block(0).rect().left, 50);
+  EXPECT_EQ(Block(1).rect().left, 350);
   EXPECT_EQ(model.connections[0].start_point, (Point{155, 60}));
   // Another press of a key is a step of its own.
   EXPECT_TRUE(editor.Nudge(0, -1, false));
@@ -240,26 +240,26 @@ TEST_F(PanelEditorTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   EXPECT_GT(changes, 0);
 
   history.Undo();
-  EXPECT_EQ(Block(0).rect, (Rect{50, 0, 150, 120}));
+  EXPECT_EQ(Block(0).rect(), (Rect{50, 0, 150, 120}));
   history.Undo();
-  EXPECT_EQ(Block(0).rect, (Rect{0, 0, 100, 120}));
-  EXPECT_EQ(Block(1).rect, (Rect{300, 0, 400, 120}));
+  EXPECT_EQ(Block(0).rect(), (Rect{0, 0, 100, 120}));
+  EXPECT_EQ(Block(1).rect(), (Rect{300, 0, 400, 120}));
   EXPECT_EQ(model.connections[0].break1x, 150);  // the shape made by hand comes back
   EXPECT_EQ(model.connections[0].start_point, (Point{105, 60}));
   EXPECT_FALSE(history.CanUndo());
   history.Redo();
-  EXPECT_EQ(Block(1).rect.left, 350);
+  EXPECT_EQ(Block(1).rect().left, 350);
   EXPECT_EQ(model.connections[0].start_point, (Point{155, 60}));
   history.Redo();
-  EXPECT_EQ(Block(0).rect.top, -1);
+  EXPECT_EQ(Block(0).rect().top, -1);
 
   // At the edge of the coordinate range the selection stops as a whole, and a key that moves
   // nothing records nothing.
-  Block(1).MoveBy(kMaxCoordinate - 400, 0);
+  Block(1).MoveBy(&model, kMaxCoordinate - 400, 0);
   const std::size_t steps = history.undo_count();
   EXPECT_FALSE(editor.Nudge(10, 0, false));
   EXPECT_EQ(history.undo_count(), steps);
-  EXPECT_EQ(Block(0).rect.left, 50);
+  EXPECT_EQ(Block(0).rect().left, 50);
   // Nor does one during a drag.
   editor.LeftButtonDown({60, 50}, false, false);
   EXPECT_FALSE(editor.Nudge(-1, 0, false));
@@ -309,7 +309,7 @@ TEST_F(PanelEditorTest, RightClickSelectsTheBlockForThePopup) {
 
 TEST_F(PanelEditorTest, DoubleClickOpensTheBlockProperties) {
   auto& k = AddBlock<Tarn_source_const>(model, frontend, kTypeConstant, "K", {}, {"v"});
-  k.MoveBy(0, 300);
+  k.MoveBy(&model, 0, 300);
   frontend.settings_answers = {std::vector<SettingValue>{4.0}};
   EXPECT_FALSE(editor.DoubleClick({200, 200}));
   EXPECT_TRUE(editor.DoubleClick({50, 350}));

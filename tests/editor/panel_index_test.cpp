@@ -29,20 +29,21 @@ class RandomModel {
   void Fill(SimModel& model, int blocks, int lines, bool far) {
     for (int i = 0; i < blocks; ++i) {
       auto block = CreateBlock(0);
-      block->name =
-          std::string(static_cast<std::size_t>(Int(1, 30)), static_cast<char>('a' + i % 26));
+      block->DefineName(
+          std::string(static_cast<std::size_t>(Int(1, 30)), static_cast<char>('a' + i % 26)));
       if (!model.components.empty() && OneIn(6)) {
         // On top of another one: grips and rectangles in the same places; or a narrow twin
         // whose outputs lie where the other's do (of a huge block too).
         const TarnComponent& other = *model.components[static_cast<std::size_t>(
             Int(0, static_cast<int>(model.components.size()) - 1))];
-        block->rect = other.rect;
-        if (OneIn(2)) block->rect.left = other.rect.right - 30;
-        for (std::size_t k = 0; k < other.inputs.size(); ++k) {
-          block->AddInput(frontend, other.inputs[k].name, 1001, 0);
+        Rect rect = other.rect();
+        if (OneIn(2)) rect.left = other.rect().right - 30;
+        block->DefineRect(rect);
+        for (std::size_t k = 0; k < other.inputs().size(); ++k) {
+          block->AddInput(nullptr, frontend, other.inputs()[k].name, 1001, 0);
         }
-        for (std::size_t k = 0; k < other.outputs.size(); ++k) {
-          block->AddOutput(frontend, other.outputs[k].name, 1001);
+        for (std::size_t k = 0; k < other.outputs().size(); ++k) {
+          block->AddOutput(nullptr, frontend, other.outputs()[k].name, 1001);
         }
         model.AddComponent(std::move(block));
         continue;
@@ -52,10 +53,11 @@ class RandomModel {
       const int y = out ? Int(-kMaxCoordinate, kMaxCoordinate - 1000) : Int(-300, 2000);
       const int w = OneIn(30) ? Int(-40, 0) : OneIn(30) ? Int(2000, 40000) : Int(20, 200);
       const int h = OneIn(30) ? Int(-40, 0) : Int(20, 200);
-      block->rect = {x, y, x + w, y + h};
+      block->DefineRect({x, y, x + w, y + h});
       for (int k = Int(0, 4); k > 0; --k)
-        block->AddInput(frontend, "u" + std::to_string(k), 1001, 0);
-      for (int k = Int(0, 3); k > 0; --k) block->AddOutput(frontend, "y" + std::to_string(k), 1001);
+        block->AddInput(nullptr, frontend, "u" + std::to_string(k), 1001, 0);
+      for (int k = Int(0, 3); k > 0; --k)
+        block->AddOutput(nullptr, frontend, "y" + std::to_string(k), 1001);
       model.AddComponent(std::move(block));
     }
     for (int i = 0; i < lines; ++i) {
@@ -92,13 +94,13 @@ class RandomModel {
       case 0: {
         const auto& block = *model.components[static_cast<std::size_t>(
             Int(0, static_cast<int>(model.components.size()) - 1))];
-        const auto& variables = OneIn(2) ? block.inputs : block.outputs;
+        const auto& variables = OneIn(2) ? block.inputs() : block.outputs();
         if (!variables.empty()) {
           return near(
               variables[static_cast<std::size_t>(Int(0, static_cast<int>(variables.size()) - 1))]
                   .position);
         }
-        return near({block.rect.left, block.rect.bottom});
+        return near({block.rect().left, block.rect().bottom});
       }
       case 1: {
         const auto& line = model.connections[static_cast<std::size_t>(
@@ -131,7 +133,7 @@ struct Scan {
 
   std::optional<PanelIndex::Grip> OutputGripAt(Point p, int size = 5) const {
     for (std::size_t i = 0; i < model.components.size(); ++i) {
-      const auto& outputs = model.components[i]->outputs;
+      const auto& outputs = model.components[i]->outputs();
       for (std::size_t j = 0; j < outputs.size(); ++j) {
         const Point v = outputs[j].position;
         if (Rect{v.x, v.y - size, v.x + size, v.y + size}.Contains(p)) {
@@ -144,7 +146,7 @@ struct Scan {
   std::vector<std::pair<std::size_t, std::size_t>> InputsAt(Point p, int size = 5) const {
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (std::size_t i = 0; i < model.components.size(); ++i) {
-      const auto& inputs = model.components[i]->inputs;
+      const auto& inputs = model.components[i]->inputs();
       for (std::size_t j = 0; j < inputs.size(); ++j) {
         const Point v = inputs[j].position;
         if (Rect{v.x - size, v.y - size, v.x, v.y + size}.Contains(p)) found.emplace_back(i, j);
@@ -155,7 +157,7 @@ struct Scan {
   std::vector<std::size_t> BlocksAt(Point p) const {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < model.components.size(); ++i) {
-      if (model.components[i]->rect.Contains(p)) found.push_back(i);
+      if (model.components[i]->rect().Contains(p)) found.push_back(i);
     }
     return found;
   }
@@ -186,7 +188,7 @@ struct Scan {
   std::vector<std::size_t> BlocksInside(Rect a) const {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < model.components.size(); ++i) {
-      const Rect& r = model.components[i]->rect;
+      const Rect& r = model.components[i]->rect();
       if (std::min(r.left, r.right) >= a.left && std::max(r.left, r.right) <= a.right &&
           std::min(r.top, r.bottom) >= a.top && std::max(r.top, r.bottom) <= a.bottom) {
         found.push_back(i);
@@ -236,11 +238,11 @@ std::vector<std::pair<std::size_t, int>> Pairs(const std::vector<PanelIndex::Lin
 std::vector<Point> EdgePoints(const SimModel& model) {
   std::vector<Point> points;
   for (const auto& block : model.components) {
-    const Rect& r = block->rect;
+    const Rect& r = block->rect();
     for (const int x : {r.left - 1, r.left, r.right - 1, r.right}) {
       for (const int y : {r.top - 1, r.top, r.bottom - 1, r.bottom}) points.push_back({x, y});
     }
-    for (const auto* variables : {&block->inputs, &block->outputs}) {
+    for (const auto* variables : {&block->inputs(), &block->outputs()}) {
       for (const auto& v : *variables) {
         for (const int dx : {-6, -5, -1, 0, 4, 5}) {
           for (const int dy : {-6, -5, 4, 5})
@@ -428,20 +430,21 @@ TEST(PanelIndex, FollowsEveryEditOfTheModel) {
     const char* what;
     std::function<void()> edit;
   } edits[] = {
-      {"moved", [&] { lonely.MoveBy(300, 200); }},
-      {"an input added", [&] { lonely.AddInput(random.frontend, "v", 1001, 0); }},
-      {"renamed to a long name", [&] { lonely.Rename(random.frontend, std::string(200, 'n')); }},
+      {"moved", [&] { lonely.MoveBy(&model, 300, 200); }},
+      {"an input added", [&] { lonely.AddInput(&model, random.frontend, "v", 1001, 0); }},
+      {"renamed to a long name",
+       [&] { lonely.Rename(&model, random.frontend, std::string(200, 'n')); }},
       {"a drag recorded and undone",
        [&] {
          GeometryEdit drag(model, {&lonely}, {});
-         lonely.MoveBy(-500, 40);
+         lonely.MoveBy(&model, -500, 40);
          drag.Record(history);
          ExpectSameAnswers(model, index, random, 200, 20);
          history.Undo();
        }},
       {"a rename undone",
        [&] {
-         EditBlock(model, history, lonely, [&] { lonely.Rename(random.frontend, "x"); });
+         EditBlock(model, history, lonely, [&] { lonely.Rename(&model, random.frontend, "x"); });
          ExpectSameAnswers(model, index, random, 200, 20);
          history.Undo();
        }},
@@ -476,7 +479,12 @@ TEST(PanelIndex, FollowsEveryEditOfTheModel) {
        }},
       {"a rectangle set in place",
        [&] {
-         lonely.rect.left -= 400;
+         Rect moved = lonely.rect();
+         moved.left -= 400;
+         std::vector<Point> inputs, outputs;
+         for (const auto& v : lonely.inputs()) inputs.push_back(v.position);
+         for (const auto& v : lonely.outputs()) outputs.push_back(v.position);
+         lonely.RestorePlaces(moved, inputs, outputs);
          model.Touch();
        }},
   };
@@ -506,10 +514,10 @@ void FillJoined(SimModel& model, RandomModel& random, bool far) {
     };
     const TarnComponent* from = pick();
     const TarnComponent* to = pick();
-    if (from->outputs.empty() || to->inputs.empty()) continue;
+    if (from->outputs().empty() || to->inputs().empty()) continue;
     Connect(model, from->OutputReference(0),
-            to->InputReference(
-                static_cast<std::size_t>(random.Int(0, static_cast<int>(to->inputs.size()) - 1))));
+            to->InputReference(static_cast<std::size_t>(
+                random.Int(0, static_cast<int>(to->inputs().size()) - 1))));
   }
 }
 
@@ -541,8 +549,8 @@ std::string BoxSelection(const SimModel& model, const std::string& before, Rect 
   for (std::size_t i = 0; i < model.components.size(); ++i) {
     if (s[i] != '1') continue;
     const TarnComponent& block = *model.components[i];
-    for (std::size_t v = 0; v < block.inputs.size(); ++v) inputs.insert(block.InputReference(v));
-    for (std::size_t v = 0; v < block.outputs.size(); ++v) {
+    for (std::size_t v = 0; v < block.inputs().size(); ++v) inputs.insert(block.InputReference(v));
+    for (std::size_t v = 0; v < block.outputs().size(); ++v) {
       outputs.insert(block.OutputReference(v));
     }
   }
@@ -690,8 +698,8 @@ TEST(PanelEditorDrag, MovesAsTheBlocksOwnMovesDo) {
     std::optional<Point> press;
     for (const auto& block : model.components) {
       if (block->selected != 1) continue;
-      const Point c{(block->rect.left + block->rect.right) / 2,
-                    (block->rect.top + block->rect.bottom) / 2};
+      const Point c{(block->rect().left + block->rect().right) / 2,
+                    (block->rect().top + block->rect().bottom) / 2};
       editor.LeftButtonDown(c, false, false);
       if (editor.mode == PanelMode::Select &&
           editor.index().TopmostBlockAt(c) == model.IndexOf(*block)) {
@@ -723,7 +731,7 @@ TEST(PanelEditorDrag, MovesAsTheBlocksOwnMovesDo) {
       const std::int32_t dx = LimitShift(std::int64_t{at.x} - last.x, extent->left, extent->right);
       const std::int32_t dy = LimitShift(std::int64_t{at.y} - last.y, extent->top, extent->bottom);
       for (auto& block : twin.components) {
-        if (block->selected == 1 && (dx != 0 || dy != 0)) block->MoveBy(dx, dy);
+        if (block->selected == 1 && (dx != 0 || dy != 0)) block->MoveBy(&twin, dx, dy);
       }
       for (std::size_t i = 0; i < model.components.size(); ++i) {
         ASSERT_TRUE(

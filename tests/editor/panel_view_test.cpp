@@ -199,7 +199,7 @@ TEST(PanelView, TheDrawingsBoundsHoldArrowheadsCaptionsAndLines) {
   EXPECT_GE(one.bottom, 131);  // the caption below
   EXPECT_LE(one.top, -5);
   auto& b = AddBlock(model, frontend, kTypeSum, "B", {{"a"}}, {"y"});
-  b.MoveBy(600, 400);
+  b.MoveBy(&model, 600, 400);
   Connect(model, "B.y", "A.a");  // routed round to the right of B and back left
   const Rect both = *DrawingBounds(model);
   EXPECT_GE(both.right, 700 + 5 + 20);
@@ -216,7 +216,7 @@ TEST(PanelView, TheDrawingsBoundsHoldWhatAPictureMeasures) {
   for (int i = 0; i < 120; ++i) {
     auto& block = AddBlock(model, frontend, kTypeSum, names[i % 4] + std::to_string(i),
                            {{"in_a"}, {"in_b"}}, {"y"});
-    block.MoveBy((i % 12) * 230 - 900, (i / 12) * 170 - 400);
+    block.MoveBy(&model, (i % 12) * 230 - 900, (i / 12) * 170 - 400);
     if (i > 0) {
       Connect(model, model.components[static_cast<std::size_t>(i - 1)]->OutputReference(0),
               block.InputReference(0));
@@ -233,10 +233,10 @@ class GestureTable : public ::testing::TestWithParam<double> {
   GestureTable() {
     // A at (1000,800)-(1100,920) with input a at (1000, 860) and output y at (1100, 860); B the
     // same at (1400, 800), a line from A.y to B.a running up at x 1252.
-    AddBlock(model, frontend, kTypeSum, "A", {{"a"}}, {"y"}).MoveBy(1000, 800);
-    AddBlock(model, frontend, kTypeSum, "B", {{"a"}}, {"y"}).MoveBy(1400, 800);
+    AddBlock(model, frontend, kTypeSum, "A", {{"a"}}, {"y"}).MoveBy(&model, 1000, 800);
+    AddBlock(model, frontend, kTypeSum, "B", {{"a"}}, {"y"}).MoveBy(&model, 1400, 800);
     // Far away, so that the plane is larger than the view at 50 % too.
-    AddBlock(model, frontend, kTypeSum, "C", {}, {}).MoveBy(3000, 2500);
+    AddBlock(model, frontend, kTypeSum, "C", {}, {}).MoveBy(&model, 3000, 2500);
     Connect(model, "A.y", "B.a");
     model.connections[0].break1x = 1252;
     model.connections[0].end_point.y = 830;  // hand-made, so that the middle segment stands
@@ -296,7 +296,7 @@ TEST_P(GestureTable, DragsAndDropsLandInModelUnits) {
   editor.LeftButtonDown(At(Pixel(1050, 850)), false, false);
   editor.MouseMove(At(Pixel(1050, 850, 60, 30)), true);
   editor.LeftButtonUp();
-  const Rect moved = model.components[0]->rect;
+  const Rect moved = model.components[0]->rect();
   EXPECT_NEAR(moved.left, 1000 + 60 / zoom(), 1);
   EXPECT_NEAR(moved.top, 800 + 30 / zoom(), 1);
   EXPECT_EQ(history.undo_count(), 1u);
@@ -336,8 +336,8 @@ TEST_P(GestureTable, DragsAndDropsLandInModelUnits) {
   // A palette entry dropped at a pixel: its block's corner is the model point beneath.
   const LibraryEntry entry{"Wave", kTypeSine, "", "", "", "y:1001"};
   ASSERT_TRUE(editor.DropBlock(CreateBlockFromEntry(entry, At(Pixel(1600, 1100)), frontend)));
-  EXPECT_EQ(model.components.back()->rect.left, 1600);
-  EXPECT_EQ(model.components.back()->rect.top, 1100);
+  EXPECT_EQ(model.components.back()->rect().left, 1600);
+  EXPECT_EQ(model.components.back()->rect().top, 1100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, GestureTable, ::testing::Values(0.5, 1.0, 2.5));

@@ -21,8 +21,8 @@ class VariableEditingTest : public ::testing::Test {
     AddBlock(model, frontend, 7, "U", {{"a", 1e-7}, {"b", 0.5}}, {"y"});
     AddBlock(model, frontend, kTypeClock, "C", {}, {"t"});
     Connect(model, "C.t", "U.b");
-    block().inputs[0].type = kVariableOther;
-    editing_.emplace(block(), history, frontend);
+    block().ModifyInput(&model, frontend, 0, "a", kVariableOther, 1e-7);
+    editing_.emplace(&model, block(), history, frontend);
     editing_->on_changed = [this] { ++changes; };
   }
   TarnComponent& block() { return *model.components[0]; }
@@ -48,10 +48,10 @@ TEST_F(VariableEditingTest, AddTrimsTheNameAndRefusesAnEmptyOne) {
   editing_->AddInput();
   editing_->AddInput();  // cancelled
   editing_->AddOutput();
-  ASSERT_EQ(block().inputs.size(), 3u);
-  EXPECT_EQ(block().inputs[2].name, "u");
-  EXPECT_EQ(block().inputs[2].default_value, 2.5);
-  EXPECT_EQ(block().outputs.back().name, "z");
+  ASSERT_EQ(block().inputs().size(), 3u);
+  EXPECT_EQ(block().inputs()[2].name, "u");
+  EXPECT_EQ(block().inputs()[2].default_value, 2.5);
+  EXPECT_EQ(block().outputs().back().name, "z");
   EXPECT_EQ(frontend.messages, Strings{"请输入变量名称"});
   EXPECT_EQ(frontend.variable_requests[0].title, "添加输入变量");
   EXPECT_EQ(frontend.variable_requests[3].title, "添加输出变量");
@@ -71,26 +71,26 @@ TEST_F(VariableEditingTest, ModifyOffersTheRowAsShown) {
   // 1e-7 is shown as 0.000000 and comes back as 0; "unknown" becomes double.
   EXPECT_EQ(frontend.variable_requests[0].default_value, 0);
   EXPECT_EQ(frontend.variable_requests[0].type_text, "unknown");
-  EXPECT_EQ(block().inputs[0].default_value, 0);
-  EXPECT_EQ(block().inputs[0].type, kVariableDouble);
+  EXPECT_EQ(block().inputs()[0].default_value, 0);
+  EXPECT_EQ(block().inputs()[0].type, kVariableDouble);
   editing_->ModifyInput({1});
   EXPECT_EQ(model.connections[0].inport, "U.u");
   editing_->ModifyOutput({0});
   EXPECT_EQ(frontend.variable_requests[2].title, "修改输入变量");
-  EXPECT_EQ(block().outputs[0].name, "out");
+  EXPECT_EQ(block().outputs()[0].name, "out");
 }
 
 TEST_F(VariableEditingTest, DeleteAsksForEachSelectedVariableInListOrder) {
   frontend.ok_cancel_answers = {false, true};
   editing_->DeleteInputs({1, 0});
   EXPECT_EQ(frontend.questions, (Strings{"确实要删除输入变量：a？", "确实要删除输入变量：b？"}));
-  ASSERT_EQ(block().inputs.size(), 1u);
-  EXPECT_EQ(block().inputs[0].name, "a");
+  ASSERT_EQ(block().inputs().size(), 1u);
+  EXPECT_EQ(block().inputs()[0].name, "a");
   EXPECT_TRUE(model.connections.empty());
   frontend.ok_cancel_answers = {true};
   editing_->DeleteOutputs({0});
   EXPECT_EQ(frontend.questions.back(), "确实要删除输出变量：y？");
-  EXPECT_TRUE(block().outputs.empty());
+  EXPECT_TRUE(block().outputs().empty());
 }
 
 TEST(BlockSkeleton, IsValidCNamingEveryVariable) {

@@ -7,6 +7,7 @@
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
 #include "model/component_type.h"
+#include "model/model_commands.h"
 #include "support/sim_fixture.h"
 
 namespace tarn::testing {
@@ -108,7 +109,7 @@ TEST_F(BlockKinds, ReciprocalOfZeroIsInfinite) {
   const auto values = Record("B", {0, 0, 1});
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0], std::numeric_limits<double>::infinity());
-  EXPECT_EQ(r.inputs[0].default_value, 1.0);
+  EXPECT_EQ(r.inputs()[0].default_value, 1.0);
 }
 
 TEST_F(BlockKinds, InitRefusals) {
@@ -139,10 +140,11 @@ TEST_F(BlockKinds, InitRefusals) {
     frontend.messages.clear();
     auto& block = AddBlock(model, frontend, c.type, "B", {}, {});
     // Past the kinds' limits, as a hand-made model file might give.
+    block.max_inputs = block.max_outputs = 100;
     for (std::size_t i = 0; i < c.inputs; ++i)
-      block.inputs.push_back(Variable("i" + std::to_string(i)));
+      block.AddInput(&model, frontend, "i" + std::to_string(i), 1001, 0);
     for (std::size_t j = 0; j < c.outputs; ++j)
-      block.outputs.push_back(Variable("o" + std::to_string(j)));
+      block.AddOutput(&model, frontend, "o" + std::to_string(j), 1001);
     RunModel();
     EXPECT_EQ(frontend.messages, c.messages) << c.type;
   }
@@ -155,13 +157,15 @@ TEST_F(BlockKinds, EditPropertiesAppliesOkAndKeepsOnCancel) {
   auto& step = AddBlock<Tarn_source_step>(model, frontend, kTypeStep, "T", {}, {"y"});
   auto& filer = AddBlock<Tarn_output_filer>(model, frontend, kTypeFileOutput, "F", {{"a"}}, {});
 
+  CommandHistory history;
+  const auto edit = [&](TarnComponent& block) { EditProperties(model, history, frontend, block); };
   using Values = std::vector<SettingValue>;
   frontend.settings_answers = {std::nullopt, Values{4.0, 5.0, 6.0}};
-  EXPECT_EQ(sine.EditProperties(frontend), 1);
+  edit(sine);
   EXPECT_EQ(std::tie(sine.A, sine.B, sine.C), std::make_tuple(1.0, 1.0, 0.0));
-  EXPECT_EQ(sine.EditProperties(frontend), 1);
+  edit(sine);
   EXPECT_EQ(std::tie(sine.A, sine.B, sine.C), std::make_tuple(4.0, 5.0, 6.0));
-  cosine.EditProperties(frontend);
+  edit(cosine);
   ASSERT_EQ(frontend.settings_requests.size(), 3u);
   EXPECT_EQ(frontend.settings_requests[0].kind, 101);
   EXPECT_EQ(frontend.settings_requests[2].kind, 102);
@@ -170,17 +174,17 @@ TEST_F(BlockKinds, EditPropertiesAppliesOkAndKeepsOnCancel) {
   EXPECT_EQ(std::get<double>(frontend.settings_requests[1].settings[2].value), 0.0);
 
   frontend.settings_answers = {std::nullopt, Values{2.5}};
-  constant.EditProperties(frontend);
+  edit(constant);
   EXPECT_EQ(constant.value, 1.0);
-  constant.EditProperties(frontend);
+  edit(constant);
   EXPECT_EQ(constant.value, 2.5);
 
   frontend.settings_answers = {Values{2.0, 3.0, 1.0}};  // A, B, T
-  step.EditProperties(frontend);
+  edit(step);
   EXPECT_EQ(std::tie(step.T, step.A, step.B), std::make_tuple(1.0, 2.0, 3.0));
 
   frontend.settings_answers = {Values{std::string("out.txt"), true, false}};
-  filer.EditProperties(frontend);
+  edit(filer);
   EXPECT_EQ(frontend.settings_requests.back().settings[1].name, "with_title");
   EXPECT_EQ(filer.file_name, "out.txt");
   EXPECT_EQ(filer.with_time, 0);
@@ -206,8 +210,8 @@ TEST_F(BlockKinds, FactoryGivesEachKindItsLimits) {
         std::tie(block->min_inputs, block->max_inputs, block->min_outputs, block->max_outputs),
         std::tie(c.min_in, c.max_in, c.min_out, c.max_out))
         << c.type;
-    EXPECT_EQ(block->rect, (Rect{0, 0, 100, 120}));
-    EXPECT_TRUE(block->inputs.empty() && block->outputs.empty() && block->name.empty());
+    EXPECT_EQ(block->rect(), (Rect{0, 0, 100, 120}));
+    EXPECT_TRUE(block->inputs().empty() && block->outputs().empty() && block->name().empty());
   }
 }
 

@@ -177,7 +177,7 @@ TEST_F(FilerTest, ControlCharactersInTitlesBecomeSpaces) {
                                           "sim_time\tx ;touch pwned;#   .v w \t\t\r\n"
                                           "0.000000\t1.000000\t0.000000\t\r\n");
   // Bytes of other scripts and printable punctuation stay as they are.
-  k.name = "\xe6\xba\x90\"<>&,";
+  k.DefineName("\xe6\xba\x90\"<>&,");
   model.connections[0].outport = k.OutputReference(0);
   std::filesystem::remove(file);
   ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete);
@@ -210,7 +210,7 @@ TEST_F(FilerTest, TitlesReplaceControlCharactersDecodedAsUtf8) {
   filer.file_name = file;
   Connect(model, k.OutputReference(0), "F.a");
   for (const auto& c : cases) {
-    k.name = c.name;
+    k.DefineName(c.name);
     model.connections[0].outport = k.OutputReference(0);
     std::filesystem::remove(file);
     ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete) << c.title;

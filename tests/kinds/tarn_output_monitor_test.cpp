@@ -11,6 +11,7 @@
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
 #include "model/component_type.h"
+#include "support/failing_writes.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +22,7 @@ namespace {
 std::pair<double, double> Bounds(const std::vector<double>& values) {
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
-  monitor.AddInput(frontend, "in", 1001, 0);
+  monitor.AddInput(nullptr, frontend, "in", 1001, 0);
   EXPECT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
   double inputs[100] = {};
   double outputs[100] = {};
@@ -88,8 +89,8 @@ TEST(MonitorAxis, RisingAndFallingValuesFollowTheRuleAtEveryStep) {
   for (double v = 1e-5; v < 1e7; v *= growth(random)) values.push_back(v);
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
-  monitor.AddInput(frontend, "up", 1001, 0);
-  monitor.AddInput(frontend, "down", 1001, 0);
+  monitor.AddInput(nullptr, frontend, "up", 1001, 0);
+  monitor.AddInput(nullptr, frontend, "down", 1001, 0);
   ASSERT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
   double inputs[2] = {};
   double outputs[1] = {};
@@ -134,8 +135,9 @@ TEST_F(MonitorRun, RecordingStopsWhenTheTemporaryFileCannotGrow) {
   const SimSettings settings{0, 4 * kChunk + 99, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    m.record.set_storage({0, c.spill_dir, c.failing_write});
+    m.record.set_storage({0, c.spill_dir});
     for (int run = 0; run < 2; ++run) {
+      const FailingWrites full_disk(c.failing_write);
       frontend.messages.clear();
       frontend.step_times.clear();
       ASSERT_EQ(RunModel(settings), RunOutcome::Complete);
@@ -180,14 +182,14 @@ TEST_F(MonitorRun, EachRunDiscardsThePreviousData) {
   auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a", -3}}, {});
   ASSERT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
   EXPECT_EQ(m.axis_bottom, -4);
-  m.ModifyInput(frontend, 0, "a", 1001, 3);
+  m.ModifyInput(&model, frontend, 0, "a", 1001, 3);
   ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete);
   EXPECT_EQ(m.Times(), (std::vector<double>{0}));
   ASSERT_EQ(m.record.curve_count(), 1u);
   EXPECT_EQ(m.Curve(0), (std::vector<double>{3}));
   EXPECT_EQ(m.axis_top, 4);
   EXPECT_EQ(m.axis_bottom, 0);
-  m.EditProperties(frontend);
+  m.AskProperties(frontend);
   EXPECT_EQ(frontend.shown_monitors.size(), 3u);
 }
 

@@ -48,7 +48,7 @@ Strings Texts(const std::vector<Finding>& findings) {
 
 Strings Names(const SimModel& model) {
   Strings names;
-  for (const auto& block : model.components) names.push_back(block->name);
+  for (const auto& block : model.components) names.push_back(block->name());
   return names;
 }
 
@@ -211,10 +211,10 @@ TEST(ModelCheck, LongReversedChainAndManyLoops) {
   RecordingFrontend frontend;
   for (std::size_t i = 0; i < kBlocks; ++i) {
     auto block = CreateBlock(kTypeSum);
-    block->name = "S" + std::to_string(i);
-    block->AddInput(frontend, "a", kVariableDouble, 0);
-    block->AddInput(frontend, "b", kVariableDouble, 0);
-    block->AddOutput(frontend, "y", kVariableDouble);
+    block->DefineName("S" + std::to_string(i));
+    block->AddInput(nullptr, frontend, "a", kVariableDouble, 0);
+    block->AddInput(nullptr, frontend, "b", kVariableDouble, 0);
+    block->AddOutput(nullptr, frontend, "y", kVariableDouble);
     blocks.push_back(std::move(block));
   }
   model.AddComponents(std::move(blocks));
@@ -239,8 +239,8 @@ TEST(ModelCheck, LongReversedChainAndManyLoops) {
   EXPECT_EQ(count(FindingKind::State), 100);
   CommandHistory history;
   ASSERT_TRUE(SortBySignalFlow(model, history));
-  EXPECT_EQ(model.components.front()->name, "S" + std::to_string(kBlocks - 1));
-  EXPECT_EQ(model.components.back()->name, "S0");
+  EXPECT_EQ(model.components.front()->name(), "S" + std::to_string(kBlocks - 1));
+  EXPECT_EQ(model.components.back()->name(), "S0");
   const auto after = CheckModel(model);
   EXPECT_EQ(after.size(), 100u);
 }

@@ -38,12 +38,13 @@ TEST_F(CommandsTest, WhatChangesNothingRecordsNothing) {
     const char* what;
     std::function<void()> change;
   } cases[] = {
-      {"a second input beyond the kind's one", [&] { r.AddInput(frontend, "v", 1001, 0); }},
-      {"the last input deleted below the minimum", [&] { r.DeleteInput(frontend, 0); }},
-      {"a name another block has", [&] { r.Rename(frontend, "C"); }},
-      {"an input renamed to an output's name", [&] { r.ModifyInput(frontend, 0, "y", 1001, 0); }},
-      {"an input set to what it is", [&] { r.ModifyInput(frontend, 0, "u", 1001, 0); }},
-      {"properties as they are", [&] { r.ApplyProperties(frontend, r.Properties()); }},
+      {"a second input beyond the kind's one", [&] { r.AddInput(&model, frontend, "v", 1001, 0); }},
+      {"the last input deleted below the minimum", [&] { r.DeleteInput(&model, frontend, 0); }},
+      {"a name another block has", [&] { r.Rename(&model, frontend, "C"); }},
+      {"an input renamed to an output's name",
+       [&] { r.ModifyInput(&model, frontend, 0, "y", 1001, 0); }},
+      {"an input set to what it is", [&] { r.ModifyInput(&model, frontend, 0, "u", 1001, 0); }},
+      {"properties as they are", [&] { r.ApplyProperties(&model, frontend, r.Properties()); }},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(Edit(r, c.change)) << c.what;
@@ -60,7 +61,7 @@ TEST_F(CommandsTest, WhatChangesNothingRecordsNothing) {
 
 // A rename carries the block's lines along; undo takes both back, and the lines' index follows.
 TEST_F(CommandsTest, ABlockEditTakesItsLinesAlongBothWays) {
-  ASSERT_TRUE(Edit(Block(0), [&] { Block(0).Rename(frontend, "K"); }));
+  ASSERT_TRUE(Edit(Block(0), [&] { Block(0).Rename(&model, frontend, "K"); }));
   EXPECT_EQ(model.connections[0].outport, "K.y");
   EXPECT_EQ(model.LinesAtOutport("K.y").size(), 1u);
   history.Undo();
@@ -68,7 +69,7 @@ TEST_F(CommandsTest, ABlockEditTakesItsLinesAlongBothWays) {
   EXPECT_TRUE(model.LinesAtOutport("K.y").empty());
   EXPECT_EQ(model.LinesAtOutport("C.y").size(), 1u);
   history.Redo();
-  EXPECT_EQ(Block(0).name, "K");
+  EXPECT_EQ(Block(0).name(), "K");
   EXPECT_EQ(model.connections[0].outport, "K.y");
 }
 
@@ -76,8 +77,8 @@ TEST_F(CommandsTest, ABlockEditTakesItsLinesAlongBothWays) {
 // something for it (a curve window).
 TEST_F(CommandsTest, UndoneRemovalsComeBackInPlaceAndAreAnnounced) {
   std::vector<std::string> events;
-  model.on_block_added = [&](TarnComponent& b) { events.push_back("+" + b.name); };
-  model.on_block_removed = [&](TarnComponent& b) { events.push_back("-" + b.name); };
+  model.on_block_added = [&](TarnComponent& b) { events.push_back("+" + b.name()); };
+  model.on_block_removed = [&](TarnComponent& b) { events.push_back("-" + b.name()); };
   TarnComponent* c = &Block(0);
   Removal removal(model);
   removal.RemoveBlock(0);
@@ -106,7 +107,7 @@ void BuildChain(SimModel& model, Frontend& frontend, int n) {
 
 std::vector<std::string> Names(const SimModel& model) {
   std::vector<std::string> names;
-  for (const auto& block : model.components) names.push_back(block->name);
+  for (const auto& block : model.components) names.push_back(block->name());
   return names;
 }
 
@@ -134,8 +135,8 @@ TEST(RemoveBlocks, GoAsOneByOneAndComeBackInPlace) {
   for (const auto& block : model.components) blocks.push_back(block.get());
   const std::vector<std::string> lines_before = Lines(model);
   std::vector<std::string> events;
-  model.on_block_added = [&](TarnComponent& b) { events.push_back("+" + b.name); };
-  model.on_block_removed = [&](TarnComponent& b) { events.push_back("-" + b.name); };
+  model.on_block_added = [&](TarnComponent& b) { events.push_back("+" + b.name()); };
+  model.on_block_removed = [&](TarnComponent& b) { events.push_back("-" + b.name()); };
 
   Removal removal(model);
   removal.RemoveLines({8});

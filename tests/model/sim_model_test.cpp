@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::string> Names(const SimModel& model) {
   std::vector<std::string> names;
-  for (const auto& block : model.components) names.push_back(block->name);
+  for (const auto& block : model.components) names.push_back(block->name());
   return names;
 }
 
@@ -20,11 +20,10 @@ TEST_F(ModelTest, AddComponentMakesNamesUnique) {
     AddBlock(model, frontend, kTypeSum, name, {}, {});
   }
   EXPECT_EQ(Names(model), (std::vector<std::string>{"Sum", "Sum0", "Sum1", "Sine2", "Sine20"}));
-  for (const auto& block : model.components) EXPECT_EQ(block->model, &model);
 
-  model.components[1]->Rename(frontend, "Other");
+  model.components[1]->Rename(&model, frontend, "Other");
   AddBlock(model, frontend, kTypeSum, "Sum", {}, {});
-  EXPECT_EQ(model.components.back()->name, "Sum0");  // a freed number is used again
+  EXPECT_EQ(model.components.back()->name(), "Sum0");  // a freed number is used again
 }
 
 TEST_F(ModelTest, RemoveComponentTakesItsLinesAlong) {
@@ -41,26 +40,12 @@ TEST_F(ModelTest, RemoveComponentTakesItsLinesAlong) {
   EXPECT_EQ(model.connections[0].outport, "C.out");
 }
 
-TEST_F(ModelTest, RemoveSelectedConnectionsKeepsTheOrderOfTheRest) {
-  for (const char* in : {"X.a", "X.b", "X.c", "X.d"}) {
-    ConnLine line;
-    line.inport = in;
-    model.AddConnection(line);
-  }
-  model.connections[0].selected = 1;
-  model.connections[2].selected = 1;
-  model.RemoveSelectedConnections();
-  ASSERT_EQ(model.connections.size(), 2u);
-  EXPECT_EQ(model.connections[0].inport, "X.b");
-  EXPECT_EQ(model.connections[1].inport, "X.d");
-}
-
 // A view that keeps something per block (the curve window of a monitor) learns of every block
 // that joins or leaves, while the block still exists.
 TEST_F(ModelTest, EveryBlockThatJoinsOrLeavesIsReported) {
   std::vector<std::string> events;
-  model.on_block_added = [&](TarnComponent& block) { events.push_back("+" + block.name); };
-  model.on_block_removed = [&](TarnComponent& block) { events.push_back("-" + block.name); };
+  model.on_block_added = [&](TarnComponent& block) { events.push_back("+" + block.name()); };
+  model.on_block_removed = [&](TarnComponent& block) { events.push_back("-" + block.name()); };
   for (int i = 0; i < 3; ++i) {
     AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}}, {});
   }
@@ -97,25 +82,24 @@ TEST_F(ModelTest, VariablesSpreadOverRectanglesAsTallAsTheCoordinatesReach) {
   for (const auto& c : cases) {
     SimModel model;
     auto& block = AddBlock(model, frontend, 7, "S", {}, {});
-    block.rect = c.rect;
-    for (const char* name : {"a", "b", "c"}) block.AddInput(frontend, name, 1001, 0);
-    for (const char* name : {"x", "y"}) block.AddOutput(frontend, name, 1001);
+    block.DefineRect(c.rect);
+    for (const char* name : {"a", "b", "c"}) block.AddInput(&model, frontend, name, 1001, 0);
+    for (const char* name : {"x", "y"}) block.AddOutput(&model, frontend, name, 1001);
     Positions inputs, outputs;
-    for (const auto& v : block.inputs) inputs.push_back(v.position);
-    for (const auto& v : block.outputs) outputs.push_back(v.position);
+    for (const auto& v : block.inputs()) inputs.push_back(v.position);
+    for (const auto& v : block.outputs()) outputs.push_back(v.position);
     EXPECT_EQ(inputs, c.inputs) << c.rect.top;
     EXPECT_EQ(outputs, c.outputs) << c.rect.top;
   }
 }
 
-TEST_F(ModelTest, MovingAModelRepointsItsBlocks) {
+TEST_F(ModelTest, AMovedModelKeepsItsBlocksAndLines) {
   SimModel other;
   AddBlock(other, frontend, 7, "A", {{"in"}}, {});
   Connect(other, "A.in", "A.in");
   model = std::move(other);
   ASSERT_EQ(model.components.size(), 1u);
-  EXPECT_EQ(model.components[0]->model, &model);
-  model.components[0]->Rename(frontend, "B");
+  model.components[0]->Rename(&model, frontend, "B");
   EXPECT_EQ(model.connections[0].inport, "B.in");
 }
 

@@ -30,51 +30,52 @@ TEST_F(VariableOps, VariablesAreSpreadEvenlyDownTheirEdge) {
       {1, {60}}, {2, {30, 90}}, {3, {20, 60, 100}}, {7, {8, 25, 42, 59, 76, 93, 110}}};
   for (const auto& c : cases) {
     auto block = CreateBlock(7);
-    block->rect = {10, 0, 110, 120};
+    block->DefineRect({10, 0, 110, 120});
     for (std::size_t i = 0; i < c.count; ++i) {
-      block->AddInput(frontend, "i" + std::to_string(i), 1001, 0);
-      block->AddOutput(frontend, "o" + std::to_string(i), 1001);
+      block->AddInput(nullptr, frontend, "i" + std::to_string(i), 1001, 0);
+      block->AddOutput(nullptr, frontend, "o" + std::to_string(i), 1001);
     }
-    EXPECT_EQ(Ys(block->inputs), c.ys);
-    EXPECT_EQ(Ys(block->outputs), c.ys);
-    EXPECT_EQ(block->inputs[0].position.x, 10);
-    EXPECT_EQ(block->outputs[0].position.x, 110);
+    EXPECT_EQ(Ys(block->inputs()), c.ys);
+    EXPECT_EQ(Ys(block->outputs()), c.ys);
+    EXPECT_EQ(block->inputs()[0].position.x, 10);
+    EXPECT_EQ(block->outputs()[0].position.x, 110);
   }
   // Truncation toward zero above the panel's top.
   auto block = CreateBlock(7);
-  block->rect = {0, -120, 100, -1};
-  block->AddInput(frontend, "a", 1001, 0);
-  EXPECT_EQ(block->inputs[0].position.y, -60);
+  block->DefineRect({0, -120, 100, -1});
+  block->AddInput(nullptr, frontend, "a", 1001, 0);
+  EXPECT_EQ(block->inputs()[0].position.y, -60);
 }
 
 TEST_F(VariableOps, RefusalsShowTheirMessageAndChangeNothing) {
   auto plain = CreateBlock(7);
-  for (int i = 0; i < 101; ++i) plain->AddInput(frontend, "v" + std::to_string(i), 1001, 0);
-  EXPECT_EQ(plain->inputs.size(), 100u);
+  for (int i = 0; i < 101; ++i)
+    plain->AddInput(nullptr, frontend, "v" + std::to_string(i), 1001, 0);
+  EXPECT_EQ(plain->inputs().size(), 100u);
 
   auto reciprocal = CreateBlock(kTypeReciprocal);
-  reciprocal->AddInput(frontend, "x", 1001, 0);
-  reciprocal->AddInput(frontend, "y", 1001, 0);
-  reciprocal->DeleteInput(frontend, 0);
-  reciprocal->AddOutput(frontend, "r", 1001);
-  reciprocal->AddOutput(frontend, "s", 1001);
-  reciprocal->DeleteOutput(frontend, 0);
-  EXPECT_EQ(reciprocal->inputs.size(), 1u);
-  EXPECT_EQ(reciprocal->outputs.size(), 1u);
+  reciprocal->AddInput(nullptr, frontend, "x", 1001, 0);
+  reciprocal->AddInput(nullptr, frontend, "y", 1001, 0);
+  reciprocal->DeleteInput(nullptr, frontend, 0);
+  reciprocal->AddOutput(nullptr, frontend, "r", 1001);
+  reciprocal->AddOutput(nullptr, frontend, "s", 1001);
+  reciprocal->DeleteOutput(nullptr, frontend, 0);
+  EXPECT_EQ(reciprocal->inputs().size(), 1u);
+  EXPECT_EQ(reciprocal->outputs().size(), 1u);
 
   auto source = CreateBlock(kTypeSine);
-  source->AddInput(frontend, "in", 1001, 0);
-  source->AddOutput(frontend, "x", 1001);
-  source->ModifyOutput(frontend, 0, "x", 1010);  // keeping the name passes
-  EXPECT_EQ(source->outputs[0].type, 1010);
+  source->AddInput(nullptr, frontend, "in", 1001, 0);
+  source->AddOutput(nullptr, frontend, "x", 1001);
+  source->ModifyOutput(nullptr, frontend, 0, "x", 1010);  // keeping the name passes
+  EXPECT_EQ(source->outputs()[0].type, 1010);
 
   auto dll = CreateBlock(7);
-  dll->AddOutput(frontend, "x", 1001);
-  dll->AddInput(frontend, "x", 1001, 0);
-  dll->AddInput(frontend, "a", 1001, 0);
-  dll->ModifyInput(frontend, 0, "x", 1001, 0);
-  dll->DeleteInput(frontend, 0);  // minimum 0: may lose its last input
-  EXPECT_TRUE(dll->inputs.empty());
+  dll->AddOutput(nullptr, frontend, "x", 1001);
+  dll->AddInput(nullptr, frontend, "x", 1001, 0);
+  dll->AddInput(nullptr, frontend, "a", 1001, 0);
+  dll->ModifyInput(nullptr, frontend, 0, "x", 1001, 0);
+  dll->DeleteInput(nullptr, frontend, 0);  // minimum 0: may lose its last input
+  EXPECT_TRUE(dll->inputs().empty());
 
   EXPECT_EQ(frontend.messages, (Strings{
                                    "添加失败。本模块最多允许100个输入接口",
@@ -98,8 +99,8 @@ TEST_F(VariableOps, DeletingAnInputRespacesAndMovesTheRemainingLineEnds) {
   to_c.break2y = 33;
   to_c.break3x = 55;
 
-  b.DeleteInput(frontend, 1);
-  EXPECT_EQ(Ys(b.inputs), (std::vector<std::int32_t>{30, 90}));
+  b.DeleteInput(&model, frontend, 1);
+  EXPECT_EQ(Ys(b.inputs()), (std::vector<std::int32_t>{30, 90}));
   ASSERT_EQ(model.connections.size(), 1u);
   const ConnLine* line = LineTo(model, "B.c");
   ASSERT_NE(line, nullptr);
@@ -107,8 +108,8 @@ TEST_F(VariableOps, DeletingAnInputRespacesAndMovesTheRemainingLineEnds) {
   EXPECT_EQ(std::tie(line->break1x, line->break2y, line->break3x), std::make_tuple(77, 33, 55));
 
   // Adding moves every input and its line end to the new spacing.
-  b.AddInput(frontend, "d", 1001, 0);
-  EXPECT_EQ(Ys(b.inputs), (std::vector<std::int32_t>{20, 60, 100}));
+  b.AddInput(&model, frontend, "d", 1001, 0);
+  EXPECT_EQ(Ys(b.inputs()), (std::vector<std::int32_t>{20, 60, 100}));
   EXPECT_EQ(LineTo(model, "B.c")->end_point, (Point{0, 60}));
 }
 
@@ -116,9 +117,9 @@ TEST_F(VariableOps, OutputLinesFollowTheirOutput) {
   auto& a = AddBlock(model, frontend, 7, "A", {}, {"x"});
   AddBlock(model, frontend, 7, "B", {{"in"}}, {});
   Connect(model, "A.x", "B.in");
-  a.AddOutput(frontend, "y", 1001);
+  a.AddOutput(&model, frontend, "y", 1001);
   EXPECT_EQ(model.connections[0].start_point, (Point{105, 30}));
-  a.DeleteOutput(frontend, 0);
+  a.DeleteOutput(&model, frontend, 0);
   EXPECT_TRUE(model.connections.empty());
 }
 
@@ -129,19 +130,19 @@ TEST_F(VariableOps, RenamingVariablesAndBlocksRewritesLines) {
   Connect(model, "B.out", "A.in");
   const ConnLine geometry = model.connections[0];
 
-  b.ModifyInput(frontend, 0, "in", 1010, 2.5);  // same name: type and default only
-  EXPECT_EQ(b.inputs[0].type, 1010);
-  EXPECT_EQ(b.inputs[0].default_value, 2.5);
-  b.ModifyInput(frontend, 0, "u", 1001, 0);
-  b.ModifyOutput(frontend, 0, "y", 1001);
+  b.ModifyInput(&model, frontend, 0, "in", 1010, 2.5);  // same name: type and default only
+  EXPECT_EQ(b.inputs()[0].type, 1010);
+  EXPECT_EQ(b.inputs()[0].default_value, 2.5);
+  b.ModifyInput(&model, frontend, 0, "u", 1001, 0);
+  b.ModifyOutput(&model, frontend, 0, "y", 1001);
   EXPECT_EQ(model.connections[0].inport, "B.u");
   EXPECT_EQ(model.connections[1].outport, "B.y");
   EXPECT_EQ(model.connections[0].end_point, geometry.end_point);
 
-  b.Rename(frontend, "B");  // own name: nothing
-  b.Rename(frontend, "A");  // taken
-  EXPECT_EQ(b.name, "B");
-  b.Rename(frontend, "a");  // differs in case only
+  b.Rename(&model, frontend, "B");  // own name: nothing
+  b.Rename(&model, frontend, "A");  // taken
+  EXPECT_EQ(b.name(), "B");
+  b.Rename(&model, frontend, "a");  // differs in case only
   EXPECT_EQ(model.connections[0].inport, "a.u");
   EXPECT_EQ(model.connections[1].outport, "a.y");
   EXPECT_EQ(model.connections[0].outport, "A.out");
@@ -175,21 +176,21 @@ TEST(ConnLineRoute, DefaultRoute) {
 TEST_F(VariableOps, MoveByCarriesLineEndsAndResetsRoutes) {
   auto& a = AddBlock(model, frontend, 7, "A", {{"in"}}, {"out"});
   auto& b = AddBlock(model, frontend, 7, "B", {{"in"}}, {});
-  b.MoveBy(300, 0);
+  b.MoveBy(&model, 300, 0);
   Connect(model, "A.out", "B.in");
   Connect(model, "A.out", "A.in");
   model.connections[0].break1x = 150;  // shaped by hand
   model.connections[0].break2y = 10;
 
-  b.MoveBy(10, 20);
-  EXPECT_EQ(b.rect, (Rect{310, 20, 410, 140}));
-  EXPECT_EQ(b.inputs[0].position, (Point{310, 80}));
+  b.MoveBy(&model, 10, 20);
+  EXPECT_EQ(b.rect(), (Rect{310, 20, 410, 140}));
+  EXPECT_EQ(b.inputs()[0].position, (Point{310, 80}));
   const ConnLine& ab = model.connections[0];
   EXPECT_EQ(ab.start_point, (Point{105, 60}));
   EXPECT_EQ(ab.end_point, (Point{310, 80}));
   EXPECT_EQ(std::tie(ab.break1x, ab.break2y), std::make_tuple(207, -1));
 
-  a.MoveBy(-5, 0);
+  a.MoveBy(&model, -5, 0);
   const ConnLine& loop = model.connections[1];
   EXPECT_EQ(loop.start_point, (Point{100, 60}));
   EXPECT_EQ(loop.end_point, (Point{-5, 60}));

@@ -33,10 +33,10 @@ TEST(BlockEditFailureTest, RunningOutOfMemoryMidEditKeepsTheModel) {
     const char* what;
     std::function<void()> change;
   } cases[] = {
-      {"rename: every line at the block changes", [&] { block.Rename(frontend, "B.c"); }},
-      {"delete an input: its line goes", [&] { block.DeleteInput(frontend, 0); }},
+      {"rename: every line at the block changes", [&] { block.Rename(&model, frontend, "B.c"); }},
+      {"delete an input: its line goes", [&] { block.DeleteInput(&model, frontend, 0); }},
       {"rename an input and its line",
-       [&] { block.ModifyInput(frontend, 0, "e", block.inputs[0].type, 2.5); }},
+       [&] { block.ModifyInput(&model, frontend, 0, "e", block.inputs()[0].type, 2.5); }},
   };
   for (const auto& c : cases) {
     const std::string before = SavedText(model, settings);

@@ -47,7 +47,7 @@ class DocTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& block : model.components) names.push_back(block->name);
+    for (const auto& block : model.components) names.push_back(block->name());
     return names;
   }
 

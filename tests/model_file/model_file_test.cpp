@@ -6,6 +6,7 @@
 #include "kinds/tarn_output_filer.h"
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
+#include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
@@ -46,14 +47,14 @@ TEST(ModelWriter, WritesNodesAttributesAndOrderExactly) {
   RecordingFrontend frontend;
   SimModel model;
   auto sine = CreateBlock(kTypeSine);
-  sine->name = "sin";
-  sine->rect = {40, 30, 140, 150};
-  sine->AddOutput(frontend, "y", kVariableDouble);
+  sine->DefineName("sin");
+  sine->DefineRect({40, 30, 140, 150});
+  sine->AddOutput(nullptr, frontend, "y", kVariableDouble);
   model.AddComponent(std::move(sine));
   auto filer = CreateBlock(kTypeFileOutput);
-  filer->name = "filer";
-  filer->rect = {300, 30, 400, 150};
-  filer->AddInput(frontend, "x", kVariableDouble, 0);
+  filer->DefineName("filer");
+  filer->DefineRect({300, 30, 400, 150});
+  filer->AddInput(nullptr, frontend, "x", kVariableDouble, 0);
   dynamic_cast<Tarn_output_filer&>(*filer).file_name = "result.txt";
   model.AddComponent(std::move(filer));
   Connect(model, "sin.y", "filer.x");
@@ -71,10 +72,9 @@ TEST(ModelReader, LoadsTheFixture) {
   EXPECT_EQ(settings, (SimSettings{0, 3, 0.01}));
   ASSERT_EQ(model.components.size(), 2u);
   const auto& sine = dynamic_cast<const Tarn_source_sin&>(*model.components[0]);
-  EXPECT_EQ(sine.name, "sin");
-  EXPECT_EQ(sine.rect, (Rect{40, 30, 140, 150}));
-  EXPECT_EQ(sine.outputs[0].position, (Point{140, 90}));
-  EXPECT_EQ(sine.model, &model);
+  EXPECT_EQ(sine.name(), "sin");
+  EXPECT_EQ(sine.rect(), (Rect{40, 30, 140, 150}));
+  EXPECT_EQ(sine.outputs()[0].position, (Point{140, 90}));
   const auto& filer = dynamic_cast<const Tarn_output_filer&>(*model.components[1]);
   EXPECT_EQ(filer.file_name, "result.txt");
   ASSERT_EQ(model.connections.size(), 1u);
@@ -108,8 +108,8 @@ TEST(ModelFile, RoundTripKeepsEverythingTheFileHolds) {
   auto& user = AddBlock(model, frontend, 7, "user", {{"in", 5e-324}}, {"o1", "o2"});
   user.dll_path = "tarn_blocks.so";
   user.function_name = "tarn_gain";
-  user.inputs[0].type = kVariableOther;
-  user.MoveBy(-30, 500);
+  user.ModifyInput(&model, frontend, 0, "in", kVariableOther, 5e-324);
+  user.MoveBy(&model, -30, 500);
   Connect(model, odd_name + ".y", "sum.a");
   Connect(model, "user.o2", "user.in");  // runs leftwards: five segments
   model.connections[0].break1x = 77;
@@ -129,12 +129,12 @@ TEST(ModelFile, RoundTripKeepsEverythingTheFileHolds) {
   for (std::size_t i = 0; i < model.components.size(); ++i) {
     const auto& a = *model.components[i];
     const auto& b = *loaded.components[i];
-    EXPECT_EQ(std::tie(a.name, a.type, a.rect, a.dll_path, a.function_name, a.comment),
-              std::tie(b.name, b.type, b.rect, b.dll_path, b.function_name, b.comment));
+    EXPECT_EQ(std::tie(a.name(), a.type, a.rect(), a.dll_path, a.function_name, a.comment),
+              std::tie(b.name(), b.type, b.rect(), b.dll_path, b.function_name, b.comment));
     EXPECT_EQ(typeid(a), typeid(b));
   }
-  EXPECT_EQ(loaded.components[10]->inputs[0].type, kVariableOther);
-  EXPECT_EQ(loaded.components[10]->inputs[0].default_value, 5e-324);
+  EXPECT_EQ(loaded.components[10]->inputs()[0].type, kVariableOther);
+  EXPECT_EQ(loaded.components[10]->inputs()[0].default_value, 5e-324);
   EXPECT_EQ(dynamic_cast<Tarn_source_sin&>(*loaded.components[0]).C, -1.0 / 3);
   EXPECT_EQ(dynamic_cast<Tarn_output_filer&>(*loaded.components[8]).file_name, filer.file_name);
   EXPECT_EQ(dynamic_cast<Tarn_output_filer&>(*loaded.components[8]).with_title, 0);
@@ -171,26 +171,28 @@ TEST(ModelReader, AcceptsWhatTheFormatAllows) {
        [](const SimModel& m, const SimSettings&) {
          const TarnComponent& block = *m.components[0];
          EXPECT_EQ(block.type, 999);
-         EXPECT_EQ(typeid(block), typeid(TarnComponent));
+         EXPECT_EQ(typeid(block), typeid(Tarn_user_block));
        },
        {}},
       {"sine with an input",
        Replace(f, "<inputs />",
                "<inputs><input name=\"u\" type=\"double\" default_value=\"0\"><position x=\"0\" "
                "y=\"0\" /></input></inputs>"),
-       [](const SimModel& m, const SimSettings&) { EXPECT_TRUE(m.components[0]->inputs.empty()); },
+       [](const SimModel& m, const SimSettings&) {
+         EXPECT_TRUE(m.components[0]->inputs().empty());
+       },
        {"添加失败。本模块最多允许0个输入接口"}},
       {"same name twice",
        Replace(f, "name=\"filer\"", "name=\"sin\""),
        [](const SimModel& m, const SimSettings&) {
-         EXPECT_EQ(m.components[1]->name, "sin0");
+         EXPECT_EQ(m.components[1]->name(), "sin0");
          EXPECT_EQ(m.connections[0].inport, "filer.x");
        },
        {}},
       {"type in other case",
        Replace(f, "name=\"y\" type=\"double\"", "name=\"y\" type=\"Double\""),
        [](const SimModel& m, const SimSettings&) {
-         EXPECT_EQ(m.components[0]->outputs[0].type, kVariableOther);
+         EXPECT_EQ(m.components[0]->outputs()[0].type, kVariableOther);
        },
        {}},
       {"other number forms",
@@ -258,7 +260,7 @@ TEST(ModelReader, RefusesIncompleteFilesAndKeepsTheModel) {
     EXPECT_EQ(LoadModelText(frontend, c.text, model, settings), 0) << c.reason;
     EXPECT_EQ(frontend.messages, Strings{"加载模型文件失败\n" + c.reason});
     ASSERT_EQ(model.components.size(), 1u);
-    EXPECT_EQ(model.components[0]->name, "keep");
+    EXPECT_EQ(model.components[0]->name(), "keep");
     EXPECT_EQ(settings, (SimSettings{1, 2, 3}));
   }
 }
@@ -438,7 +440,7 @@ TEST(ModelReader, ReadsTheEncodingTheFileDeclares) {
     ASSERT_EQ(LoadModelText(frontend, c.text, model, settings), 1)
         << c.label << ": " << ::testing::PrintToString(frontend.messages);
     ASSERT_EQ(model.components.size(), 2u) << c.label;
-    EXPECT_EQ(model.components[0]->name, c.name) << c.label;
+    EXPECT_EQ(model.components[0]->name(), c.name) << c.label;
     EXPECT_EQ(model.connections[0].outport, c.name + ".y") << c.label;
   }
 }
@@ -449,9 +451,9 @@ TEST(ModelFile, AGbkFileLoadsAndSavesAsUtf8) {
   SimSettings settings;
   ASSERT_EQ(LoadModelFile(frontend, TARN_FIXTURES "/gbk_names.msm", model, settings), 1);
   ASSERT_EQ(model.components.size(), 2u);
-  EXPECT_EQ(model.components[0]->name, "正弦源");
+  EXPECT_EQ(model.components[0]->name(), "正弦源");
   EXPECT_EQ(model.components[0]->comment, "幅值 1，频率 1");
-  EXPECT_EQ(model.components[1]->name, "文件输出");
+  EXPECT_EQ(model.components[1]->name(), "文件输出");
   EXPECT_EQ(dynamic_cast<const Tarn_output_filer&>(*model.components[1]).file_name, "结果.txt");
   EXPECT_EQ(model.connections[0].outport, "正弦源.y");
 
@@ -465,7 +467,7 @@ TEST(ModelFile, AGbkFileLoadsAndSavesAsUtf8) {
   EXPECT_EQ(WithoutCreateTime(saved), WithoutCreateTime(ModelFileText(model, settings)));
   SimModel again;
   ASSERT_EQ(LoadModelText(frontend, saved, again, settings), 1);
-  EXPECT_EQ(again.components[1]->name, "文件输出");
+  EXPECT_EQ(again.components[1]->name(), "文件输出");
   EXPECT_TRUE(frontend.messages.empty());
 }
 
@@ -501,7 +503,7 @@ TEST(ModelFile, CharactersXmlCannotHoldAreLeftOutSoTheFileLoads) {
   SimSettings settings;
   ASSERT_EQ(LoadModelText(frontend, ModelFileText(model, {}), loaded, settings), 1)
       << ::testing::PrintToString(frontend.messages);
-  EXPECT_EQ(loaded.components[0]->name, "ab");
+  EXPECT_EQ(loaded.components[0]->name(), "ab");
   EXPECT_EQ(loaded.components[0]->comment, "xyz");
 }
 
@@ -535,7 +537,7 @@ TEST(ModelReader, RefusesCoordinatesBeyondTheLimit) {
                                   "break3x=\"10000000\""),
                           model, settings),
             1);
-  EXPECT_EQ(model.components[0]->rect.left, -10'000'000);
+  EXPECT_EQ(model.components[0]->rect().left, -10'000'000);
   EXPECT_EQ(model.connections[0].break3x, 10'000'000);
 }
 
@@ -547,7 +549,7 @@ TEST(ModelReader, HasNoBlockLimit) {
   SimSettings settings;
   ASSERT_EQ(LoadModelText(frontend, ModelFileText(model, {}), loaded, settings), 1);
   EXPECT_EQ(loaded.components.size(), 150u);
-  EXPECT_EQ(loaded.components[149]->name, "c148");
+  EXPECT_EQ(loaded.components[149]->name(), "c148");
 }
 
 }  // namespace

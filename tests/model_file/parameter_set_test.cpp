@@ -30,7 +30,7 @@ TEST_F(ParameterNameTest, TriesTheShortestBlockNameFirst) {
     std::size_t input;
   };
   const std::vector<Case> cases = {
-      {"A.b.c", "A", 0},    // input "b.c" of "A" before input "c" of "A.b"
+      {"A.b.c", "A", 0},  // input "b.c" of "A" before input "c" of "A.b"
       {"A.b.d", "A.b", 1},
       {"A.b.c.x", "", 0},  // no reading names a variable
   };
@@ -42,7 +42,7 @@ TEST_F(ParameterNameTest, TriesTheShortestBlockNameFirst) {
       continue;
     }
     ASSERT_TRUE(parameter) << c.name << ": " << error;
-    EXPECT_EQ(parameter->block->name, c.block) << c.name;
+    EXPECT_EQ(parameter->block->name(), c.block) << c.name;
     EXPECT_TRUE(parameter->is_input) << c.name;
     EXPECT_EQ(parameter->index, c.input) << c.name;
   }

@@ -276,7 +276,7 @@ TEST_F(RecoveryTest, ALaterStartOffersWhatWasLeftAndOnlyThat) {
   EXPECT_EQ(third.doc.model_path, saved);
   EXPECT_TRUE(third.doc.IsModified());
   ASSERT_EQ(third.model.components.size(), 1u);
-  EXPECT_EQ(third.model.components[0]->name, "Again");
+  EXPECT_EQ(third.model.components[0]->name(), "Again");
   EXPECT_EQ(Files(), Strings{third.keeper.current_file()});
   Session fourth(Folder(), &now);
   EXPECT_FALSE(fourth.keeper.OfferRecovery());
@@ -306,7 +306,7 @@ TEST_F(RecoveryTest, ACopyOlderThanItsModelIsDroppedAndAnUnnamedOneIsOffered) {
   ASSERT_TRUE(start.keeper.OfferRecovery());
   EXPECT_EQ(start.frontend.questions, Strings{kQuestion});
   EXPECT_EQ(start.doc.model_path, "");
-  EXPECT_EQ(start.model.components.at(0)->name, "Draft");
+  EXPECT_EQ(start.model.components.at(0)->name(), "Draft");
   EXPECT_EQ(Files(), Strings{start.keeper.current_file()});
 }
 

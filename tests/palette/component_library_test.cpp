@@ -12,6 +12,7 @@
 
 #include "kinds/tarn_math.h"
 #include "kinds/tarn_output_filer.h"
+#include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
 #include "model/sim_model.h"
 #include "model_file/model_reader.h"
@@ -413,34 +414,33 @@ TEST(CreateBlockFromEntry, BuildsTheEntrysKindAtThePoint) {
   const auto block = CreateBlockFromEntry(sum, {30, 40}, frontend);
   EXPECT_TRUE(frontend.messages.empty());
   EXPECT_NE(dynamic_cast<Tarn_math_add*>(block.get()), nullptr);
-  EXPECT_EQ(block->name, "Sum");
+  EXPECT_EQ(block->name(), "Sum");
   EXPECT_EQ(block->type, kTypeSum);
-  EXPECT_EQ(block->rect, (Rect{30, 40, 130, 160}));
-  EXPECT_EQ(block->model, nullptr);
+  EXPECT_EQ(block->rect(), (Rect{30, 40, 130, 160}));
   EXPECT_TRUE(block->comment.empty());
-  ASSERT_EQ(Names(block->inputs), (Strings{"u", "-y"}));
-  EXPECT_EQ(block->inputs[1].type, 1001);
-  EXPECT_EQ(block->inputs[1].default_value, 2.5);
+  ASSERT_EQ(Names(block->inputs()), (Strings{"u", "-y"}));
+  EXPECT_EQ(block->inputs()[1].type, 1001);
+  EXPECT_EQ(block->inputs()[1].default_value, 2.5);
   // Inputs down the left edge, outputs on the right.
-  EXPECT_EQ(block->inputs[0].position, (Point{30, 70}));
-  EXPECT_EQ(block->inputs[1].position, (Point{30, 130}));
-  ASSERT_EQ(Names(block->outputs), (Strings{"y"}));
-  EXPECT_EQ(block->outputs[0].position, (Point{130, 100}));
+  EXPECT_EQ(block->inputs()[0].position, (Point{30, 70}));
+  EXPECT_EQ(block->inputs()[1].position, (Point{30, 130}));
+  ASSERT_EQ(Names(block->outputs()), (Strings{"y"}));
+  EXPECT_EQ(block->outputs()[0].position, (Point{130, 100}));
 
   // A library block keeps its library and function; the corner may lie left of the panel.
   const LibraryEntry gain{"Gain", 1, "tarn_blocks.so", "tarn_gain", "u:1001:0#k:1001:2", "y:1001"};
   const auto user_block = CreateBlockFromEntry(gain, {-5, -7}, frontend);
   const TarnComponent& made = *user_block;
-  EXPECT_EQ(typeid(made), typeid(TarnComponent));
+  EXPECT_EQ(typeid(made), typeid(Tarn_user_block));
   EXPECT_EQ(user_block->type, 1);
   EXPECT_EQ(user_block->dll_path, "tarn_blocks.so");
   EXPECT_EQ(user_block->function_name, "tarn_gain");
-  EXPECT_EQ(user_block->rect, (Rect{-5, -7, 95, 113}));
-  EXPECT_EQ(Names(user_block->inputs), (Strings{"u", "k"}));
+  EXPECT_EQ(user_block->rect(), (Rect{-5, -7, 95, 113}));
+  EXPECT_EQ(Names(user_block->inputs()), (Strings{"u", "k"}));
 
   const auto far =
       CreateBlockFromEntry(gain, {std::numeric_limits<std::int32_t>::max(), 0}, frontend);
-  EXPECT_EQ(far->rect.Width(), 100);
+  EXPECT_EQ(far->rect().Width(), 100);
   EXPECT_TRUE(frontend.messages.empty());
 }
 
@@ -476,13 +476,13 @@ TEST(CreateBlockFromEntry, RefusedVariablesAreReportedAndLeftOut) {
   for (const auto& c : cases) {
     RecordingFrontend frontend;
     const auto block = CreateBlockFromEntry(c.entry, {0, 0}, frontend);
-    EXPECT_EQ(Names(block->inputs), c.inputs) << c.entry.name;
-    EXPECT_EQ(Names(block->outputs), c.outputs) << c.entry.name;
+    EXPECT_EQ(Names(block->inputs()), c.inputs) << c.entry.name;
+    EXPECT_EQ(Names(block->outputs()), c.outputs) << c.entry.name;
     EXPECT_EQ(frontend.messages, c.messages) << c.entry.name;
   }
   // The first of the repeated names keeps its default.
   RecordingFrontend frontend;
-  EXPECT_EQ(CreateBlockFromEntry(cases[3].entry, {0, 0}, frontend)->inputs[0].default_value, 1.0);
+  EXPECT_EQ(CreateBlockFromEntry(cases[3].entry, {0, 0}, frontend)->inputs()[0].default_value, 1.0);
 }
 
 class BundledLibrary : public ::testing::Test {
@@ -517,10 +517,10 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
     const LibraryEntry* entry = Entry(type);
     ASSERT_NE(entry, nullptr) << type;
     const auto block = CreateBlockFromEntry(*entry, {0, 0}, frontend);
-    EXPECT_EQ(block->inputs.size(), inputs) << type;
-    EXPECT_EQ(block->outputs.size(), outputs) << type;
-    for (const auto& v : block->inputs) EXPECT_EQ(v.type, kVariableDouble) << type;
-    for (const auto& v : block->outputs) EXPECT_EQ(v.type, kVariableDouble) << type;
+    EXPECT_EQ(block->inputs().size(), inputs) << type;
+    EXPECT_EQ(block->outputs().size(), outputs) << type;
+    for (const auto& v : block->inputs()) EXPECT_EQ(v.type, kVariableDouble) << type;
+    for (const auto& v : block->outputs()) EXPECT_EQ(v.type, kVariableDouble) << type;
   }
   const std::vector<std::pair<const char*, Strings>> functions = {
       {"tarn_gain", {"u", "k"}},
@@ -537,14 +537,14 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
     ASSERT_NE(entry, nullptr) << function;
     EXPECT_EQ(entry->dllPath, "tarn_blocks.so");
     const auto block = CreateBlockFromEntry(*entry, {0, 0}, frontend);
-    EXPECT_EQ(Names(block->inputs), inputs) << function;
-    EXPECT_EQ(Names(block->outputs), (Strings{"y"})) << function;
+    EXPECT_EQ(Names(block->inputs()), inputs) << function;
+    EXPECT_EQ(Names(block->outputs()), (Strings{"y"})) << function;
   }
   // Parameters start where the block does something.
   const auto saturation = CreateBlockFromEntry(*Entry(1, "tarn_saturation"), {0, 0}, frontend);
-  EXPECT_LT(saturation->inputs[1].default_value, saturation->inputs[2].default_value);
+  EXPECT_LT(saturation->inputs()[1].default_value, saturation->inputs()[2].default_value);
   const auto lag = CreateBlockFromEntry(*Entry(1, "tarn_first_order_lag"), {0, 0}, frontend);
-  EXPECT_GT(lag->inputs[2].default_value, 0.0);
+  EXPECT_GT(lag->inputs()[2].default_value, 0.0);
   EXPECT_TRUE(frontend.messages.empty());
 }
 
@@ -580,7 +580,7 @@ TEST_F(BundledLibrary, OffersEveryBlockOfTheExamples) {
         offered = offered || (entry.type == block->type && entry.dllPath == block->dll_path &&
                               entry.funcName == block->function_name);
       }
-      EXPECT_TRUE(offered) << file.path() << ": " << block->name;
+      EXPECT_TRUE(offered) << file.path() << ": " << block->name();
     }
   }
   EXPECT_GT(blocks, 0u);

@@ -5,7 +5,9 @@
 
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
+#include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
+#include "model/model_commands.h"
 #include "support/scoped_env.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
@@ -17,6 +19,9 @@ using Strings = std::vector<std::string>;
 
 class DllBlock : public SimFixture {
  protected:
+  const DynamicLibrary& Library(std::size_t block) const {
+    return dynamic_cast<const Tarn_user_block&>(*model.components[block]).library_handle();
+  }
   // A constant 21 into a library block, whose first output goes to a monitor.
   Tarn_output_monitor& Build(std::int32_t type, const std::string& path,
                              const std::string& function, std::size_t outputs = 1) {
@@ -103,7 +108,7 @@ TEST_F(DllBlock, LoadFailures) {
     }
     EXPECT_EQ(frontend.messages[1], "User初始化失败");
     EXPECT_EQ(frontend.messages[2], "仿真初始化失败");
-    EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
+    EXPECT_FALSE(Library(1).IsOpen());
   }
 }
 
@@ -274,7 +279,7 @@ TEST_F(DllBlock, OnlyTheNamedLibrarysOwnFunctionsBind) {
       EXPECT_EQ(frontend.messages, (Strings{"加载模块User对应的动态链接库" + c.path + "的" +
                                                 c.function + "函数出错，请确认dll文件是否符合要求",
                                             "User初始化失败", "仿真初始化失败"}));
-      EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
+      EXPECT_FALSE(Library(1).IsOpen());
     }
   }
   EXPECT_FALSE(std::filesystem::exists(TARN_TEST_DEP_MARK));
@@ -286,12 +291,12 @@ TEST_F(DllBlock, LibraryIsUnloadedWhenARunEnds) {
     ASSERT_EQ(RunModel({0, 2, 1}), RunOutcome::Complete);
     // The library's state starts afresh with every run.
     EXPECT_EQ(m.Curve(0), (std::vector<double>{1, 2, 3}));
-    EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
+    EXPECT_FALSE(Library(1).IsOpen());
   }
   // Also after a run that fails.
   AddBlock(model, frontend, kTypeSum, "Empty", {}, {"y"});
   EXPECT_EQ(RunModel(), RunOutcome::RunFailed);
-  EXPECT_FALSE(model.components[1]->library_handle.IsOpen());
+  EXPECT_FALSE(Library(1).IsOpen());
 }
 
 TEST_F(DllBlock, BlockWithoutVariablesIsStillCalled) {
@@ -307,14 +312,16 @@ TEST_F(DllBlock, EditPropertiesRenamesThenAppliesTheRest) {
   auto& block = AddBlock(model, frontend, 7, "User", {}, {});
   frontend.definition_answers = {std::nullopt, ComponentDefinition{"Other", "lib.so", "f", "note"},
                                  ComponentDefinition{"New", "lib2.so", "g", ""}};
-  block.EditProperties(frontend);
+  CommandHistory history;
+  const auto edit = [&] { EditProperties(model, history, frontend, block); };
+  edit();
   EXPECT_EQ(block.dll_path, "");
-  block.EditProperties(frontend);
-  EXPECT_EQ(std::tie(block.name, block.dll_path, block.function_name, block.comment),
+  edit();
+  EXPECT_EQ(std::tie(block.name(), block.dll_path, block.function_name, block.comment),
             std::make_tuple("User", "lib.so", "f", "note"));
   EXPECT_EQ(frontend.messages, (Strings{"存在同名组件，请重新命名"}));
-  block.EditProperties(frontend);
-  EXPECT_EQ(block.name, "New");
+  edit();
+  EXPECT_EQ(block.name(), "New");
   EXPECT_EQ(block.function_name, "g");
 }
 

@@ -138,7 +138,7 @@ TEST(MonitorRecord, CurveExtentMatchesAScanInMemoryAndSpilled) {
       SCOPED_TRACE(::testing::Message() << "size " << size << (spilled ? " spilled" : ""));
       const Samples samples = MakeSamples(size, 3, static_cast<unsigned>(size));
       MonitorRecord record;
-      if (spilled) record.set_storage({0, dir.path().string(), 0});
+      if (spilled) record.set_storage({0, dir.path().string()});
       Record(record, samples);
       ASSERT_EQ(record.size(), size);
       EXPECT_EQ(record.spilled(), spilled && size > kChunk);
@@ -177,7 +177,7 @@ TEST(MonitorRecord, StretchLengthMatchesAScan) {
       SCOPED_TRACE(::testing::Message() << "size " << size << (spilled ? " spilled" : ""));
       const Samples samples = MakeSamples(size, 3, static_cast<unsigned>(size) + 1);
       MonitorRecord record;
-      if (spilled) record.set_storage({0, dir.path().string(), 0});
+      if (spilled) record.set_storage({0, dir.path().string()});
       Record(record, samples);
       std::uniform_int_distribution<std::size_t> step(0, size);
       for (int trial = 0; trial < 300; ++trial) {
@@ -228,7 +228,7 @@ TEST(MonitorRecord, SpillsToAnUnnamedFileAndReadsEverySampleBack) {
     return static_cast<double>(k) * 0.5 - static_cast<double>(curve * 1000003 % (k + 7));
   };
   MonitorRecord record;
-  record.set_storage({0, cache.string(), 0});
+  record.set_storage({0, cache.string()});
   record.Reset(kCurves);
   double row[kCurves];
   for (std::size_t k = 0; k < kSteps; ++k) {
@@ -271,7 +271,7 @@ TEST(MonitorRecord, MemoryBudgetsPerRecordAndForTheProcess) {
     }
   };
   MonitorRecord a, b, c;
-  for (MonitorRecord* record : {&a, &b, &c}) record->set_storage({3 * chunk_bytes, dir.path(), 0});
+  for (MonitorRecord* record : {&a, &b, &c}) record->set_storage({3 * chunk_bytes, dir.path()});
   fill(a, 2);  // fits its own budget
   EXPECT_FALSE(a.spilled());
   EXPECT_EQ(MonitorRecord::ProcessMemoryInUse(), 2 * chunk_bytes);
@@ -313,7 +313,7 @@ TEST(MonitorRecord, StopsWhenTheDiskIsFullAndKeepsWhatItHas) {
   SmallDisk disk(dir.path() / "small");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
   MonitorRecord record;
-  record.set_storage({0, (dir.path() / "small").string(), 0});
+  record.set_storage({0, (dir.path() / "small").string()});
   record.Reset(1);
   std::size_t k = 0;
   for (double v = 0; record.Append(static_cast<double>(k), &v); v = static_cast<double>(++k)) {

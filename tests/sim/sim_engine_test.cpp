@@ -114,14 +114,14 @@ TEST_F(EngineTest, FirstLineToAnInputWins) {
   Connect(model, "C1.v", "M.in");
   Connect(model, "C2.v", "M.in");
   ASSERT_EQ(RunModel({0, 0, 1}), RunOutcome::Complete);
-  EXPECT_EQ(m.inputs[0].source, "C1.v");
+  EXPECT_EQ(m.inputs()[0].source, "C1.v");
   EXPECT_EQ(m.Curve(0), (std::vector<double>{7}));
 }
 
 TEST_F(EngineTest, UnconnectedInputReadsItsDefault) {
   auto& m = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"in", 4.5}}, {});
   ASSERT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
-  EXPECT_EQ(m.inputs[0].source, "");
+  EXPECT_EQ(m.inputs()[0].source, "");
   EXPECT_EQ(m.Curve(0), (std::vector<double>{4.5, 4.5, 4.5}));
 }
 
@@ -161,8 +161,12 @@ TEST_F(EngineTest, PortLimitMessages) {
     frontend.messages.clear();
     auto& block = AddBlock(model, frontend, 7, "Big", {}, {});
     // The editor never allows this many; a hand-made model might hold them.
-    auto& list = too_many_inputs ? block.inputs : block.outputs;
-    for (int i = 0; i < 101; ++i) list.push_back(Variable("v" + std::to_string(i)));
+    block.max_inputs = block.max_outputs = 101;
+    for (int i = 0; i < 101; ++i) {
+      const std::string name = "v" + std::to_string(i);
+      too_many_inputs ? block.AddInput(&model, frontend, name, 1001, 0)
+                      : block.AddOutput(&model, frontend, name, 1001);
+    }
     EXPECT_EQ(RunModel(), RunOutcome::InitFailed);
     const std::string first = too_many_inputs
                                   ? "抱歉，组件Big的输入接口为101个，超出当前版本的最大允许值100个"

@@ -41,7 +41,7 @@ class RunOutOfMemory : public SimFixture {};
 TEST_F(RunOutOfMemory, FailsThePhaseWithOneMessageAndTheNextRunWorks) {
   AddBlock(model, frontend, kTypeClock, "Clock", {}, {"t"});
   auto greedy = std::make_unique<Greedy>();
-  greedy->name = "Greedy";
+  greedy->DefineName("Greedy");
   Greedy& block = *greedy;
   model.AddComponent(std::move(greedy));
   AddBlock(model, frontend, kTypeMonitor, "M", {{"in"}}, {});

@@ -26,9 +26,11 @@ template <typename Kind = TarnComponent>
 Kind& AddBlock(SimModel& model, Frontend& frontend, std::int32_t type, const std::string& name,
                const std::vector<InputSpec>& inputs, const std::vector<std::string>& outputs) {
   auto block = CreateBlock(type);
-  block->name = name;
-  for (const auto& input : inputs) block->AddInput(frontend, input.name, 1001, input.default_value);
-  for (const auto& output : outputs) block->AddOutput(frontend, output, 1001);
+  block->DefineName(name);
+  for (const auto& input : inputs) {
+    block->AddInput(nullptr, frontend, input.name, 1001, input.default_value);
+  }
+  for (const auto& output : outputs) block->AddOutput(nullptr, frontend, output, 1001);
   TarnComponent* raw = block.get();
   model.AddComponent(std::move(block));
   return dynamic_cast<Kind&>(*raw);
@@ -40,13 +42,13 @@ inline void Connect(SimModel& model, const std::string& from, const std::string&
   line.outport = from;
   line.inport = to;
   for (const auto& block : model.components) {
-    for (std::size_t j = 0; j < block->outputs.size(); ++j) {
+    for (std::size_t j = 0; j < block->outputs().size(); ++j) {
       if (block->OutputReference(j) == from) {
-        line.start_point = {block->outputs[j].position.x + 5, block->outputs[j].position.y};
+        line.start_point = {block->outputs()[j].position.x + 5, block->outputs()[j].position.y};
       }
     }
-    for (std::size_t i = 0; i < block->inputs.size(); ++i) {
-      if (block->InputReference(i) == to) line.end_point = block->inputs[i].position;
+    for (std::size_t i = 0; i < block->inputs().size(); ++i) {
+      if (block->InputReference(i) == to) line.end_point = block->inputs()[i].position;
     }
   }
   line.ResetRoute();

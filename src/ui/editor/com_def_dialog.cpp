@@ -128,7 +128,7 @@ void CComDefDialog::ShowSkeleton() {
     source = BlockSkeletonSource(*block_, function_name_->text().toStdString());
   } else {
     TarnComponent empty;
-    empty.name = name_->text().toStdString();
+    empty.DefineName(name_->text().toStdString());
     source = BlockSkeletonSource(empty, function_name_->text().toStdString());
   }
   auto* text = new QPlainTextEdit(Q(source), &dialog);
@@ -185,8 +185,8 @@ VariableInfo CVariableInfo::info() const {
   return {title_, name_->text().toStdString(), type_->currentText().toStdString(), Number("1006")};
 }
 
-CComInfoDialog::CComInfoDialog(Frontend& frontend, CommandHistory& history, TarnComponent& block,
-                               QWidget* parent)
+CComInfoDialog::CComInfoDialog(Frontend& frontend, CommandHistory& history, SimModel* model,
+                               TarnComponent& block, QWidget* parent)
     : QDialog(parent), frontend_(frontend), block_(block) {
   setWindowTitle("属性");
   name_ = new QLineEdit(this);
@@ -214,7 +214,7 @@ CComInfoDialog::CComInfoDialog(Frontend& frontend, CommandHistory& history, Tarn
   inputs_ = make_list("1001");
   outputs_ = make_list("1002");
 
-  auto editing = std::make_shared<VariableEditing>(block_, history, frontend_);
+  auto editing = std::make_shared<VariableEditing>(model, block_, history, frontend_);
   editing->on_changed = [this] {
     Refresh();
     if (on_changed) on_changed();
@@ -277,7 +277,7 @@ CComInfoDialog::CComInfoDialog(Frontend& frontend, CommandHistory& history, Tarn
 }
 
 void CComInfoDialog::Refresh() {
-  name_->setText(Q(block_.name));
+  name_->setText(Q(block_.name()));
   auto fill = [](QTreeWidget* list, const std::vector<VariableRow>& rows) {
     list->clear();
     for (const auto& row : rows) {

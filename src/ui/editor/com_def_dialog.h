@@ -16,6 +16,8 @@ class QTreeWidget;
 
 namespace tarn {
 
+class SimModel;
+
 class TarnComponent;
 
 // "模块属性": name, library, function and comment of a block backed by a user library. The
@@ -59,8 +61,8 @@ class CVariableInfo : public NumberDialog {
 // to the live block at once.
 class CComInfoDialog : public QDialog {
  public:
-  // Every change is recorded in `history`.
-  CComInfoDialog(Frontend& frontend, CommandHistory& history, TarnComponent& block,
+  // Every change to a block of `model` is recorded in `history`.
+  CComInfoDialog(Frontend& frontend, CommandHistory& history, SimModel* model, TarnComponent& block,
                  QWidget* parent = nullptr);
   void Refresh();
   // Called after every change, to repaint the model and mark it changed.

@@ -381,7 +381,7 @@ void CMdlPanel::OnDefineProperties() {
 void CMdlPanel::OnVariables() {
   TarnComponent* block = editor_.ContextBlock();
   if (block == nullptr) return;
-  CComInfoDialog dialog(frontend_, history_, *block, window());
+  CComInfoDialog dialog(frontend_, history_, &model_, *block, window());
   dialog.on_changed = [this] { viewport()->update(); };
   dialog.exec();
   viewport()->update();

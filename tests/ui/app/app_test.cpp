@@ -257,7 +257,7 @@ TEST(AppClipboard, ACopyInOneWindowPastesIntoAnother) {
   second.frame()->action(cmd::kEditPaste)->trigger();
   ASSERT_EQ(second.model().components.size(), first.model().components.size());
   EXPECT_EQ(second.model().connections.size(), first.model().connections.size());
-  EXPECT_EQ(second.model().components[0]->name, first.model().components[0]->name);
+  EXPECT_EQ(second.model().components[0]->name(), first.model().components[0]->name());
   EXPECT_TRUE(second.doc().IsModified());
   EXPECT_FALSE(first.doc().IsModified());
   MessageBoxCloser no(QMessageBox::No);

@@ -26,7 +26,7 @@ class FedMonitor {
  public:
   explicit FedMonitor(const std::vector<std::vector<double>>& curves) {
     for (std::size_t i = 0; i < curves.size(); ++i) {
-      monitor.AddInput(frontend, "in" + std::to_string(i), 1001, 0);
+      monitor.AddInput(nullptr, frontend, "in" + std::to_string(i), 1001, 0);
     }
     EXPECT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
     double inputs[100] = {};

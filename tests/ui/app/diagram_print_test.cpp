@@ -43,9 +43,9 @@ TarnComponent& Block(SimModel& model, Frontend& frontend, std::int32_t type,
                      const std::string& name, Rect rect, const Strings& inputs,
                      const Strings& outputs) {
   auto& block = AddBlock(model, frontend, type, name, {}, {});
-  block.rect = rect;
-  for (const auto& input : inputs) block.AddInput(frontend, input, 1001, 0);
-  for (const auto& output : outputs) block.AddOutput(frontend, output, 1001);
+  block.DefineRect(rect);
+  for (const auto& input : inputs) block.AddInput(&model, frontend, input, 1001, 0);
+  for (const auto& output : outputs) block.AddOutput(&model, frontend, output, 1001);
   return block;
 }
 

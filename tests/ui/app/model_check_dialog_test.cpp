@@ -43,7 +43,7 @@ Strings Rows(const QTreeWidget& tree) {
 Strings Selected(const SimModel& model) {
   Strings names;
   for (const auto& block : model.components) {
-    if (block->selected == 1) names.push_back(block->name);
+    if (block->selected == 1) names.push_back(block->name());
   }
   for (const auto& line : model.connections) {
     if (line.selected == 1) names.push_back(line.outport + "→" + line.inport);
@@ -103,7 +103,7 @@ TEST_F(ModelCheckTest, DialogFollowsTheCommandsAndSelectsWhatARowNames) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
   CMdlPanel& panel = *frame().model_panel();
   panel.ZoomAt(4.0, {0, 0});
-  const Rect counter = model.components[3]->rect;
+  const Rect counter = model.components[3]->rect();
   EXPECT_GT(counter.bottom, panel.view().Visible().bottom);
   EXPECT_TRUE(dialog->ShowRow(tree.topLevelItem(1)->child(0)));
   EXPECT_EQ(Selected(model), (Strings{"Counter", "Counter.y→Counter.previous"}));
@@ -112,7 +112,7 @@ TEST_F(ModelCheckTest, DialogFollowsTheCommandsAndSelectsWhatARowNames) {
               shown.top <= counter.top && counter.bottom <= shown.bottom);
 
   QTest::mouseClick(dialog->sort_button(), Qt::LeftButton);
-  EXPECT_EQ(model.components[0]->name, "Clock");
+  EXPECT_EQ(model.components[0]->name(), "Clock");
   EXPECT_EQ(app.history().undo_count(), 1u);
   EXPECT_TRUE(app.doc().IsModified());
   EXPECT_EQ(Rows(tree),

@@ -101,13 +101,13 @@ class MonitorWindowTest : public ::testing::Test {
   // Records `values` at times 0, dt, 2 dt, ... from the clock as a run would, and shows the
   // window.
   void Record(const std::vector<double>& values, double dt = 1e-3) {
-    monitor->inputs[0].source = "Clock.t";
+    monitor->SetInputSource(0, "Clock.t");
     ASSERT_EQ(monitor->Init(RunContext{quiet, ""}), 1);
     for (std::size_t k = 0; k < values.size(); ++k) {
       double v = values[k];
       monitor->Step(static_cast<double>(k) * dt, dt, &v, nullptr);
     }
-    monitor->EditProperties(app.frontend());
+    monitor->AskProperties(app.frontend());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
   }
   void RecordSine(std::size_t steps) {
@@ -153,7 +153,7 @@ TEST_F(MonitorWindowTest, ShownAfterARunHiddenByClosingDestroyedWithItsBlock) {
     closings[i]();
     ASSERT_NE(window, nullptr) << i;
     EXPECT_FALSE(window->isVisible()) << i;
-    monitor->EditProperties(app.frontend());
+    monitor->AskProperties(app.frontend());
     EXPECT_EQ(Window(), window.data()) << i;
     EXPECT_TRUE(window->isVisible()) << i;
   }
@@ -183,7 +183,7 @@ TEST_F(MonitorWindowTest, ClearingOrReplacingTheModelDestroysHiddenAndShownWindo
 
   // So does a model read from a file in its place.
   auto& third = AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, "M", {{"t"}}, {});
-  third.EditProperties(app.frontend());
+  third.AskProperties(app.frontend());
   QPointer<QWidget> replaced = app.frame()->curve_window(third);
   ASSERT_NE(replaced, nullptr);
   ASSERT_TRUE(app.doc().OpenPath(std::string(TARN_EXAMPLES) + "/feedback_delay.msm"));
@@ -191,7 +191,7 @@ TEST_F(MonitorWindowTest, ClearingOrReplacingTheModelDestroysHiddenAndShownWindo
 }
 
 TEST_F(MonitorWindowTest, PaintsTheCurvesAtEverySize) {
-  monitor->EditProperties(app.frontend());
+  monitor->AskProperties(app.frontend());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
   // Before a run: no frame, only the text.
   EXPECT_NE(Picture().pixelColor(100, 100), Qt::white);

@@ -32,8 +32,9 @@ class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app.Start();
-    AddBlock(app.model(), quiet, kTypeSine, "Sine", {}, {"y"}).MoveBy(20, 20);
-    AddBlock(app.model(), quiet, kTypeMonitor, "Scope", {{"a"}, {"b"}}, {}).MoveBy(300, 20);
+    AddBlock(app.model(), quiet, kTypeSine, "Sine", {}, {"y"}).MoveBy(&app.model(), 20, 20);
+    AddBlock(app.model(), quiet, kTypeMonitor, "Scope", {{"a"}, {"b"}}, {})
+        .MoveBy(&app.model(), 300, 20);
     panel().resize(800, 600);
     panel().update();
   }
@@ -60,7 +61,7 @@ TEST_F(PanelTest, DragMovesTheBlockAndDeleteAsks) {
   QTest::mousePress(panel().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
   QTest::mouseMove(panel().viewport(), QPoint(90, 100));
   QTest::mouseRelease(panel().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
-  EXPECT_EQ(app.model().components[0]->rect, (Rect{50, 60, 150, 180}));
+  EXPECT_EQ(app.model().components[0]->rect(), (Rect{50, 60, 150, 180}));
   EXPECT_EQ(app.model().components[0]->selected, 1);
 
   panel().setFocus();
@@ -73,7 +74,7 @@ TEST_F(PanelTest, DragMovesTheBlockAndDeleteAsks) {
   MessageBoxCloser ok(QMessageBox::Ok);
   QTest::keyClick(&panel(), Qt::Key_Delete);
   ASSERT_EQ(app.model().components.size(), 1u);
-  EXPECT_EQ(app.model().components[0]->name, "Scope");
+  EXPECT_EQ(app.model().components[0]->name(), "Scope");
 }
 
 // The offscreen platform ends a real drag at once, so the drop is delivered as the window
@@ -105,10 +106,10 @@ TEST_F(PanelTest, DropFromThePaletteCreatesTheEntrysBlockAtThePoint) {
   EXPECT_EQ(block.type, kTypeSine);
   // Named after the entry, made unique (the fixture holds a block named Sine already).
   const std::string first = name == "Sine" ? "Sine0" : name;
-  EXPECT_EQ(block.name, first);
-  EXPECT_EQ(app.model().components[3]->name, name == "Sine" ? "Sine1" : name + "0");
-  EXPECT_EQ(block.rect, (Rect{400, 300, 500, 420}));
-  EXPECT_EQ(block.outputs.size(), 1u);
+  EXPECT_EQ(block.name(), first);
+  EXPECT_EQ(app.model().components[3]->name(), name == "Sine" ? "Sine1" : name + "0");
+  EXPECT_EQ(block.rect(), (Rect{400, 300, 500, 420}));
+  EXPECT_EQ(block.outputs().size(), 1u);
   EXPECT_TRUE(app.doc().IsModified());
 
   // Data of another kind is refused.
@@ -183,8 +184,8 @@ TEST(ModelPanel, DropsAnEntryOfTheLibraryItIsGiven) {
     QApplication::sendEvent(panel.viewport(), &drop);
   }
   ASSERT_EQ(model.components.size(), 1u);
-  EXPECT_EQ(model.components[0]->name, "Wave");
-  EXPECT_EQ(model.components[0]->rect, (Rect{40, 50, 140, 170}));
+  EXPECT_EQ(model.components[0]->name(), "Wave");
+  EXPECT_EQ(model.components[0]->rect(), (Rect{40, 50, 140, 170}));
   EXPECT_EQ(history.undo_count(), 1u);  // the drop is one command
 }
 
@@ -231,7 +232,7 @@ TEST(DefinitionDialogs, VariableListsFollowEveryChange) {
   SimModel model;
   auto& block = AddBlock(model, frontend, 7, "U", {{"a", 0.5}}, {"y"});
   CommandHistory history;
-  CComInfoDialog dialog(frontend, history, block);
+  CComInfoDialog dialog(frontend, history, &model, block);
   int changes = 0;
   dialog.on_changed = [&] { ++changes; };
   auto* inputs = dialog.findChild<QTreeWidget*>("1001");

@@ -38,7 +38,8 @@ void AddGrid(SimModel& model, Frontend& frontend, int columns, int rows) {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const std::string name = "G" + std::to_string(r) + "_" + std::to_string(c);
-      AddBlock(model, frontend, kTypeSum, name, {{"a"}}, {"y"}).MoveBy(40 + 200 * c, 40 + 250 * r);
+      AddBlock(model, frontend, kTypeSum, name, {{"a"}}, {"y"})
+          .MoveBy(&model, 40 + 200 * c, 40 + 250 * r);
       if (c > 0) {
         Connect(model, "G" + std::to_string(r) + "_" + std::to_string(c - 1) + ".y", name + ".a");
       }
@@ -195,11 +196,11 @@ TEST_F(ModelViewTest, AMiddleDragPansAndADragAtTheEdgeScrollsAlong) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return view().scroll_x() > 100 + 30; }, 20000));
   QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, edge);
   EXPECT_GT(view().scroll_x(), 100 + 30);
-  EXPECT_GT(block.rect.right, shown.right);
-  EXPECT_TRUE(block.rect.Contains(panel().ModelPoint(edge)));
+  EXPECT_GT(block.rect().right, shown.right);
+  EXPECT_TRUE(block.rect().Contains(panel().ModelPoint(edge)));
   EXPECT_EQ(app.history().undo_count(), 1u);  // one move, however far it went
   app.history().Undo();
-  EXPECT_EQ(block.rect.left, 240);
+  EXPECT_EQ(block.rect().left, 240);
 
   // A selection rectangle dragged above the top edge scrolls up, as far as the plane goes.
   panel().horizontalScrollBar()->setValue(0);
@@ -249,8 +250,8 @@ TEST_F(ModelViewTest, GesturesOnTheViewportWorkInModelUnitsAtAnyZoom) {
   QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, Pixel(300, 100));
   QTest::mouseMove(viewport(), Pixel(300, 100) + QPoint(60, 0));
   QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, Pixel(300, 100) + QPoint(60, 0));
-  EXPECT_EQ(app.model().components[1]->rect.left, 280);
-  EXPECT_EQ(app.model().components[2]->rect.left, 480);
+  EXPECT_EQ(app.model().components[1]->rect().left, 280);
+  EXPECT_EQ(app.model().components[2]->rect().left, 480);
 
   // A palette entry dropped at a pixel: its block's corner is the model point beneath.
   const std::unique_ptr<QMimeData> mime = EntryMimeData(0);
@@ -260,8 +261,8 @@ TEST_F(ModelViewTest, GesturesOnTheViewportWorkInModelUnitsAtAnyZoom) {
   ASSERT_TRUE(enter.isAccepted());
   QDropEvent drop_event(drop, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport(), &drop_event);
-  EXPECT_EQ(app.model().components.back()->rect.left, 300);
-  EXPECT_EQ(app.model().components.back()->rect.top, 200);
+  EXPECT_EQ(app.model().components.back()->rect().left, 300);
+  EXPECT_EQ(app.model().components.back()->rect().top, 200);
 }
 
 TEST_F(ModelViewTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
@@ -272,20 +273,20 @@ TEST_F(ModelViewTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   ASSERT_EQ(block.selected, 1);
   Key(&panel(), Qt::Key_Right, Qt::NoModifier, false);
   Key(&panel(), Qt::Key_Down, Qt::ShiftModifier, false);
-  EXPECT_EQ(block.rect.left, 41);
-  EXPECT_EQ(block.rect.top, 50);
+  EXPECT_EQ(block.rect().left, 41);
+  EXPECT_EQ(block.rect().top, 50);
   // Held: the press and its repeats.
   Key(&panel(), Qt::Key_Left, Qt::NoModifier, false);
   for (int i = 0; i < 5; ++i) Key(&panel(), Qt::Key_Left, Qt::NoModifier, true);
-  EXPECT_EQ(block.rect.left, 35);
+  EXPECT_EQ(block.rect().left, 35);
   EXPECT_EQ(app.history().undo_count(), 3u);
   EXPECT_TRUE(app.doc().IsModified());
   frame().action(cmd::kEditUndo)->trigger();
-  EXPECT_EQ(block.rect.left, 41);
-  EXPECT_EQ(block.rect.top, 50);
+  EXPECT_EQ(block.rect().left, 41);
+  EXPECT_EQ(block.rect().top, 50);
   frame().action(cmd::kEditUndo)->trigger();
   frame().action(cmd::kEditUndo)->trigger();
-  EXPECT_EQ(block.rect, (Rect{40, 40, 140, 160}));
+  EXPECT_EQ(block.rect(), (Rect{40, 40, 140, 160}));
   EXPECT_FALSE(app.doc().IsModified());
 }
 
@@ -303,8 +304,8 @@ TEST_F(ModelViewTest, APasteAtThePointerLandsAtTheModelPointBeneath) {
   ASSERT_EQ(panel().ModelPointAt(QCursor::pos()), (Point{230, 100}));
   frame().action(cmd::kEditPaste)->trigger();
   ASSERT_EQ(app.model().components.size(), 7u);
-  EXPECT_EQ(app.model().components[6]->rect.left, 230);
-  EXPECT_EQ(app.model().components[6]->rect.top, 100);
+  EXPECT_EQ(app.model().components[6]->rect().left, 230);
+  EXPECT_EQ(app.model().components[6]->rect().top, 100);
 }
 
 // Counts the paints of a widget.
@@ -386,7 +387,7 @@ TEST_F(ModelViewTest, DeleteOfSeveralBlocksOffersToDeleteAll) {
             clicker.offered[0].end());
   EXPECT_EQ(clicker.offered[0].size(), 3u);
   ASSERT_EQ(app.model().components.size(), 1u);
-  EXPECT_EQ(app.model().components[0]->name, "G0_0");
+  EXPECT_EQ(app.model().components[0]->name(), "G0_0");
   EXPECT_TRUE(app.model().connections.empty());
   frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(app.model().components.size(), 3u);

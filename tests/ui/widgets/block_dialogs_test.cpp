@@ -143,7 +143,8 @@ TEST(BlockDialogs, DialogsKeepAFixedFrameThatHoldsTheirContents) {
          return std::make_unique<CVariableInfo>(frontend,
                                                 VariableInfo{"添加输入变量", "b", "double", 0});
        }},
-      {"variables", [&] { return std::make_unique<CComInfoDialog>(frontend, history, block); }},
+      {"variables",
+       [&] { return std::make_unique<CComInfoDialog>(frontend, history, &model, block); }},
   };
   for (const auto& [name, make] : dialogs) {
     const std::unique_ptr<QDialog> dialog = make();

@@ -1,0 +1,84 @@
+#include "tarn_user_block.h"
+
+#include <filesystem>
+
+#include "base/text_format.h"
+#include "base/user_dirs.h"
+#include "model/frontend.h"
+
+namespace tarn {
+
+std::string Tarn_user_block::LibraryPath(const std::string& app_dir) const {
+  const std::string bundled = app_dir + "/components/" + dll_path;
+  // The user's own folder comes second, so it cannot replace a bundled library.
+  std::error_code ec;
+  if (std::filesystem::exists(bundled, ec)) return bundled;
+  if (const std::string user = UserDataDir(); !user.empty()) {
+    std::string own = user + "/components/" + dll_path;
+    if (std::filesystem::exists(own, ec)) return own;
+  }
+  return bundled;
+}
+
+int Tarn_user_block::Init(const RunContext& context) {
+  library_handle_.Close();
+  step_function_ = nullptr;
+  bool opened = false;
+  if (type == 0) {
+    opened = library_handle_.Open(dll_path);
+  } else {
+    // LibraryPath joins the folder it chose, "/" and dll_path.
+    const std::string path = LibraryPath(context.app_dir);
+    opened =
+        library_handle_.OpenInFolder(path.substr(0, path.size() - dll_path.size() - 1), dll_path);
+  }
+  if (!opened) {
+    // The loader's reason tells a missing file from a broken or foreign one.
+    context.frontend.ShowMessage(
+        StrPrintf("加载模块%s对应的动态链接库%s出错，请检查路径设置是否正确", name().c_str(),
+                  dll_path.c_str()) +
+        "\n" + library_handle_.LastError());
+    return 0;
+  }
+  std::string reason;
+  step_function_ = reinterpret_cast<StepFunction>(library_handle_.Function(function_name, reason));
+  if (step_function_ == nullptr) {
+    context.frontend.ShowMessage(
+        StrPrintf("加载模块%s对应的动态链接库%s的%s函数出错，请确认dll文件是否符合要求",
+                  name().c_str(), dll_path.c_str(), function_name.c_str()) +
+        (reason.empty() ? "" : "\n" + reason));
+    library_handle_.Close();
+    return 0;
+  }
+  return 1;
+}
+
+int Tarn_user_block::Step(double time, double step, double* inputs, double* outputs) {
+  if (step_function_ == nullptr) return 0;
+  step_function_(time, step, inputs, outputs);
+  return 1;
+}
+
+int Tarn_user_block::Release() {
+  EndRun();
+  return 1;
+}
+
+void Tarn_user_block::EndRun() {
+  step_function_ = nullptr;
+  library_handle_.Close();
+}
+
+std::optional<BlockProperties> Tarn_user_block::AskProperties(Frontend& frontend) {
+  const auto result =
+      frontend.EditComponentDefinition({name(), dll_path, function_name, comment}, *this);
+  if (!result) return std::nullopt;
+  BlockProperties properties = Properties();
+  properties.name = result->name;
+  properties.dll_path = result->dll_path;
+  properties.function_name = result->function_name;
+  properties.comment = result->comment;
+  return properties;
+}
+
+}  // namespace tarn

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/dynamic_library.h"
+#include "model/tarn_component.h"
+
+namespace tarn {
+
+// Signature a user library exports for a block.
+extern "C" {
+typedef void (*StepFunction)(double time, double step, double* inputs, double* outputs);
+}
+
+// A block whose step is a function of a user library: Init loads the library and binds the
+// function, Step calls it; the library stays loaded until Release, EndRun or the next Init.
+class Tarn_user_block : public TarnComponent {
+ public:
+  int Init(const RunContext& context) override;
+  int Step(double time, double step, double* inputs, double* outputs) override;
+  int Release() override;
+  // The block-definition dialog: name, library, function and comment.
+  std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
+  void EndRun() override;
+
+  const DynamicLibrary& library_handle() const { return library_handle_; }
+
+ private:
+  std::string LibraryPath(const std::string& app_dir) const;
+
+  DynamicLibrary library_handle_;
+  StepFunction step_function_ = nullptr;
+};
+
+}  // namespace tarn
