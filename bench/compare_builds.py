@@ -24,6 +24,7 @@ def run(binary, bench_filter):
         args.append(f"--benchmark_filter={bench_filter}")
     out = subprocess.run(args, env=env, capture_output=True, text=True, check=True).stdout
     times = {}
+    out = re.sub(r"\x1b\[[0-9;]*m", "", out)
     for line in out.splitlines():
         if m := LINE.match(line):
             times[m.group(1)] = float(m.group(2)) * UNITS[m.group(3)]

@@ -6,7 +6,7 @@
 
 #include "draw/svg_writer.h"
 #include "editor/panel_drawing.h"
-#include "model_file/atomic_file_writer.h"
+#include "model_file/xml_access.h"
 
 namespace tarn {
 
@@ -19,14 +19,7 @@ bool IsSvgPath(const std::string& path) {
 
 Status WriteDiagramSvg(const SimModel& model, const std::string& path, bool dash_delayed) {
   const DisplayList list = DrawWholeModel(model, dash_delayed);
-  const std::string svg = DisplayListToSvg(list, PictureArea(list));
-  AtomicFileWriter writer(path);
-  // A failed write is reported by Commit.
-  if (writer.Open()) {
-    writer.Write(svg);
-    if (writer.Commit()) return {};
-  }
-  return Status::Failure(writer.reason());
+  return WriteFileAtomically(path, DisplayListToSvg(list, PictureArea(list)));
 }
 
 std::string DiagramFailureMessage(const std::string& path, const std::string& reason) {

@@ -216,8 +216,9 @@ int main(int argc, char** argv) {
     // The same commands as the property dialogs; a parameter that cannot be set runs nothing.
     CommandHistory history;
     for (const auto& [name, value] : options.parameters) {
-      std::string error;
-      if (!SetParameter(model, history, frontend, name, value, error)) return UsageError(error);
+      if (const Status set = SetParameter(model, history, frontend, name, value); !set) {
+        return UsageError(set.message());
+      }
     }
     if (options.sort) SortBySignalFlow(model, history);
     if (options.check) {
@@ -236,10 +237,9 @@ int main(int argc, char** argv) {
       // The monitors' data go to their files as the run makes them. A failure to start them
       // is told after the run, as any other failure of the export.
       std::optional<MonitorExport> monitors;
-      std::string export_error;
       if (options.monitor_dir) {
         monitors.emplace(model, *options.monitor_dir, options.colour_curves);
-        monitors->Start(export_error);
+        (void)monitors->Start();
         RemoveEmptyFolderOnForcedExit(monitors->made_folder());
       }
       out_of_memory_code = kExitRunFailed;
@@ -249,10 +249,11 @@ int main(int argc, char** argv) {
       if (outcome != RunOutcome::Complete) exit_code = kExitRunFailed;
       out_of_memory_code = kExitUsage;
       // Files of an earlier run stay as they are unless this run has data to replace them.
-      if (monitors && outcome == RunOutcome::Complete && engine.steps_done > 0 &&
-          !monitors->Commit(export_error)) {
-        frontend.ShowMessage(export_error);
-        exit_code = kExitUsage;
+      if (monitors && outcome == RunOutcome::Complete && engine.steps_done > 0) {
+        if (const Status exported = monitors->Commit(); !exported) {
+          frontend.ShowMessage(exported.message());
+          exit_code = kExitUsage;
+        }
       }
       monitors.reset();
       RemoveEmptyFolderOnForcedExit({});

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 // Rows are handed to the file in pieces of about this size.
 constexpr std::size_t kPieceSize = 1 << 16;
 
-// Whether `status` is a success; otherwise its message goes to `error`.
-bool Report(const Status& status, std::string& error) {
-  if (!status) error = status.message();
-  return status.ok();
-}
-
 }  // namespace
 
 // One monitor's files: the CSV fed at every step the monitor records, the picture at the end.
@@ -39,11 +33,11 @@ class MonitorExport::CsvStream : public MonitorObserver {
     if (monitor_.observer == this) monitor_.observer = nullptr;
   }
 
-  bool Open(std::string& error) {
-    if (!Report(csv_.Open(), error)) return false;
+  Status Open() {
+    if (Status opened = csv_.Open(); !opened) return opened;
     buffer_.reserve(2 * kPieceSize);
     monitor_.observer = this;
-    return true;
+    return {};
   }
 
   void OnSample(double time, const double* values, std::size_t count) override {
@@ -64,25 +58,24 @@ class MonitorExport::CsvStream : public MonitorObserver {
   }
 
   // Completes both files in their temporary places.
-  bool Write(std::string& error, bool colour) {
-    if (out_of_memory_) {
-      error = kOutOfMemoryMessage;
-      return false;
-    }
+  Status Write(bool colour) {
+    if (out_of_memory_) return Status::Failure(kOutOfMemoryMessage);
     if (!header_written_) {
       buffer_ = MonitorCsvHeader(monitor_);
       header_written_ = true;
     }
     Flush();
-    if (!Report(svg_.Open(), error)) return false;
+    if (Status opened = svg_.Open(); !opened) return opened;
     svg_.Write(MonitorSvg(monitor_, colour));
-    return true;
+    return {};
   }
-  bool Prepare(std::string& error) {
-    return Report(csv_.Prepare(), error) && Report(svg_.Prepare(), error);
+  Status Prepare() {
+    if (Status prepared = csv_.Prepare(); !prepared) return prepared;
+    return svg_.Prepare();
   }
-  bool Commit(std::string& error) {
-    return Report(csv_.Commit(), error) && Report(svg_.Commit(), error);
+  Status Commit() {
+    if (Status committed = csv_.Commit(); !committed) return committed;
+    return svg_.Commit();
   }
 
  private:
@@ -137,7 +130,7 @@ MonitorExport::~MonitorExport() {
   Abandon();
 }
 
-bool MonitorExport::Start(std::string& error) {
+Status MonitorExport::Start() {
   try {
     std::error_code ec;
     const fs::path folder(dir_);
@@ -145,10 +138,9 @@ bool MonitorExport::Start(std::string& error) {
     if (!fs::exists(folder, ec)) made_folder_ = dir_;
     fs::create_directories(folder, ec);
     if (ec) {
-      error = "无法创建文件夹：" + dir_;
+      started_ = Status::Failure("无法创建文件夹：" + dir_);
     } else {
       std::set<std::string> used;
-      bool opened = true;
       for (const auto& block : model_.components) {
         auto* monitor = dynamic_cast<Tarn_output_monitor*>(block.get());
         if (monitor == nullptr) continue;
@@ -157,37 +149,35 @@ bool MonitorExport::Start(std::string& error) {
         for (int n = 2; !used.insert(base).second; ++n)
           base = SafeFileName(monitor->name()) + "-" + std::to_string(n);
         streams_.push_back(std::make_unique<CsvStream>(*monitor, (folder / base).string()));
-        if (!streams_.back()->Open(error)) {
-          opened = false;
-          break;
-        }
+        started_ = streams_.back()->Open();
+        if (!started_) break;
       }
-      if (opened) return true;
+      if (started_) return started_;
     }
   } catch (const std::bad_alloc&) {
-    error = kOutOfMemoryMessage;
+    started_ = Status::Failure(kOutOfMemoryMessage);
   }
   Abandon();
-  start_error_ = error;
-  return false;
+  return started_;
 }
 
-bool MonitorExport::Commit(std::string& error) {
-  bool written = false;
-  if (!start_error_.empty()) {
-    error = start_error_;
-  } else {
-    try {
-      // Every file is written in full before any replaces its old copy, so an export that
-      // fails (short of a failing rename) leaves the folder as it was.
-      written = true;
-      for (auto& stream : streams_) written = written && stream->Write(error, colour_);
-      for (auto& stream : streams_) written = written && stream->Prepare(error);
-      for (auto& stream : streams_) written = written && stream->Commit(error);
-    } catch (const std::bad_alloc&) {
-      error = kOutOfMemoryMessage;
-      written = false;
+Status MonitorExport::Commit() {
+  Status written;
+  try {
+    written = started_;
+    // Every file is written in full before any replaces its old copy, so an export that fails
+    // (short of a failing rename) leaves the folder as it was.
+    for (auto& stream : streams_) {
+      if (written) written = stream->Write(colour_);
     }
+    for (auto& stream : streams_) {
+      if (written) written = stream->Prepare();
+    }
+    for (auto& stream : streams_) {
+      if (written) written = stream->Commit();
+    }
+  } catch (const std::bad_alloc&) {
+    written = Status::Failure(kOutOfMemoryMessage);
   }
   if (written) made_folder_.clear();
   Abandon();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "model/sim_model.h"
 
 namespace tarn {
@@ -35,12 +36,12 @@ class MonitorExport {
   MonitorExport& operator=(const MonitorExport&) = delete;
 
   // Before the run: makes the folder if it is missing, opens a temporary file for each monitor
-  // and starts watching the monitors. False with `error` when that fails; the run may go on,
-  // and Commit then fails with the same error.
-  bool Start(std::string& error);
-  // After a run that made steps: writes what is left and replaces the old files. False with
-  // `error` on failure (a write during the run that failed, running out of memory included).
-  bool Commit(std::string& error);
+  // and starts watching the monitors. When that fails the run may go on, and Commit then fails
+  // with the same message.
+  Status Start();
+  // After a run that made steps: writes what is left and replaces the old files. Fails when a
+  // write did, during the run too, running out of memory included.
+  Status Commit();
 
   // The folder, when Start made it and nothing has been committed into it yet.
   const std::string& made_folder() const { return made_folder_; }
@@ -54,7 +55,7 @@ class MonitorExport {
   std::string dir_;
   bool colour_;
   std::string made_folder_;
-  std::string start_error_;
+  Status started_;
   std::vector<std::unique_ptr<CsvStream>> streams_;
 };
 

@@ -219,9 +219,8 @@ void ReadDocument(Frontend& frontend, const pugi::xml_document& document, SimMod
 int LoadModelText(Frontend& frontend, std::string_view text, SimModel& model,
                   SimSettings& settings) {
   pugi::xml_document document;
-  std::string error;
-  if (!ParseXml(document, text, error)) {
-    frontend.ShowMessage(kLoadFailed + error);
+  if (const Status parsed = ParseXml(document, text); !parsed) {
+    frontend.ShowMessage(kLoadFailed + parsed.message());
     return 0;
   }
   SimModel loaded;
@@ -240,9 +239,8 @@ int LoadModelText(Frontend& frontend, std::string_view text, SimModel& model,
 int LoadModelFile(Frontend& frontend, const std::string& path, SimModel& model,
                   SimSettings& settings) {
   std::string contents;
-  std::string error;
-  if (!ReadWholeFile(path, contents, error)) {
-    frontend.ShowMessage(kLoadFailed + error);
+  if (const Status read = ReadWholeFile(path, contents); !read) {
+    frontend.ShowMessage(kLoadFailed + read.message());
     return 0;
   }
   return LoadModelText(frontend, contents, model, settings);

@@ -173,9 +173,8 @@ std::string SaveFailureMessage(const std::string& path, const std::string& reaso
 
 int SaveModelFile(const SimModel& model, const SimSettings& settings, const std::string& path,
                   std::string* error) {
-  std::string reason;
-  if (!WriteFileAtomically(path, ModelFileText(model, settings), reason)) {
-    if (error != nullptr) *error = reason;
+  if (const Status written = WriteFileAtomically(path, ModelFileText(model, settings)); !written) {
+    if (error != nullptr) *error = written.message();
     return 0;
   }
   return 1;

@@ -15,35 +15,40 @@ std::string Quoted(std::string_view text) {
   return "“" + std::string(text) + "”";
 }
 
-// The value as the target's type holds it; nothing with the reason when it does not fit.
-std::optional<SettingValue> Convert(const SettingValue& target, std::string_view name,
-                                    const ParameterValue& value, std::string& error) {
+// The value as the target's type holds it, in `converted`; a failure when it does not fit.
+Status Convert(const SettingValue& target, std::string_view name, const ParameterValue& value,
+               SettingValue& converted) {
   const std::string* text = std::get_if<std::string>(&value);
   if (std::holds_alternative<double>(target)) {
-    if (const double* number = std::get_if<double>(&value)) return *number;
-    if (text != nullptr) {
-      if (const auto number = ParseReal(*text)) return *number;
+    std::optional<double> number;
+    if (const double* given = std::get_if<double>(&value)) number = *given;
+    if (text != nullptr) number = ParseReal(*text);
+    if (number) {
+      converted = *number;
+      return {};
     }
-    error = "参数" + Quoted(name) + "的值不是数值：" +
-            (text != nullptr ? *text : (std::get<bool>(value) ? "true" : "false"));
-    return std::nullopt;
+    return Status::Failure("参数" + Quoted(name) + "的值不是数值：" +
+                           (text != nullptr ? *text : (std::get<bool>(value) ? "true" : "false")));
   }
   if (std::holds_alternative<bool>(target)) {
-    if (const bool* flag = std::get_if<bool>(&value)) return *flag;
-    if (const double* number = std::get_if<double>(&value)) return *number != 0;
-    if (const auto flag = ParseFlag(*text)) return *flag;
-    error = "参数" + Quoted(name) + "的值不是开关值（true 或 false）：" + *text;
-    return std::nullopt;
+    std::optional<bool> flag;
+    if (const bool* given = std::get_if<bool>(&value)) flag = *given;
+    if (const double* number = std::get_if<double>(&value)) flag = *number != 0;
+    if (text != nullptr) flag = ParseFlag(*text);
+    if (flag) {
+      converted = *flag;
+      return {};
+    }
+    return Status::Failure("参数" + Quoted(name) + "的值不是开关值（true 或 false）：" + *text);
   }
-  if (text != nullptr) return *text;
-  error = "参数" + Quoted(name) + "的值应为文本";
-  return std::nullopt;
+  if (text == nullptr) return Status::Failure("参数" + Quoted(name) + "的值应为文本");
+  converted = *text;
+  return {};
 }
 
 }  // namespace
 
-std::optional<Parameter> FindParameter(const SimModel& model, std::string_view name,
-                                       std::string& error) {
+Status FindParameter(const SimModel& model, std::string_view name, Parameter& parameter) {
   const TarnComponent* first_block = nullptr;
   std::optional<PortSplit> last_split;
   for (const PortSplit split : PortSplits(name)) {
@@ -52,45 +57,53 @@ std::optional<Parameter> FindParameter(const SimModel& model, std::string_view n
     if (block == nullptr) continue;
     if (first_block == nullptr) first_block = block;
     for (std::size_t i = 0; i < block->inputs().size(); ++i) {
-      if (block->inputs()[i].name == split.variable) return Parameter{block, true, i};
+      if (block->inputs()[i].name == split.variable) {
+        parameter = Parameter{block, true, i};
+        return {};
+      }
     }
     const std::vector<Setting> settings = block->Settings();
     for (std::size_t i = 0; i < settings.size(); ++i) {
-      if (settings[i].name == split.variable) return Parameter{block, false, i};
+      if (settings[i].name == split.variable) {
+        parameter = Parameter{block, false, i};
+        return {};
+      }
     }
   }
   if (!last_split || last_split->block.empty() || last_split->variable.empty()) {
-    error = "参数名应为“组件名.输入名”或“组件名.设定名”：" + std::string(name);
-  } else if (first_block == nullptr) {
-    error = "未知的参数" + Quoted(name) + "：模型中没有组件" + Quoted(last_split->block);
-  } else {
-    error =
-        "未知的参数" + Quoted(name) + "：组件" + Quoted(first_block->name()) + "没有这个输入或设定";
+    return Status::Failure("参数名应为“组件名.输入名”或“组件名.设定名”：" + std::string(name));
   }
-  return std::nullopt;
+  if (first_block == nullptr) {
+    return Status::Failure("未知的参数" + Quoted(name) + "：模型中没有组件" +
+                           Quoted(last_split->block));
+  }
+  return Status::Failure("未知的参数" + Quoted(name) + "：组件" + Quoted(first_block->name()) +
+                         "没有这个输入或设定");
 }
 
-bool SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
-                  std::string_view name, const ParameterValue& value, std::string& error) {
-  const auto parameter = FindParameter(model, name, error);
-  if (!parameter) return false;
-  TarnComponent& block = *parameter->block;
-  if (parameter->is_input) {
-    const ComVariable input = block.inputs()[parameter->index];
-    const auto number = Convert(input.default_value, name, value, error);
-    if (!number) return false;
+Status SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
+                    std::string_view name, const ParameterValue& value) {
+  Parameter parameter;
+  if (Status found = FindParameter(model, name, parameter); !found) return found;
+  TarnComponent& block = *parameter.block;
+  if (parameter.is_input) {
+    const ComVariable input = block.inputs()[parameter.index];
+    SettingValue number;
+    if (Status fits = Convert(input.default_value, name, value, number); !fits) return fits;
     EditBlock(model, history, block, [&] {
-      return block.ModifyInput(&model, frontend, parameter->index, input.name, input.type,
-                               std::get<double>(*number));
+      return block.ModifyInput(&model, frontend, parameter.index, input.name, input.type,
+                               std::get<double>(number));
     });
-    return true;
+    return {};
   }
   BlockProperties properties = block.Properties();
-  const auto setting = Convert(properties.settings[parameter->index], name, value, error);
-  if (!setting) return false;
-  properties.settings[parameter->index] = *setting;
+  SettingValue setting;
+  if (Status fits = Convert(properties.settings[parameter.index], name, value, setting); !fits) {
+    return fits;
+  }
+  properties.settings[parameter.index] = std::move(setting);
   EditBlock(model, history, block, [&] { block.ApplyProperties(&model, frontend, properties); });
-  return true;
+  return {};
 }
 
 std::optional<std::pair<std::string, std::string>> SplitAssignment(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "model/block_settings.h"
 #include "model/command_history.h"
 #include "model/frontend.h"
@@ -21,21 +22,20 @@ struct Parameter {
   std::size_t index = 0;  // of the input, or of the setting in the kind's Settings()
 };
 
-// The parameter a name stands for; an input comes before a setting of the same name. A block
-// name may hold dots: every split of the name is tried. Nothing, with the reason in `error`,
-// when the model has no such block or the block no such input or setting.
-std::optional<Parameter> FindParameter(const SimModel& model, std::string_view name,
-                                       std::string& error);
+// The parameter a name stands for, in `parameter`; an input comes before a setting of the same
+// name. A block name may hold dots: every split of the name is tried. A failure says why when
+// the model has no such block or the block no such input or setting.
+Status FindParameter(const SimModel& model, std::string_view name, Parameter& parameter);
 
 // A value for a parameter: text as a command line gives it (read as the model file reads the
 // same value), or a number or a flag from a script.
 using ParameterValue = SettingValue;
 
 // Sets the parameter through the commands of the property and variable dialogs, recorded in
-// `history`. False, with the reason in `error` and the model as it was, when the name is
-// unknown or the value does not fit (text that is not a number where one is needed).
-bool SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
-                  std::string_view name, const ParameterValue& value, std::string& error);
+// `history`. A failure, which says why and leaves the model as it was, when the name is unknown
+// or the value does not fit (text that is not a number where one is needed).
+Status SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
+                    std::string_view name, const ParameterValue& value);
 
 // "NAME=VALUE" split at its first "=": nothing when there is no "=" or no name.
 std::optional<std::pair<std::string, std::string>> SplitAssignment(std::string_view text);

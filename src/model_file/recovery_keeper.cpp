@@ -111,33 +111,28 @@ void Unlock(int fd) {
 }
 
 // Whether `folder` is the user's own, closing it to everybody else if need be; with `create` a
-// missing one is made. Otherwise `reason` says why not. The folder may be reached through a link.
-bool UsableFolder(const std::string& folder, bool create, std::string& reason) {
+// missing one is made. A failure says why not. The folder may be reached through a link.
+Status UsableFolder(const std::string& folder, bool create) {
   std::error_code ec;
 #if defined(_WIN32)
   if (create) fs::create_directories(folder, ec);
-  (void)reason;
-  return true;
+  return {};
 #else
   if (create) {
     fs::create_directories(fs::path(folder).parent_path(), ec);
     mkdir(folder.c_str(), 0700);
   }
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Status::Failure(std::strerror(errno));
   struct stat status {};
-  bool usable = fstat(fd, &status) == 0;
-  if (!usable) {
-    reason = std::strerror(errno);
+  Status usable;
+  if (fstat(fd, &status) != 0) {
+    usable = Status::Failure(std::strerror(errno));
   } else if (status.st_uid != geteuid()) {
-    reason = "它不属于当前用户";
-    usable = false;
+    usable = Status::Failure("它不属于当前用户");
   } else if ((status.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
-    reason = std::string("无法把它的权限改为只有本人可用：") + std::strerror(errno);
-    usable = false;
+    usable =
+        Status::Failure(std::string("无法把它的权限改为只有本人可用：") + std::strerror(errno));
   }
   close(fd);
   return usable;
@@ -145,18 +140,15 @@ bool UsableFolder(const std::string& folder, bool create, std::string& reason) {
 }
 
 // Writes `data` to a file of mode 0600 that then replaces whatever is at `path`; a link there is
-// replaced, not followed. On failure `error` is the system's reason.
-bool WritePrivately(const std::string& path, std::string_view data, std::string& error) {
+// replaced, not followed. A failure's message is the system's reason.
+Status WritePrivately(const std::string& path, std::string_view data) {
 #if defined(_WIN32)
-  return WriteFileAtomically(path, data, error);
+  return WriteFileAtomically(path, data);
 #else
   const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
   unlink(temp.c_str());  // left by a killed process of the same number
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Status::Failure(std::strerror(errno));
   int failure = fchmod(fd, 0600) != 0 ? errno : 0;
   while (failure == 0 && !data.empty()) {
     const ssize_t written = write(fd, data.data(), data.size());
@@ -169,18 +161,16 @@ bool WritePrivately(const std::string& path, std::string_view data, std::string&
   if (failure == 0 && fsync(fd) != 0) failure = errno;
   if (close(fd) != 0 && failure == 0) failure = errno;
   if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure == 0) return true;
+  if (failure == 0) return {};
   unlink(temp.c_str());
-  error = std::strerror(failure);
-  return false;
+  return Status::Failure(std::strerror(failure));
 #endif
 }
 
 // Reads a regular file of the user's own; another user's file, or a link, is not read.
 bool ReadOwnFile(const std::string& path, std::string& contents) {
 #if defined(_WIN32)
-  std::string error;
-  return ReadWholeFile(path, contents, error);
+  return ReadWholeFile(path, contents).ok();
 #else
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -260,9 +250,8 @@ void RecoveryKeeper::ShowFailure(const std::string& message) {
 
 bool RecoveryKeeper::Write() {
   if (folder_.empty()) return false;
-  std::string reason;
-  if (!UsableFolder(folder_, true, reason)) {
-    ShowFailure("无法使用恢复文件夹：" + folder_ + "\n" + reason);
+  if (const Status usable = UsableFolder(folder_, true); !usable) {
+    ShowFailure("无法使用恢复文件夹：" + folder_ + "\n" + usable.message());
     return false;
   }
   const std::string key = KeyFor(doc_.model_path);
@@ -283,9 +272,8 @@ bool RecoveryKeeper::Write() {
   }
   std::string text = kHeader + EscapePath(named_path) + "\n";
   text += ModelFileText(model_, settings_);
-  std::string error;
-  if (!WritePrivately(current_file_, text, error)) {
-    ShowFailure("无法写入恢复文件：" + current_file_ + "\n" + error);
+  if (const Status written = WritePrivately(current_file_, text); !written) {
+    ShowFailure("无法写入恢复文件：" + current_file_ + "\n" + written.message());
     return false;
   }
   failure_shown_ = false;
@@ -318,9 +306,8 @@ bool RecoveryKeeper::OfferRecovery() {
   if (folder_.empty()) return false;
   std::error_code ec;
   if (!fs::exists(folder_, ec)) return false;
-  std::string reason;
-  if (!UsableFolder(folder_, false, reason)) {
-    ShowFailure("无法使用恢复文件夹：" + folder_ + "\n" + reason);
+  if (const Status usable = UsableFolder(folder_, false); !usable) {
+    ShowFailure("无法使用恢复文件夹：" + folder_ + "\n" + usable.message());
     return false;
   }
   std::vector<std::pair<fs::file_time_type, std::string>> found;

@@ -293,21 +293,19 @@ std::string ExpatReason(XML_Error code, std::string_view text, std::size_t offse
 
 // Whether UTF-8 `text` is a well-formed XML document, which pugixml does not fully check. The
 // fast check decides; expat, slower, only says why and where when a file is refused.
-bool CheckWellFormed(std::string_view text, std::string& error) {
+Status CheckWellFormed(std::string_view text) {
   std::size_t stopped_at = 0;
-  if (IsWellFormedXml(text, &stopped_at)) return true;
+  if (IsWellFormedXml(text, &stopped_at)) return {};
   const ExpatVerdict verdict = CheckWithExpat(text);
   if (verdict.accepted) {
-    error = "文件不是格式正确的 XML" + PositionText(text, stopped_at);
-  } else if (verdict.doctype_refused) {
-    error =
-        "不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）" + PositionText(text, verdict.offset);
-  } else if (verdict.error == XML_ERROR_NO_MEMORY) {
-    error = "内存不足";
-  } else {
-    error = ExpatReason(static_cast<XML_Error>(verdict.error), text, verdict.offset);
+    return Status::Failure("文件不是格式正确的 XML" + PositionText(text, stopped_at));
   }
-  return false;
+  if (verdict.doctype_refused) {
+    return Status::Failure("不接受带外部 DTD 或内部子集的文档类型声明（DOCTYPE）" +
+                           PositionText(text, verdict.offset));
+  }
+  if (verdict.error == XML_ERROR_NO_MEMORY) return Status::Failure("内存不足");
+  return Status::Failure(ExpatReason(static_cast<XML_Error>(verdict.error), text, verdict.offset));
 }
 
 // The encoding named in the XML declaration `text` starts with, and where its name stands; an
@@ -438,15 +436,13 @@ std::string NotAsciiMarkup(std::string_view encoding) {
 }
 
 // Converts `input` from `encoding` (by `iconv_name` when iconv knows it so) to UTF-8 with iconv.
-// On failure `error` says why, naming the place in the file where the conversion stopped.
-bool ConvertToUtf8(const std::string& encoding, std::string_view input, std::string& output,
-                   std::string& error, const std::string& where_unknown,
-                   const char* iconv_name = nullptr) {
+// A failure says why, naming the place in the file where the conversion stopped.
+Status ConvertToUtf8(const std::string& encoding, std::string_view input, std::string& output,
+                     const std::string& where_unknown, const char* iconv_name = nullptr) {
   const iconv_t converter =
       iconv_open("UTF-8", iconv_name != nullptr ? iconv_name : encoding.c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) {
-    error = "不支持的编码：“" + encoding + "”" + where_unknown;
-    return false;
+    return Status::Failure("不支持的编码：“" + encoding + "”" + where_unknown);
   }
   output.assign(input.size() + input.size() / 2 + 16, '\0');
   char* in = const_cast<char*>(input.data());  // iconv does not write to its input
@@ -469,18 +465,17 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view input, std::str
   if (failure == 0) failure = run(true);
   iconv_close(converter);
   output.resize(done);
-  if (failure == 0) return true;
+  if (failure == 0) return {};
   const std::string what = failure == EILSEQ && in_left > 0
                                ? StrPrintf("字节 0x%02X", static_cast<unsigned char>(*in))
                                : std::string("末尾的字符不完整");
-  error = "文件内容不是有效的 " + encoding + " 编码：" + what + PositionText(output, output.size());
-  return false;
+  return Status::Failure("文件内容不是有效的 " + encoding + " 编码：" + what +
+                         PositionText(output, output.size()));
 }
 
 // The UTF-8 text of a document in whichever encoding its start and its declaration name: the
 // input itself when it is UTF-8, otherwise the conversion, kept in `storage`.
-bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view& utf8,
-                  std::string& error) {
+Status DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view& utf8) {
   struct Start {
     std::string_view bytes;
     const char* encoding;
@@ -502,13 +497,12 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
   if (bytes.starts_with("\x4C\x6F\xA7\x94")) {
     const std::size_t end = bytes.find("\x6F\x6E");  // "?>"
     std::string declaration;
-    std::string ignored;
-    ConvertToUtf8("IBM037", bytes.substr(0, end == std::string_view::npos ? end : end + 2),
-                  declaration, ignored, "");
+    // What converts is enough to find the declared name.
+    (void)ConvertToUtf8("IBM037", bytes.substr(0, end == std::string_view::npos ? end : end + 2),
+                        declaration, "");
     const DeclaredEncoding declared = FindDeclaredEncoding(declaration);
-    error = NotAsciiMarkup(declared.name.empty() ? "EBCDIC" : declared.name) +
-            PositionText(declaration, declared.offset);
-    return false;
+    return Status::Failure(NotAsciiMarkup(declared.name.empty() ? "EBCDIC" : declared.name) +
+                           PositionText(declaration, declared.offset));
   }
   const Start* start = nullptr;
   for (const Start& candidate : kStarts) {
@@ -528,9 +522,8 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
   };
   const auto mismatch = [&](std::string_view text, const DeclaredEncoding& declared,
                             const std::string& actual) {
-    error = "声明的编码 “" + std::string(declared.name) + "” 与文件" + actual + "不符" +
-            PositionText(text, declared.offset);
-    return false;
+    return Status::Failure("声明的编码 “" + std::string(declared.name) + "” 与文件" + actual +
+                           "不符" + PositionText(text, declared.offset));
   };
 
   if (start == nullptr || std::string_view(start->encoding) == "UTF-8") {
@@ -538,7 +531,7 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
     const DeclaredEncoding declared = FindDeclaredEncoding(body);
     if (declared.name.empty() || is_utf8(declared.name)) {
       utf8 = body;
-      return true;
+      return {};
     }
     if (start != nullptr) return mismatch(body, declared, "开头的 UTF-8 字节顺序标记");
     if (is_wide(declared.name)) return mismatch(body, declared, "开头的字节");
@@ -550,22 +543,24 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
       const iconv_t known = iconv_open("UTF-8", name.c_str());
       if (known != reinterpret_cast<iconv_t>(-1)) {
         iconv_close(known);
-        error = NotAsciiMarkup(name) + where;
-        return false;
+        return Status::Failure(NotAsciiMarkup(name) + where);
       }
     }
-    if (!ConvertToUtf8(name, body, storage, error, where, iconv_name)) return false;
+    if (Status converted = ConvertToUtf8(name, body, storage, where, iconv_name); !converted) {
+      return converted;
+    }
     utf8 = storage;
-    return true;
+    return {};
   }
 
   const std::string family = start->encoding;
-  if (!ConvertToUtf8(family, bytes.substr(start->byte_order_mark), storage, error, "")) {
-    return false;
+  if (Status converted = ConvertToUtf8(family, bytes.substr(start->byte_order_mark), storage, "");
+      !converted) {
+    return converted;
   }
   utf8 = storage;
   const DeclaredEncoding declared = FindDeclaredEncoding(utf8);
-  if (declared.name.empty()) return true;
+  if (declared.name.empty()) return {};
   const std::string_view width = std::string_view(family).substr(0, 6);  // UTF-16 or UTF-32
   const bool fits = EqualsIgnoringCase(declared.name, width) ||
                     EqualsIgnoringCase(declared.name, family) ||
@@ -574,7 +569,7 @@ bool DecodeToUtf8(std::string_view bytes, std::string& storage, std::string_view
                     (width == "UTF-32" && (EqualsIgnoringCase(declared.name, "UCS-4") ||
                                            EqualsIgnoringCase(declared.name, "ISO-10646-UCS-4")));
   if (!fits) return mismatch(utf8, declared, "的编码 " + family + " ");
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -619,40 +614,30 @@ const char* ParseStatusText(pugi::xml_parse_status status) {
   return "无法解析的 XML";
 }
 
-bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error) {
+Status ParseXml(pugi::xml_document& document, std::string_view text) {
   std::string decoded;
   std::string_view utf8;
-  if (!DecodeToUtf8(text, decoded, utf8, error)) return false;
-  if (!CheckWellFormed(utf8, error)) return false;
+  if (Status decoding = DecodeToUtf8(text, decoded, utf8); !decoding) return decoding;
+  if (Status checked = CheckWellFormed(utf8); !checked) return checked;
   // The text is UTF-8 now, whatever its declaration still says.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
   const pugi::xml_parse_result result =
       document.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
-  if (result) return true;
+  if (result) return {};
   const std::size_t offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
-  error = ParseStatusText(result.status) + PositionText(utf8, offset);
-  return false;
+  return Status::Failure(ParseStatusText(result.status) + PositionText(utf8, offset));
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error) {
+Status ReadWholeFile(const std::string& path, std::string& contents) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "不是文件：" + path;
-    return false;
-  }
+  if (std::filesystem::is_directory(path, ec)) return Status::Failure("不是文件：" + path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "无法打开文件：" + path;
-    return false;
-  }
+  if (!in) return Status::Failure("无法打开文件：" + path);
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) {
-    error = "读取文件出错：" + path;
-    return false;
-  }
+  if (in.bad()) return Status::Failure("读取文件出错：" + path);
   contents = buffer.str();
-  return true;
+  return {};
 }
 
 pugi::xml_node FindFirstElement(const pugi::xml_node& root, const char* name) {
@@ -706,12 +691,11 @@ std::string SaveXmlToString(const pugi::xml_document& document) {
   return text;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
+Status WriteFileAtomically(const std::string& path, std::string_view data) {
   AtomicFileWriter writer(path);
-  if (writer.Open() && writer.Write(data) && writer.Commit()) return true;
+  if (writer.Open() && writer.Write(data) && writer.Commit()) return {};
   if (writer.reason().empty()) (void)writer.Prepare();  // a failed write says why here
-  error = writer.reason();
-  return false;
+  return Status::Failure(writer.reason());
 }
 
 }  // namespace tarn

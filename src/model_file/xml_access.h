@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include "base/status.h"
+
 namespace tarn {
 
 // Conversions of attribute texts, accepting what the files may hold: decimal integers, reals in
@@ -20,13 +22,13 @@ std::optional<bool> ParseFlag(std::string_view text);
 // the encoding the XML declaration names (UTF-8 when none), decoded with iconv. Only encodings in
 // which the markup characters are ASCII are read (UTF-16 and UTF-32 aside), so that no markup
 // hides from tools that read the bytes. Anything that is not well-formed XML is refused, and so
-// is a document type declaration with more than the root's name. On failure `error` says why,
-// with the line and column.
-bool ParseXml(pugi::xml_document& document, std::string_view text, std::string& error);
+// is a document type declaration with more than the root's name. A failure says why, with the
+// line and column.
+Status ParseXml(pugi::xml_document& document, std::string_view text);
 // What a pugixml parse status means, in the words of the user interface.
 const char* ParseStatusText(pugi::xml_parse_status status);
-// Reads a whole file; on failure `error` says why.
-bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error);
+// Reads a whole file into `contents`; a failure says why.
+Status ReadWholeFile(const std::string& path, std::string& contents);
 
 // The first element named `name` in document order, or an empty node.
 pugi::xml_node FindFirstElement(const pugi::xml_node& root, const char* name);
@@ -39,7 +41,7 @@ std::string SaveXmlToString(const pugi::xml_document& document);
 
 // Writes `data` to a temporary file in the folder of `path` and renames it over `path`, so an
 // existing file is either replaced whole or left as it was, and a killed write leaves nothing.
-// On failure `error` is the system's reason.
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
+// A failure's message is the system's reason.
+Status WriteFileAtomically(const std::string& path, std::string_view data);
 
 }  // namespace tarn

@@ -150,9 +150,8 @@ std::string ComponentLibraryPath(const std::string& app_dir) {
 int LoadComponentLibraryText(Frontend& frontend, std::string_view text, ComponentLibrary& library) {
   library = {};
   pugi::xml_document document;
-  std::string error;
-  if (!ParseXml(document, text, error)) {
-    frontend.ShowMessage(kReadFailed + error);
+  if (const Status parsed = ParseXml(document, text); !parsed) {
+    frontend.ShowMessage(kReadFailed + parsed.message());
     return 0;
   }
   if (const auto problem = ReadLibraries(document.document_element(), library)) {
@@ -166,9 +165,8 @@ int LoadComponentLibrary(Frontend& frontend, const std::string& app_dir,
                          ComponentLibrary& library) {
   library = {};
   std::string contents;
-  std::string error;
-  if (!ReadWholeFile(ComponentLibraryPath(app_dir), contents, error)) {
-    frontend.ShowMessage(kReadFailed + error);
+  if (const Status read = ReadWholeFile(ComponentLibraryPath(app_dir), contents); !read) {
+    frontend.ShowMessage(kReadFailed + read.message());
     return 0;
   }
   return LoadComponentLibraryText(frontend, contents, library);
@@ -182,10 +180,11 @@ int AddUserComponentLibrary(Frontend& frontend, const std::string& user_dir,
   if (!std::filesystem::exists(path, ec)) return 1;
   const std::string failed = "读取用户组件库文件失败：" + path + "\n";
   std::string contents;
-  std::string error;
   pugi::xml_document document;
-  if (!ReadWholeFile(path, contents, error) || !ParseXml(document, contents, error)) {
-    frontend.ShowMessage(failed + error);
+  Status loaded = ReadWholeFile(path, contents);
+  if (loaded) loaded = ParseXml(document, contents);
+  if (!loaded) {
+    frontend.ShowMessage(failed + loaded.message());
     return 0;
   }
   ComponentLibrary own;

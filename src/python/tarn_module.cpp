@@ -170,17 +170,16 @@ class ModelCore {
       converted = PyFloat_AsDouble(number);
       Py_DECREF(number);
     }
-    std::string error;
-    bool set = false;
+    Status set;
     {
       py::gil_scoped_release unlocked;
       std::lock_guard lock(mutex_);
       MessageFrontend frontend;
-      set = SetParameter(model_, history_, frontend, name, converted, error);
+      set = SetParameter(model_, history_, frontend, name, converted);
       // Scripts have no undo; the history would only grow.
       history_.Clear();
     }
-    if (!set) throw ParameterSetError(error);
+    if (!set) throw ParameterSetError(set.message());
   }
 
   // Runs the model as the desktop application's run command does, without the interpreter
@@ -282,9 +281,8 @@ class ModelCore {
   // Whether a parameter name stands for something in the model; the reason when not.
   std::string CheckParameter(const std::string& name) {
     const auto lock = Lock();
-    std::string error;
-    FindParameter(model_, name, error);
-    return error;
+    Parameter parameter;
+    return FindParameter(model_, name, parameter).message();
   }
 
   // The model check's findings in its order: (kind, block names, text).

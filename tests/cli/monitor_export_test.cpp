@@ -111,11 +111,12 @@ TEST(MonitorExport, CsvAndSvgOfOneBlockShareTheirName) {
   auto& first = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a/b", {{"x"}}, {});
   AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "a_b", {{"x"}}, {});
   TempDir dir;
-  std::string error;
   MonitorExport out(model, dir.File("out"));
-  ASSERT_TRUE(out.Start(error)) << error;
+  const Status started = out.Start();
+  ASSERT_TRUE(started) << started.message();
   StepMonitor(first, {0, 1}, {{0, 1}});
-  ASSERT_TRUE(out.Commit(error)) << error;
+  const Status committed = out.Commit();
+  ASSERT_TRUE(committed) << committed.message();
   EXPECT_EQ(ReadFile(dir.File("out/a_b.csv")), "time,\r\n0,0\r\n1,1\r\n");
   EXPECT_EQ(ReadFile(dir.File("out/a_b-2.csv")), "time,\r\n");
   const std::string with_data = ReadFile(dir.File("out/a_b.svg"));
@@ -155,13 +156,14 @@ TEST(MonitorExport, StreamedFilesMatchTheRecordOfTheRun) {
       SimDatabase database;
       SimEngine engine(model, database);
       fs::remove_all(dir.File("out"));
-      std::string error;
       MonitorExport out(model, dir.File("out"), colour);
-      ASSERT_TRUE(out.Start(error)) << error;
+      const Status started = out.Start();
+      ASSERT_TRUE(started) << started.message();
       ASSERT_EQ(RunSimulation(engine, settings, RunContext{frontend, app_dir}),
                 RunOutcome::Complete)
           << label;
-      ASSERT_TRUE(out.Commit(error)) << error;
+      const Status committed = out.Commit();
+      ASSERT_TRUE(committed) << committed.message();
       std::size_t monitors = 0;
       for (const auto& block : model.components) {
         const auto* monitor = dynamic_cast<const Tarn_output_monitor*>(block.get());
@@ -182,14 +184,15 @@ TEST(MonitorExport, StreamedFilesMatchTheRecordOfTheRun) {
   auto& monitor =
       AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}, {"b"}}, {});
   monitor.SetInputSource(0, "x,\"y\".a");
-  std::string error;
   MonitorExport out(model, dir.File("special"));
-  ASSERT_TRUE(out.Start(error)) << error;
+  const Status started = out.Start();
+  ASSERT_TRUE(started) << started.message();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const double nan = std::nan("");
   StepMonitor(monitor, {0, 1e-320, 0.30000000000000004, 1e300},
               {{nan, kInf, -kInf, -0.0}, {5e-324, -1.7976931348623157e308, 1.0 / 3, 2.5}});
-  ASSERT_TRUE(out.Commit(error)) << error;
+  const Status committed = out.Commit();
+  ASSERT_TRUE(committed) << committed.message();
   EXPECT_EQ(ReadFile(dir.File("special/M.csv")), MonitorCsv(monitor));
   EXPECT_EQ(ReadFile(dir.File("special/M.csv")),
             "time,\"x,\"\"y\"\".a\",\r\n"
@@ -208,14 +211,14 @@ TEST(MonitorExport, FailuresLeaveTheFolderAsItWas) {
   TempDir dir;
   std::ofstream(dir.File("plain")) << "a file";
   {
-    std::string error;
     MonitorExport out(model, dir.File("plain"));
-    EXPECT_FALSE(out.Start(error));
-    EXPECT_EQ(error, "无法创建文件夹：" + dir.File("plain"));
+    const Status started = out.Start();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(started.message(), "无法创建文件夹：" + dir.File("plain"));
     StepMonitor(monitor, {0, 1}, {{0, 1}});
-    std::string later;
-    EXPECT_FALSE(out.Commit(later));
-    EXPECT_EQ(later, error);
+    const Status later = out.Commit();
+    EXPECT_FALSE(later);
+    EXPECT_EQ(later.message(), started.message());
     EXPECT_EQ(ReadFile(dir.File("plain")), "a file");
   }
 
@@ -230,9 +233,9 @@ TEST(MonitorExport, FailuresLeaveTheFolderAsItWas) {
     values.push_back(std::sin(k * 0.001));
   }
   for (const std::string& folder : {earlier, dir.File("fresh")}) {
-    std::string error;
     MonitorExport out(model, folder);
-    ASSERT_TRUE(out.Start(error)) << error;
+    const Status started = out.Start();
+    ASSERT_TRUE(started) << started.message();
     // Files may grow to 16 KiB only, as on a disk that fills; the signal that would end the
     // program is ignored, so the write fails instead.
     rlimit old_limit{};
@@ -245,8 +248,9 @@ TEST(MonitorExport, FailuresLeaveTheFolderAsItWas) {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(monitor.record.size(), times.size());
-    EXPECT_FALSE(out.Commit(error));
-    EXPECT_EQ(error, "无法写入文件：" + folder + "/M.csv（File too large）");
+    const Status committed = out.Commit();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(committed.message(), "无法写入文件：" + folder + "/M.csv（File too large）");
     EXPECT_EQ(FolderContents(folder), folder == earlier ? before : decltype(before){});
     EXPECT_EQ(fs::exists(folder), folder == earlier);
   }
@@ -279,7 +283,7 @@ TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
     };
     long n = 0;
     for (;; ++n) {
-      std::string error;
+      Status exported;
       bool written = false;
       bool run_failed = false;
       FailAllocation(n);
@@ -287,7 +291,7 @@ TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
       // nothing.
       try {
         MonitorExport out(model, folder);
-        out.Start(error);
+        exported = out.Start();
         try {
           for (const auto& block : model.components) {
             StepMonitor(dynamic_cast<Tarn_output_monitor&>(*block), {0, 0.5, 1}, {{1, -2, 3}});
@@ -295,7 +299,10 @@ TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
         } catch (const std::bad_alloc&) {
           run_failed = true;
         }
-        if (!run_failed) written = out.Commit(error);
+        if (!run_failed) {
+          exported = out.Commit();
+          written = exported.ok();
+        }
       } catch (const std::bad_alloc&) {
         run_failed = true;
       }
@@ -312,9 +319,9 @@ TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
         restore();
         continue;
       }
-      ASSERT_TRUE(failed) << error;
+      ASSERT_TRUE(failed) << exported.message();
       if (!run_failed) {
-        EXPECT_EQ(error, kOutOfMemoryMessage) << n;
+        EXPECT_EQ(exported.message(), kOutOfMemoryMessage) << n;
       }
       ASSERT_EQ(FolderContents(folder), old) << folder << " allocation " << n;
       ASSERT_EQ(fs::exists(folder), folder == earlier) << n;

@@ -313,8 +313,8 @@ TEST_F(TarnRun, MonitorPictureIsTheCurveWindowAtItsOpeningSize) {
   const auto result = Run({"--monitor-dir", "out", kExamples + "/feedback_delay.msm"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   pugi::xml_document svg;
-  std::string error;
-  ASSERT_TRUE(ParseXml(svg, ReadFile(dir.File("out/Timing.svg")), error)) << error;
+  const Status parsed = ParseXml(svg, ReadFile(dir.File("out/Timing.svg")));
+  ASSERT_TRUE(parsed) << parsed.message();
   const pugi::xml_node root = svg.child("svg");
   EXPECT_STREQ(root.attribute("width").value(), "408");
   EXPECT_STREQ(root.attribute("height").value(), "293");
@@ -345,8 +345,8 @@ TEST_F(TarnRun, MonitorPictureInColourWithItsFlag) {
       Run({"--colour-curves", "--monitor-dir", "out", kExamples + "/feedback_delay.msm"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   pugi::xml_document svg;
-  std::string error;
-  ASSERT_TRUE(ParseXml(svg, ReadFile(dir.File("out/Timing.svg")), error)) << error;
+  const Status parsed = ParseXml(svg, ReadFile(dir.File("out/Timing.svg")));
+  ASSERT_TRUE(parsed) << parsed.message();
   std::set<std::string> strokes;
   std::string texts;
   for (const pugi::xml_node& node : svg.child("svg").children()) {
@@ -466,8 +466,8 @@ TEST_F(TarnRun, DiagramIsTheWholeModelAsSvg) {
   ASSERT_EQ(LoadModelFile(frontend, example, model, settings), 1);
   ASSERT_GE(model.components.size(), 4u);
   pugi::xml_document svg;
-  std::string error;
-  ASSERT_TRUE(ParseXml(svg, ReadFile(dir.File("d.SVG")), error)) << error;
+  const Status parsed = ParseXml(svg, ReadFile(dir.File("d.SVG")));
+  ASSERT_TRUE(parsed) << parsed.message();
   const pugi::xml_node root = svg.child("svg");
   std::istringstream view_box(root.attribute("viewBox").value());
   long left = 0, top = 0, width = 0, height = 0;

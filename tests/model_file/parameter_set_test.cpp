@@ -35,16 +35,16 @@ TEST_F(ParameterNameTest, TriesTheShortestBlockNameFirst) {
       {"A.b.c.x", "", 0},  // no reading names a variable
   };
   for (const Case& c : cases) {
-    std::string error;
-    const auto parameter = FindParameter(model, c.name, error);
+    Parameter parameter;
+    const Status found = FindParameter(model, c.name, parameter);
     if (c.block.empty()) {
-      EXPECT_FALSE(parameter) << c.name;
+      EXPECT_FALSE(found) << c.name;
       continue;
     }
-    ASSERT_TRUE(parameter) << c.name << ": " << error;
-    EXPECT_EQ(parameter->block->name(), c.block) << c.name;
-    EXPECT_TRUE(parameter->is_input) << c.name;
-    EXPECT_EQ(parameter->index, c.input) << c.name;
+    ASSERT_TRUE(found) << c.name << ": " << found.message();
+    EXPECT_EQ(parameter.block->name(), c.block) << c.name;
+    EXPECT_TRUE(parameter.is_input) << c.name;
+    EXPECT_EQ(parameter.index, c.input) << c.name;
   }
 }
 
@@ -58,9 +58,10 @@ TEST_F(ParameterNameTest, SaysWhichPartOfAnUnknownNameIsWrong) {
       {"B.a", "未知的参数“B.a”：组件“B”没有这个输入或设定"},
   };
   for (const auto& [name, message] : cases) {
-    std::string error;
-    EXPECT_FALSE(FindParameter(model, name, error)) << name;
-    EXPECT_EQ(error, message) << name;
+    Parameter parameter;
+    const Status found = FindParameter(model, name, parameter);
+    EXPECT_FALSE(found) << name;
+    EXPECT_EQ(found.message(), message) << name;
   }
 }
 

@@ -72,9 +72,9 @@ TEST(ParseXml, AFileThatIsNotWellFormedIsRefusedInChinese) {
   };
   for (const auto& c : cases) {
     pugi::xml_document document;
-    std::string error;
-    EXPECT_FALSE(ParseXml(document, c.text, error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    const Status parsed = ParseXml(document, c.text);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.message(), c.error) << c.text;
   }
 }
 
@@ -107,8 +107,8 @@ TEST(ParseXml, ReadsOnlyEncodingsWhoseMarkupIsAscii) {
   };
   for (const char* name : accepted) {
     pugi::xml_document document;
-    std::string error;
-    EXPECT_TRUE(ParseXml(document, declared(name), error)) << name << ": " << error;
+    const Status parsed = ParseXml(document, declared(name));
+    EXPECT_TRUE(parsed) << name << ": " << parsed.message();
     EXPECT_STREQ(document.document_element().child_value(), "&") << name;
   }
   const char* const refused[] = {
@@ -117,10 +117,11 @@ TEST(ParseXml, ReadsOnlyEncodingsWhoseMarkupIsAscii) {
   };
   for (const char* name : refused) {
     pugi::xml_document document;
-    std::string error;
-    EXPECT_FALSE(ParseXml(document, declared(name), error)) << name;
-    EXPECT_EQ(error, "不支持的编码：“" + std::string(name) +
-                         "”：只接受标记字符（<、>、& 等）即 ASCII 字符的编码（第 1 行，第 31 列）");
+    const Status parsed = ParseXml(document, declared(name));
+    EXPECT_FALSE(parsed) << name;
+    EXPECT_EQ(parsed.message(),
+              "不支持的编码：“" + std::string(name) +
+                  "”：只接受标记字符（<、>、& 等）即 ASCII 字符的编码（第 1 行，第 31 列）");
   }
   // UTF-16 and UTF-32 by their byte order marks, or by a declaration of theirs.
   const struct {
@@ -137,8 +138,8 @@ TEST(ParseXml, ReadsOnlyEncodingsWhoseMarkupIsAscii) {
   };
   for (const auto& c : wide) {
     pugi::xml_document document;
-    std::string error;
-    EXPECT_TRUE(ParseXml(document, c.text, error)) << c.label << ": " << error;
+    const Status parsed = ParseXml(document, c.text);
+    EXPECT_TRUE(parsed) << c.label << ": " << parsed.message();
     EXPECT_STREQ(document.document_element().child_value(), "&") << c.label;
   }
 }
@@ -146,17 +147,17 @@ TEST(ParseXml, ReadsOnlyEncodingsWhoseMarkupIsAscii) {
 TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
   TempDir dir;
   const std::string path = dir.File("model.msm");
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path, "first", error));
-  ASSERT_TRUE(WriteFileAtomically(path, "second", error));
+  ASSERT_TRUE(WriteFileAtomically(path, "first"));
+  ASSERT_TRUE(WriteFileAtomically(path, "second"));
   EXPECT_EQ(ReadFile(path), "second");
 
   // A target that cannot be replaced keeps what it holds, and no temporary file stays behind.
   std::filesystem::create_directory(dir.File("folder"));
-  EXPECT_FALSE(WriteFileAtomically(dir.File("folder"), "x", error));
-  EXPECT_FALSE(error.empty());
+  const Status over_folder = WriteFileAtomically(dir.File("folder"), "x");
+  EXPECT_FALSE(over_folder);
+  EXPECT_FALSE(over_folder.message().empty());
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
-  EXPECT_FALSE(WriteFileAtomically(dir.File("model.msm/inside"), "x", error));
+  EXPECT_FALSE(WriteFileAtomically(dir.File("model.msm/inside"), "x"));
   EXPECT_EQ(ReadFile(path), "second");
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -170,16 +171,15 @@ TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
 TEST(AtomicWrite, AKilledSaveLeavesNothingBehind) {
   TempDir dir;
   const std::string path = dir.File("model.msm");
-  std::string error;
   const std::string old_text(1 << 20, 'o');
   const std::string new_text(64 << 20, 'n');
-  ASSERT_TRUE(WriteFileAtomically(path, old_text, error)) << error;
+  const Status first = WriteFileAtomically(path, old_text);
+  ASSERT_TRUE(first) << first.message();
   for (int moment = 0; moment < 40; ++moment) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      std::string ignored;
-      for (;;) WriteFileAtomically(path, new_text, ignored);
+      for (;;) (void)WriteFileAtomically(path, new_text);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500 + moment * 2500));
     kill(child, SIGKILL);
@@ -198,8 +198,7 @@ TEST(AtomicWrite, AKilledSaveLeavesNothingBehind) {
 TEST(AtomicWrite, AFullDiskSaysWhyAndKeepsTheOldFile) {
   TempDir dir;
   const std::string path = dir.File("model.msm");
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path, "first", error));
+  ASSERT_TRUE(WriteFileAtomically(path, "first"));
   // A file-size limit makes the write fail as a full disk would.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -207,9 +206,8 @@ TEST(AtomicWrite, AFullDiskSaysWhyAndKeepsTheOldFile) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::string reason;
-    const bool saved = WriteFileAtomically(path, std::string(5000, 'x'), reason);
-    _exit(!saved && reason == std::strerror(EFBIG) ? 0 : 1);
+    const Status saved = WriteFileAtomically(path, std::string(5000, 'x'));
+    _exit(!saved && saved.message() == std::strerror(EFBIG) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

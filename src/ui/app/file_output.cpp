@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "model_file/atomic_file_writer.h"
+#include "model_file/xml_access.h"
 
 namespace tarn {
 
@@ -11,14 +11,9 @@ std::string LocalPath(const QString& path) {
 }
 
 bool WriteWhole(const QString& path, std::string_view data, QString& reason) {
-  AtomicFileWriter writer(LocalPath(path));
-  if (writer.Open()) {
-    // A failed write is reported by Commit.
-    writer.Write(data);
-    if (writer.Commit()) return true;
-  }
-  reason = QString::fromStdString(writer.reason());
-  return false;
+  const Status written = WriteFileAtomically(LocalPath(path), data);
+  if (!written) reason = QString::fromStdString(written.message());
+  return written.ok();
 }
 
 }  // namespace tarn
