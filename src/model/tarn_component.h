@@ -118,12 +118,11 @@ class TarnComponent {
   std::string InputReference(std::size_t index) const;
   std::string OutputReference(std::size_t index) const;
 
-  // Plain data: none of these is part of a port reference or a line's end.
+  // Plain data: none of these is part of a port reference or a line's end. The library fields
+  // and the comment come last, so that what a drag of many blocks reads and writes (the
+  // selection mark, the rectangle, the variables) shares the block's first cache lines.
   std::int32_t type = 0;
   std::int32_t selected = 0;
-  std::string dll_path;
-  std::string function_name;
-  std::string comment;
   std::int32_t min_inputs = 0;
   std::int32_t max_inputs = 100;
   std::int32_t min_outputs = 0;
@@ -150,6 +149,11 @@ class TarnComponent {
   Rect rect_{0, 0, kDefaultWidth, kDefaultHeight};
   std::vector<ComVariable> inputs_;
   std::vector<ComVariable> outputs_;
+
+ public:
+  std::string dll_path;
+  std::string function_name;
+  std::string comment;
 };
 
 }  // namespace tarn
