@@ -747,6 +747,24 @@ TEST(DesktopApplication, IgnoresSigxfszFromItsStart) {
   EXPECT_TRUE(WaitFor(ignores_sigxfsz));
   EXPECT_TRUE(app->Running()) << app->Wait().err;
 }
+
+// Without a display the desktop application says in one line what to use instead, and ends;
+// --help and --version need none.
+TEST(DesktopApplication, WithoutADisplaySaysSoAndPointsToTarnRun) {
+  TempDir dir;
+  const ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+  const ScopedEnv x11("DISPLAY", std::nullopt);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  const auto alone = RunProcess({TARN_DESKTOP}, dir.path().string());
+  EXPECT_EQ(alone.exit_code, 1);
+  EXPECT_EQ(std::count(alone.err.begin(), alone.err.end(), '\n'), 1) << alone.err;
+  EXPECT_NE(alone.err.find("tarn-run"), std::string::npos) << alone.err;
+  const auto help = RunProcess({TARN_DESKTOP, "--help"}, dir.path().string());
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  EXPECT_TRUE(help.out.starts_with("用法：tarn")) << help.out;
+  const auto version = RunProcess({TARN_DESKTOP, "--version"}, dir.path().string());
+  EXPECT_EQ(version.out, std::string("tarn ") + kVersion + "\n");
+}
 #endif
 
 // A command that runs out of memory while loading says so and ends; what was there before is
