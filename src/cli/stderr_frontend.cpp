@@ -4,13 +4,13 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 extern char** environ;
 #endif
 
 #include "base/text_format.h"
+#include "sim/result_file.h"
 
 namespace tarn {
 
@@ -32,21 +32,12 @@ void StderrFrontend::OpenInAssociatedApp(const std::string& path) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  // The ignored SIGXFSZ is this program's own choice; the opener and what it starts get the
-  // default back.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   char opener[] = "xdg-open";
   std::string argument = path;
   char* argv[] = {opener, argument.data(), nullptr};
   pid_t pid = 0;
-  posix_spawnp(&pid, opener, &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  const DefaultFileSizeSignal for_the_opener;
+  posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
 #endif
 }

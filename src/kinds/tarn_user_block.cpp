@@ -8,14 +8,14 @@
 
 namespace tarn {
 
-std::string Tarn_user_block::LibraryPath(const std::string& app_dir) const {
-  const std::string bundled = app_dir + "/components/" + dll_path;
+std::string Tarn_user_block::LibraryFolder(const std::string& app_dir) const {
+  const std::string bundled = app_dir + "/components";
   // The user's own folder comes second, so it cannot replace a bundled library.
   std::error_code ec;
-  if (std::filesystem::exists(bundled, ec)) return bundled;
+  if (std::filesystem::exists(bundled + "/" + dll_path, ec)) return bundled;
   if (const std::string user = UserDataDir(); !user.empty()) {
-    std::string own = user + "/components/" + dll_path;
-    if (std::filesystem::exists(own, ec)) return own;
+    std::string own = user + "/components";
+    if (std::filesystem::exists(own + "/" + dll_path, ec)) return own;
   }
   return bundled;
 }
@@ -23,15 +23,9 @@ std::string Tarn_user_block::LibraryPath(const std::string& app_dir) const {
 int Tarn_user_block::Init(const RunContext& context) {
   library_handle_.Close();
   step_function_ = nullptr;
-  bool opened = false;
-  if (type == 0) {
-    opened = library_handle_.Open(dll_path);
-  } else {
-    // LibraryPath joins the folder it chose, "/" and dll_path.
-    const std::string path = LibraryPath(context.app_dir);
-    opened =
-        library_handle_.OpenInFolder(path.substr(0, path.size() - dll_path.size() - 1), dll_path);
-  }
+  const bool opened = type == 0
+                          ? library_handle_.Open(dll_path)
+                          : library_handle_.OpenInFolder(LibraryFolder(context.app_dir), dll_path);
   if (!opened) {
     // The loader's reason tells a missing file from a broken or foreign one.
     context.frontend.ShowMessage(

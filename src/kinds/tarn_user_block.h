@@ -27,7 +27,8 @@ class Tarn_user_block : public TarnComponent {
   const DynamicLibrary& library_handle() const { return library_handle_; }
 
  private:
-  std::string LibraryPath(const std::string& app_dir) const;
+  // The components folder that holds the library: the bundled one, else the user's own.
+  std::string LibraryFolder(const std::string& app_dir) const;
 
   DynamicLibrary library_handle_;
   StepFunction step_function_ = nullptr;

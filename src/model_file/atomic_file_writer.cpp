@@ -39,7 +39,8 @@ mode_t CurrentUmask() {
 }  // namespace
 #endif
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+AtomicFileWriter::AtomicFileWriter(std::string path, WrittenFile kind)
+    : path_(std::move(path)), kind_(kind) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   Discard();
@@ -70,8 +71,8 @@ bool AtomicFileWriter::Write(std::string_view data) {
 Status AtomicFileWriter::Open() {
   std::error_code ec;
   fs::path target(path_);
-  // Replace the file a link points to, not the link.
-  if (fs::is_symlink(target, ec)) {
+  // Replace the file a link points to, not the link (a private file replaces the link).
+  if (kind_ == WrittenFile::Shared && fs::is_symlink(target, ec)) {
     const fs::path resolved = fs::canonical(target, ec);
     if (!ec) target = resolved;
   }
@@ -120,7 +121,9 @@ Status AtomicFileWriter::Prepare() {
   // Keep the permissions of the file being replaced; a new file gets the usual ones.
   struct stat existing {};
   mode_t mode = 0;
-  if (stat(target_.c_str(), &existing) == 0) {
+  if (kind_ == WrittenFile::Private) {
+    mode = 0600;
+  } else if (stat(target_.c_str(), &existing) == 0) {
     mode = existing.st_mode & 07777;
   } else {
     mode = 0666 & ~CurrentUmask();

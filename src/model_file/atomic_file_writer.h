@@ -8,12 +8,17 @@
 
 namespace tarn {
 
+// Who a written file is for: the usual permissions (those of the file it replaces), with a link
+// at the path followed to the file it names; or the user alone (mode 0600), with a link at the
+// path replaced rather than followed.
+enum class WrittenFile { Shared, Private };
+
 // Writes a file piece by piece into a temporary file in the target's folder and renames it over
 // the target at Commit, so an existing file is either replaced whole or left as it was, however
 // much is written and whenever the program ends. Without Commit nothing is left behind.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::string path);
+  explicit AtomicFileWriter(std::string path, WrittenFile kind = WrittenFile::Shared);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -36,6 +41,7 @@ class AtomicFileWriter {
   void Discard();
 
   std::string path_;
+  WrittenFile kind_;
   std::string target_;
   std::string temp_;  // the named temporary, once there is one
   std::string reason_;

@@ -139,34 +139,6 @@ Status UsableFolder(const std::string& folder, bool create) {
 #endif
 }
 
-// Writes `data` to a file of mode 0600 that then replaces whatever is at `path`; a link there is
-// replaced, not followed. A failure's message is the system's reason.
-Status WritePrivately(const std::string& path, std::string_view data) {
-#if defined(_WIN32)
-  return WriteFileAtomically(path, data);
-#else
-  const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
-  unlink(temp.c_str());  // left by a killed process of the same number
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::Failure(std::strerror(errno));
-  int failure = fchmod(fd, 0600) != 0 ? errno : 0;
-  while (failure == 0 && !data.empty()) {
-    const ssize_t written = write(fd, data.data(), data.size());
-    if (written > 0) {
-      data.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written == 0 || errno != EINTR) {
-      failure = written == 0 ? EIO : errno;
-    }
-  }
-  if (failure == 0 && fsync(fd) != 0) failure = errno;
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure == 0) return {};
-  unlink(temp.c_str());
-  return Status::Failure(std::strerror(failure));
-#endif
-}
-
 // Reads a regular file of the user's own; another user's file, or a link, is not read.
 bool ReadOwnFile(const std::string& path, std::string& contents) {
 #if defined(_WIN32)
@@ -272,7 +244,8 @@ bool RecoveryKeeper::Write() {
   }
   std::string text = kHeader + EscapePath(named_path) + "\n";
   text += ModelFileText(model_, settings_);
-  if (const Status written = WritePrivately(current_file_, text); !written) {
+  if (const Status written = WriteFileAtomically(current_file_, text, WrittenFile::Private);
+      !written) {
     ShowFailure("无法写入恢复文件：" + current_file_ + "\n" + written.message());
     return false;
   }

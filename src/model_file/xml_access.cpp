@@ -691,8 +691,8 @@ std::string SaveXmlToString(const pugi::xml_document& document) {
   return text;
 }
 
-Status WriteFileAtomically(const std::string& path, std::string_view data) {
-  AtomicFileWriter writer(path);
+Status WriteFileAtomically(const std::string& path, std::string_view data, WrittenFile kind) {
+  AtomicFileWriter writer(path, kind);
   if (writer.Open() && writer.Write(data) && writer.Commit()) return {};
   if (writer.reason().empty()) (void)writer.Prepare();  // a failed write says why here
   return Status::Failure(writer.reason());

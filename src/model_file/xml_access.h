@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "atomic_file_writer.h"
 #include "base/status.h"
 
 namespace tarn {
@@ -42,6 +43,7 @@ std::string SaveXmlToString(const pugi::xml_document& document);
 // Writes `data` to a temporary file in the folder of `path` and renames it over `path`, so an
 // existing file is either replaced whole or left as it was, and a killed write leaves nothing.
 // A failure's message is the system's reason.
-Status WriteFileAtomically(const std::string& path, std::string_view data);
+Status WriteFileAtomically(const std::string& path, std::string_view data,
+                           WrittenFile kind = WrittenFile::Shared);
 
 }  // namespace tarn
