@@ -559,7 +559,7 @@ bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
   if (!ends_found_) FindLineEnds();
   for (std::size_t k = 0; k < blocks_.size(); ++k) {
     TarnComponent& block = *blocks_[k];
-    block.ShiftBy(&model_, x, y);
+    block.ShiftBy(nullptr, x, y);  // the model is touched once, below
     // In place, as MoveBy's SetLine would leave them: what a line joins does not change.
     for (std::uint32_t e = first_end_[k]; e < first_end_[k + 1]; ++e) {
       const LineEnd& end = ends_[e];
