@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include "base/user_dirs.h"
 #include "model/model_commands.h"
@@ -11,6 +15,7 @@
 #include "ui/app/main_frame.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/widgets/about_dlg.h"
+#include "ui/widgets/icons.h"
 
 namespace tarn {
 
@@ -22,6 +27,18 @@ std::string RecoveryFolder() {
 }
 
 }  // namespace
+
+void SetUpQtApplication() {
+  QApplication::setApplicationName("tarn");
+  QApplication::setOrganizationName("应用程序向导生成的本地应用程序");
+  QApplication::setWindowIcon(AppIcon());
+  // Qt's own dialogs and buttons in Chinese: 确定, 取消, 是, 否.
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  }
+}
 
 CtarnApp::CtarnApp(std::string app_directory, std::chrono::milliseconds autosave_interval)
     : app_dir_(std::move(app_directory)),

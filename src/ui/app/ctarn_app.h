@@ -20,6 +20,10 @@ namespace tarn {
 
 class CMainFrame;
 
+// The application's name, icon and Qt's own dialog texts in Chinese; called once, right after
+// the QApplication is made, by each program that shows the main window.
+void SetUpQtApplication();
+
 // The application: owns the model state, the document, the component library and the main
 // window for the whole run, and hands each window what it works on.
 class CtarnApp : public SimulationCommands {

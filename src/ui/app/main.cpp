@@ -1,7 +1,4 @@
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +8,6 @@
 #include "config/tarn_config.h"
 #include "sim/result_file.h"
 #include "ui/app/ctarn_app.h"
-#include "ui/widgets/icons.h"
 
 namespace {
 
@@ -58,15 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
-  QApplication::setApplicationName("tarn");
-  QApplication::setOrganizationName("应用程序向导生成的本地应用程序");
-  QApplication::setWindowIcon(tarn::AppIcon());
-  // Qt's own dialogs and buttons in Chinese: 确定, 取消, 是, 否.
-  QTranslator translator;
-  if (translator.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&translator);
-  }
+  tarn::SetUpQtApplication();
   const QStringList args = QApplication::arguments();
   tarn::CtarnApp app(tarn::FindAppDir(QApplication::applicationDirPath().toStdString()));
   app.Start(args.size() > 1 ? args.at(1).toStdString() : std::string());
