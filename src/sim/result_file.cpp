@@ -11,6 +11,7 @@
 #include <ctime>
 #include <utility>
 
+#include "base/text_format.h"
 #include "model/frontend.h"
 
 namespace tarn {
@@ -45,6 +46,12 @@ DefaultFileSizeSignal::DefaultFileSizeSignal() : previous_(signal(SIGXFSZ, SIG_D
 
 DefaultFileSizeSignal::~DefaultFileSizeSignal() {
   if (previous_ != SIG_ERR) signal(SIGXFSZ, previous_);
+}
+
+std::string NoOpenerMessage(const std::string& path) {
+  std::string text = "找不到打开文件的程序（请安装提供 xdg-open 的 xdg-utils 软件包）：";
+  AppendWithoutControls(text, path);
+  return text;
 }
 
 ResultFile::ResultFile(std::string path, int fd, bool regular, Frontend* frontend)

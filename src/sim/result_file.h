@@ -27,6 +27,9 @@ class DefaultFileSizeSignal {
  private:
   void (*previous_)(int);
 };
+// The line both programs show when no program is there to open a result file: what is missing,
+// the package that brings it, and the file, on one line whatever its name holds.
+std::string NoOpenerMessage(const std::string& path);
 
 // One result file as a run writes it: opened once, locked against other runs, and written
 // through one buffer shared by every block of the run that names it, so their rows keep the

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/result_file.h"
+#include "support/scoped_env.h"
+
 namespace tarn::testing {
 namespace {
 
@@ -26,6 +29,15 @@ TEST(StderrFrontend, PrintsMessagesAndCancelsQuestionsSilently) {
   EXPECT_FALSE(yes);
   EXPECT_FALSE(edited);
   EXPECT_FALSE(chosen);
+}
+
+// Without an opener the note is one line, whatever the file's name holds.
+TEST(StderrFrontend, NoOpenerIsOneLineForAnyName) {
+  const ScopedEnv path("PATH", "");
+  StderrFrontend frontend(true, false);
+  ::testing::internal::CaptureStderr();
+  frontend.OpenInAssociatedApp("/tmp/a\nb\r.txt");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), NoOpenerMessage("/tmp/a b .txt") + "\n");
 }
 
 }  // namespace

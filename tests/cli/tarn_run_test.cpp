@@ -24,6 +24,7 @@
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "model_file/xml_access.h"
+#include "sim/result_file.h"
 #include "sim/sim_run.h"
 #include "support/model_builder.h"
 #include "support/process.h"
@@ -705,25 +706,49 @@ TEST_F(TarnRun, FileSizeLimitStopsTheMonitorsTemporaryFileWithItsMessage) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2);
 }
 
-// --open hands the result file to the desktop's opener, which gets back the default action of
-// SIGXFSZ that tarn-run itself ignores.
-TEST_F(TarnRun, OpenerGetsTheResultFileWithTheDefaultActionOfSigxfsz) {
+// --open hands the result file to the desktop's opener as one argument, silently, and the
+// opener gets back the default action of SIGXFSZ that tarn-run itself ignores.
+TEST_F(TarnRun, OpenerGetsTheResultFileAsOneArgumentAndTheDefaultActionOfSigxfsz) {
   const std::string bin = dir.File("bin");
   std::filesystem::create_directories(bin);
-  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\n"
-                                      "{ echo \"$1\"; grep '^SigIgn:' /proc/$$/status; } > o.tmp\n"
-                                      "mv o.tmp opened.txt\n";
+  std::ofstream(bin + "/xdg-open")
+      << "#!/bin/sh\n"
+         "{ echo \"$#:$1\"; grep '^SigIgn:' /proc/$$/status; } > o.tmp\n"
+         "mv o.tmp opened.txt\n";
   std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
   const ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
-  const auto result = Run({"--open", "--end", "0", ClockModel({"result.txt"})});
+  const auto result = Run({"--open", "--end", "0", ClockModel({"result file.txt"})});
   ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir.File("opened.txt")); }));
   std::istringstream opened(ReadFile(dir.File("opened.txt")));
   std::string file, label, ignored;
-  opened >> file >> label >> ignored;
-  EXPECT_EQ(file, "result.txt");
+  std::getline(opened, file);
+  opened >> label >> ignored;
+  EXPECT_EQ(file, "1:result file.txt");
   ASSERT_EQ(label, "SigIgn:");
   EXPECT_EQ((std::stoull(ignored, nullptr, 16) >> (SIGXFSZ - 1)) & 1, 0u) << ignored;
+}
+
+// With no opener on PATH, --open says so in one line and the run still succeeds. An empty PATH
+// names no folder: an "xdg-open" lying in the current folder is not run.
+TEST_F(TarnRun, OpenWithoutAnOpenerSaysSoInOneLine) {
+  const std::string empty_bin = dir.File("empty-bin");
+  std::filesystem::create_directories(empty_bin);
+  std::ofstream(dir.File("xdg-open")) << "#!/bin/sh\necho \"$1\" > opened.txt\n";
+  std::filesystem::permissions(dir.File("xdg-open"), std::filesystem::perms::owner_all);
+  const std::string model = ClockModel({"result.txt"});
+  for (const std::string& folders : {empty_bin, std::string(), empty_bin + "::"}) {
+    SCOPED_TRACE("PATH=" + folders);
+    std::filesystem::remove(dir.File("result.txt"));
+    const ScopedEnv path("PATH", folders);
+    const auto result = Run({"--open", "--end", "1", model});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, NoOpenerMessage("result.txt") + "\n");
+    EXPECT_GT(ResultRows(ReadFile(dir.File("result.txt"))), 0u);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("opened.txt")));
 }
 
 #if defined(TARN_DESKTOP)

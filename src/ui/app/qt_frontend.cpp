@@ -120,9 +120,12 @@ void QtFrontend::SetStatusText(const std::string& text) {
   if (frame_ != nullptr) frame_->SetMessageText(Q(text));
 }
 
+// False from Qt means it found no program to hand the file to (or could not start it); a note
+// on the status line then, since opening is a convenience the user need not stop for.
 void QtFrontend::OpenInAssociatedApp(const std::string& path) {
   const DefaultFileSizeSignal for_the_opener;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absoluteFilePath()));
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absoluteFilePath())))
+    SetStatusText(NoOpenerMessage(path));
 }
 
 void QtFrontend::ShowMonitorWindow(Tarn_output_monitor& monitor) {
@@ -188,6 +191,8 @@ std::optional<VariableInfo> QtFrontend::EditVariable(const VariableInfo& info) {
 }
 
 void QtFrontend::OnRunStart(const SimSettings& settings) {
+  // A note left by the last run's end is not this run's.
+  SetStatusText({});
   run_settings_ = settings;
   run_clock_.start();
   last_refresh_ms_ = 0;

@@ -18,8 +18,10 @@
 #include "model/model_commands.h"
 #include "model_file/model_fragment.h"
 #include "model_file/model_writer.h"
+#include "sim/result_file.h"
 #include "support/message_box_closer.h"
 #include "support/model_builder.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/app/command_table.h"
 #include "ui/app/ctarn_app.h"
@@ -155,6 +157,30 @@ TEST_F(AppTest, RunShowsTheTimeAndTheFailureMessages) {
   app.OnSimRun();
   EXPECT_EQ(closer.texts, (Strings{"仿真时间设定错误", "仿真初始化失败"}));
   EXPECT_EQ(closer.captions, (Strings{"tarn", "tarn"}));
+}
+
+// With no program to open a result file the run notes it on the status line, not in a box that
+// stops the user, and the next run starts without it.
+// Qt finds no launcher without PATH, and the offscreen platform has none at all.
+TEST_F(AppTest, NoProgramToOpenTheResultFileIsNotedOnTheStatusLine) {
+  const ScopedEnv path("PATH", "");
+  TempDir dir;
+  const std::string result = dir.File("result.txt");
+  AddBlock(app.model(), quiet, kTypeClock, "Clock", {}, {"t"});
+  AddBlock<Tarn_output_filer>(app.model(), quiet, kTypeFileOutput, "Out", {{"t"}}, {}).file_name =
+      result;
+  Connect(app.model(), "Clock.t", "Out.t");
+  MessageBoxCloser yes(QMessageBox::Yes);
+  app.OnSimRun();
+  // The question whether to write the file, and no box after the run.
+  ASSERT_EQ(yes.texts.size(), 1u);
+  EXPECT_TRUE(yes.texts[0].starts_with("此模型将加载以下动态链接库或写入以下文件")) << yes.texts[0];
+  EXPECT_EQ(Pane(CMainFrame::kMessagePane).toStdString(), NoOpenerMessage(result));
+
+  app.model().connections.pop_back();
+  app.model().components.pop_back();
+  app.OnSimRun();
+  EXPECT_EQ(Pane(CMainFrame::kMessagePane), "就绪");
 }
 
 TEST_F(AppTest, CancellingALongRunFinishesItAsAComplete) {
