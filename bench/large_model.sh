@@ -15,8 +15,9 @@ if [ ! -x "$runner" ]; then
   echo "large_model: $runner not found; build first" >&2
   exit 2
 fi
-if [ ! -x /usr/bin/time ]; then
-  echo "large_model: /usr/bin/time is needed" >&2
+# GNU time (package time), from PATH: env runs the program, not the shell's own time.
+if ! env time -v true >/dev/null 2>&1; then
+  echo "large_model: GNU time is needed on PATH (package time)" >&2
   exit 2
 fi
 
@@ -83,7 +84,7 @@ measure() { # label, then tarn-run's arguments
   label=$1
   shift
   status=0
-  /usr/bin/time -v -o "$work/time.txt" "$runner" "$@" >/dev/null 2>"$work/stderr.txt" || status=$?
+  env time -v -o "$work/time.txt" "$runner" "$@" >/dev/null 2>"$work/stderr.txt" || status=$?
   peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
   elapsed=$(sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
   echo "$label: exit $status, $elapsed elapsed, peak resident $((peak_kb / 1024)) MB"

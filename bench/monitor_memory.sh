@@ -12,8 +12,9 @@ if [ ! -x "$runner" ]; then
   echo "monitor_memory: $runner not found; build first" >&2
   exit 2
 fi
-if [ ! -x /usr/bin/time ]; then
-  echo "monitor_memory: /usr/bin/time is needed" >&2
+# GNU time (package time), from PATH: env runs the program, not the shell's own time.
+if ! env time -v true >/dev/null 2>&1; then
+  echo "monitor_memory: GNU time is needed on PATH (package time)" >&2
   exit 2
 fi
 
@@ -87,7 +88,7 @@ EOF
 } >"$work/long_run.msm"
 
 status=0
-/usr/bin/time -v -o "$work/time.txt" "$runner" "$work/long_run.msm" || status=$?
+env time -v -o "$work/time.txt" "$runner" "$work/long_run.msm" || status=$?
 peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
 elapsed=$(sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
 echo "tarn-run, 4-input monitor, 10^8 steps: exit $status, $elapsed elapsed," \

@@ -760,6 +760,10 @@ TEST(DesktopApplication, IgnoresSigxfszFromItsStart) {
   const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
   const ScopedEnv data("XDG_DATA_HOME", dir.File("data"));
   const ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache"));
+  // Else Qt makes /tmp/runtime-<user>.
+  std::filesystem::create_directory(dir.File("runtime"));
+  std::filesystem::permissions(dir.File("runtime"), std::filesystem::perms::owner_all);
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.File("runtime"));
   auto app = StartWithFileSizeLimit({TARN_DESKTOP}, dir.path().string(), 1 << 20);
   ASSERT_NE(app, nullptr);
   const std::string status = "/proc/" + std::to_string(app->pid()) + "/status";

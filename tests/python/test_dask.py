@@ -8,10 +8,13 @@ from conftest import LAG, assert_lag, crash_model_text
 TAUS = [0.05 * k for k in range(1, 21)]
 
 
+# The workers' folders (dask-worker-space) in the test's temporary folder, not the system's.
 @pytest.fixture(scope="module")
-def client():
+def client(tmp_path_factory):
+    folder = str(tmp_path_factory.mktemp("dask"))
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+                      dashboard_address=None, local_directory=folder) as cluster, \
+            Client(cluster) as client:
         yield client
 
 
@@ -36,10 +39,11 @@ def test_cluster_sweep_gives_the_closed_form_lag_and_a_bad_value_fails_alone(cli
 # variants on the worker that a crashing one kills.
 @pytest.fixture(params=[{"allowed": 0, "threads": 1}, {"allowed": 3, "threads": 2}],
                 ids=["dask-gives-up-at-once", "dask-tries-again"])
-def crashing_client(request):
+def crashing_client(request, tmp_path):
     with dask.config.set({"distributed.scheduler.allowed-failures": request.param["allowed"]}):
         with LocalCluster(n_workers=4, threads_per_worker=request.param["threads"],
-                          processes=True, host="127.0.0.1", dashboard_address=None) as cluster, \
+                          processes=True, host="127.0.0.1", dashboard_address=None,
+                          local_directory=str(tmp_path / "dask")) as cluster, \
                 Client(cluster) as client:
             yield client
 

@@ -57,24 +57,25 @@ void SmallModel(SimModel& model, Frontend& frontend, std::int32_t x = 40,
   Connect(model, "信号源.y", "Gain.u");
 }
 
-// Standard output of a poppler tool run on `file`.
-std::string Poppler(const std::string& tool, const std::vector<std::string>& args,
+// Standard output of poppler's `program` (where CMake found it on PATH) run with `args`.
+std::string Poppler(const std::string& program, const std::vector<std::string>& args,
                     const TempDir& dir) {
-  const std::string program = "/usr/bin/" + tool;
-  EXPECT_TRUE(std::filesystem::exists(program)) << program << " missing: run tools/install-deps";
+  EXPECT_TRUE(std::filesystem::exists(program))
+      << program << ": poppler's tool was not on PATH when the build was configured: run "
+      << "tools/install-deps and configure again";
   std::vector<std::string> command{program};
   command.insert(command.end(), args.begin(), args.end());
   const ProcessResult result = RunProcess(command, dir.path().string());
-  EXPECT_EQ(result.exit_code, 0) << tool << ": " << result.err;
+  EXPECT_EQ(result.exit_code, 0) << program << ": " << result.err;
   return result.out;
 }
 
 std::string PdfText(const std::string& pdf, const TempDir& dir) {
-  return Poppler("pdftotext", {pdf, "-"}, dir);
+  return Poppler(TARN_PDFTOTEXT, {pdf, "-"}, dir);
 }
 
 std::string PdfInfo(const std::string& pdf, const TempDir& dir) {
-  return Poppler("pdfinfo", {pdf}, dir);
+  return Poppler(TARN_PDFINFO, {pdf}, dir);
 }
 
 // The words of a PDF with their boxes, in points from the page's top left corner.
@@ -83,7 +84,7 @@ struct Word {
   QRectF box;
 };
 std::vector<Word> PdfWords(const std::string& pdf, const TempDir& dir) {
-  const QString html = QString::fromStdString(Poppler("pdftotext", {"-bbox", pdf, "-"}, dir));
+  const QString html = QString::fromStdString(Poppler(TARN_PDFTOTEXT, {"-bbox", pdf, "-"}, dir));
   static const QRegularExpression word(
       "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)"
       "</word>");
