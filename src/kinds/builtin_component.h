@@ -1,16 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
+#include "kinds.h"
 #include "model/tarn_component.h"
 
 namespace tarn {
 
-// Base of the built-in kinds: their variable limits, and no dialog unless the kind has settings.
+// Base of the built-in kinds: their variable limits, their settings as their description lists
+// them, and no dialog unless the kind has settings.
 class BuiltinComponent : public TarnComponent {
  public:
   // The kind's settings dialog; nothing for a kind without settings.
   std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
+  std::vector<Setting> Settings() const override;
+  void SetSettings(const std::vector<SettingValue>& values) override;
+  // The description of the block's kind (by its type code).
+  const KindDescription* Description() const { return FindKind(type); }
 
  protected:
   BuiltinComponent(std::int32_t min_in, std::int32_t max_in, std::int32_t min_out,
@@ -21,5 +29,54 @@ class BuiltinComponent : public TarnComponent {
     max_outputs = max_out;
   }
 };
+
+namespace kind_fields {
+
+template <class>
+struct MemberOf;
+template <class Kind, class Type>
+struct MemberOf<Type Kind::*> {
+  using KindType = Kind;
+  using FieldType = Type;
+};
+
+// A flag is kept in a byte by kinds whose layout is fixed.
+template <auto Field>
+SettingValue Read(const TarnComponent& block) {
+  using M = MemberOf<decltype(Field)>;
+  const auto& kind = static_cast<const typename M::KindType&>(block);
+  if constexpr (std::is_same_v<typename M::FieldType, std::uint8_t>) {
+    return kind.*Field != 0;
+  } else {
+    return kind.*Field;
+  }
+}
+
+template <auto Field>
+void Write(TarnComponent& block, const SettingValue& value) {
+  using M = MemberOf<decltype(Field)>;
+  auto& kind = static_cast<typename M::KindType&>(block);
+  if constexpr (std::is_same_v<typename M::FieldType, std::uint8_t>) {
+    kind.*Field = std::get<bool>(value) ? 1 : 0;
+  } else {
+    kind.*Field = std::get<typename M::FieldType>(value);
+  }
+}
+
+}  // namespace kind_fields
+
+// A setting kept in the kind's field `Field`: `Bound<&Kind::A>({...})`.
+template <auto Field>
+SettingDescription Bound(SettingDescription setting) {
+  setting.get = &kind_fields::Read<Field>;
+  setting.set = &kind_fields::Write<Field>;
+  return setting;
+}
+
+// make() of a description.
+template <class Kind>
+std::unique_ptr<TarnComponent> Make() {
+  return std::make_unique<Kind>();
+}
 
 }  // namespace tarn

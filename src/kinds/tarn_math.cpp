@@ -1,5 +1,6 @@
 #include "tarn_math.h"
 
+#include "model/component_type.h"
 #include "model/frontend.h"
 
 namespace tarn {
@@ -17,5 +18,45 @@ int Tarn_math_reciprocal::Step(double, double, double* inputs_array, double* out
   outputs_array[0] = 1 / inputs_array[0];
   return 1;
 }
+
+}  // namespace tarn
+
+namespace tarn {
+
+const KindDescription kSumKind{
+    .code = kTypeSum,
+    .id = "Sum",
+    .caption = "加法器",
+    .group = "数学运算",
+    .block_name = "Sum",
+    .inputs = {1, 100, {{"u1", 0.0}, {"u2", 0.0}}},
+    .outputs = {1, 1, {{"y"}}},
+    .equation = "y = u1 + u2 + ...; an input whose name begins with \"-\" subtracts its source.",
+    .make = &Make<Tarn_math_add>,
+};
+
+const KindDescription kProductKind{
+    .code = kTypeProduct,
+    .id = "Product",
+    .caption = "乘法器",
+    .group = "数学运算",
+    .block_name = "Product",
+    .inputs = {1, 100, {{"u1", 1.0}, {"u2", 1.0}}},
+    .outputs = {1, 1, {{"y"}}},
+    .equation = "y = u1 × u2 × ...",
+    .make = &Make<Tarn_math_multiply>,
+};
+
+const KindDescription kReciprocalKind{
+    .code = kTypeReciprocal,
+    .id = "Reciprocal",
+    .caption = "倒数",
+    .group = "数学运算",
+    .block_name = "Reciprocal",
+    .inputs = {1, 1, {{"u", 1.0}}},
+    .outputs = {1, 1, {{"y"}}},
+    .equation = "y = 1 / u (infinite for u = 0); an unconnected input reads 1.",
+    .make = &Make<Tarn_math_reciprocal>,
+};
 
 }  // namespace tarn

@@ -47,4 +47,8 @@ class Tarn_math_reciprocal : public BuiltinComponent {
   int Step(double time, double step, double* inputs, double* outputs) override;
 };
 
+extern const KindDescription kSumKind;
+extern const KindDescription kProductKind;
+extern const KindDescription kReciprocalKind;
+
 }  // namespace tarn

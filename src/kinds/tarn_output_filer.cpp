@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/text_format.h"
+#include "model/component_type.h"
 #include "model/frontend.h"
 #include "sim/result_file.h"
 
@@ -88,14 +89,38 @@ void Tarn_output_filer::EndRun() {
   TarnComponent::EndRun();
 }
 
-std::vector<Setting> Tarn_output_filer::Settings() const {
-  return {{"file_name", file_name}, {"with_title", with_title != 0}, {"with_time", with_time != 0}};
-}
-
-void Tarn_output_filer::SetSettings(const std::vector<SettingValue>& values) {
-  file_name = std::get<std::string>(values.at(0));
-  with_title = std::get<bool>(values.at(1)) ? 1 : 0;
-  with_time = std::get<bool>(values.at(2)) ? 1 : 0;
-}
+// Saved as file_name, with_title, with_time; the dialog asks for them in its own order.
+const KindDescription kFileOutputKind{
+    .code = kTypeFileOutput,
+    .id = "FileOutput",
+    .caption = "文件输出",
+    .group = "输出",
+    .block_name = "Result",
+    .inputs = {1, 100, {{"u", 0.0}}},
+    .outputs = {0, 0, {}},
+    .settings =
+        {
+            Bound<&Tarn_output_filer::file_name>(
+                {.name = "file_name",
+                 .type = SettingType::kPath,
+                 .default_value = std::string(),
+                 .label = "文件名",
+                 .help = "结果文件的路径，（每次运行在文件末尾追加）"}),
+            Bound<&Tarn_output_filer::with_title>({.name = "with_title",
+                                                   .type = SettingType::kFlag,
+                                                   .default_value = true,
+                                                   .label = "输出标题",
+                                                   .help = "在数据之前写一行各列的名称"}),
+            Bound<&Tarn_output_filer::with_time>({.name = "with_time",
+                                                  .type = SettingType::kFlag,
+                                                  .default_value = true,
+                                                  .label = "输出时间",
+                                                  .help = "每行的第一列写仿真时间"}),
+        },
+    .equation =
+        "Appends one line per step: the time (if asked) and each input, under a header "
+        "with the date of the run's first step.",
+    .make = &Make<Tarn_output_filer>,
+};
 
 }  // namespace tarn

@@ -20,8 +20,6 @@ class Tarn_output_filer : public BuiltinComponent {
   int Step(double time, double step, double* inputs, double* outputs) override;
   // Opens the file in its associated application.
   int Finish(const RunContext& context) override;
-  std::vector<Setting> Settings() const override;
-  void SetSettings(const std::vector<SettingValue>& values) override;
   void EndRun() override;
 
   std::string file_name;
@@ -36,5 +34,7 @@ class Tarn_output_filer : public BuiltinComponent {
   ResultFile* file_ = nullptr;
   std::string line_;
 };
+
+extern const KindDescription kFileOutputKind;
 
 }  // namespace tarn

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_format.h"
+#include "model/component_type.h"
 #include "model/frontend.h"
 
 namespace tarn {
@@ -150,5 +151,19 @@ std::optional<BlockProperties> Tarn_output_monitor::AskProperties(Frontend& fron
   frontend.ShowMonitorWindow(*this);
   return std::nullopt;
 }
+
+const KindDescription kMonitorKind{
+    .code = kTypeMonitor,
+    .id = "Monitor",
+    .caption = "曲线监视器",
+    .group = "输出",
+    .block_name = "Monitor",
+    .inputs = {1, 100, {{"u1", 0.0}, {"u2", 0.0}}},
+    .outputs = {0, 0, {}},
+    .equation =
+        "Records each input at every step and shows them as curves over time after the "
+        "run.",
+    .make = &Make<Tarn_output_monitor>,
+};
 
 }  // namespace tarn

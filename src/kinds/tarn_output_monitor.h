@@ -68,4 +68,6 @@ class Tarn_output_monitor : public BuiltinComponent {
   double bottom_keeps_above_ = 0.0, bottom_keeps_to_ = 0.0;
 };
 
+extern const KindDescription kMonitorKind;
+
 }  // namespace tarn

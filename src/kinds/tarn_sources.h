@@ -27,12 +27,6 @@ class WaveSource : public BuiltinComponent {
     outputs_array[0] = A * Wave{}(B * time + C);
     return 1;
   }
-  std::vector<Setting> Settings() const override { return {{"A", A}, {"B", B}, {"C", C}}; }
-  void SetSettings(const std::vector<SettingValue>& values) override {
-    A = std::get<double>(values.at(0));
-    B = std::get<double>(values.at(1));
-    C = std::get<double>(values.at(2));
-  }
 
   double A = 1.0;
   double B = 1.0;
@@ -49,14 +43,16 @@ struct CosineWave {
 class Tarn_source_sin : public WaveSource<SineWave> {};
 class Tarn_source_cos : public WaveSource<CosineWave> {};
 
+extern const KindDescription kClockKind;
+extern const KindDescription kSineKind;
+extern const KindDescription kCosineKind;
+extern const KindDescription kConstantKind;
+extern const KindDescription kStepKind;
+
 class Tarn_source_const : public BuiltinComponent {
  public:
   Tarn_source_const() : BuiltinComponent(0, 0, 1, 1) {}
   int Step(double time, double step, double* inputs, double* outputs) override;
-  std::vector<Setting> Settings() const override { return {{"value", value}}; }
-  void SetSettings(const std::vector<SettingValue>& values) override {
-    value = std::get<double>(values.at(0));
-  }
 
   double value = 1.0;
 };
@@ -66,12 +62,6 @@ class Tarn_source_step : public BuiltinComponent {
  public:
   Tarn_source_step() : BuiltinComponent(0, 0, 1, 1) {}
   int Step(double time, double step, double* inputs, double* outputs) override;
-  std::vector<Setting> Settings() const override { return {{"A", A}, {"B", B}, {"T", T}}; }
-  void SetSettings(const std::vector<SettingValue>& values) override {
-    A = std::get<double>(values.at(0));
-    B = std::get<double>(values.at(1));
-    T = std::get<double>(values.at(2));
-  }
 
   double T = 0.0;
   double A = 0.0;

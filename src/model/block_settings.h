@@ -13,15 +13,20 @@ constexpr bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// A value of a block kind's own setting: a real number, a text or a flag.
-using SettingValue = std::variant<double, std::string, bool>;
+// A value of a block kind's own setting: a real number (also a whole number), a text (also a
+// choice or a path), a flag or a list of numbers.
+using SettingValue = std::variant<double, std::string, bool, std::vector<double>>;
 
 // One setting of a block kind, named as its model file saves it (an attribute of the block's
 // "special" element). The reader, the writer, the property dialogs and the property command
 // all go by this description, so a kind describes its settings once.
+struct SettingDescription;
 struct Setting {
   std::string name;
   SettingValue value;
+  // What the kind says of it (type, limits, unit, help); nullptr for a setting described
+  // nowhere.
+  const SettingDescription* description = nullptr;
 };
 
 // What the property command sets on a block: its definition (for blocks backed by a user

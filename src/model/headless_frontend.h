@@ -27,7 +27,7 @@ class HeadlessFrontend : public Frontend {
   }
   void SetStatusText(const std::string&) override {}
 
-  std::optional<std::vector<SettingValue>> EditSettings(std::int32_t,
+  std::optional<std::vector<SettingValue>> EditSettings(const KindDescription&,
                                                         const std::vector<Setting>&) override {
     return {};
   }

@@ -11,6 +11,7 @@
 namespace tarn {
 
 class TarnComponent;
+struct KindDescription;
 
 struct ComponentDefinition {
   std::string name;
@@ -32,10 +33,10 @@ class SettingsEditor {
  public:
   virtual ~SettingsEditor() = default;
 
-  // The settings dialog of a block kind (`kind` is its type code) for the kind's settings: the
-  // new values, in the same order.
+  // The settings dialog of a block kind for the kind's settings: the new values, in the same
+  // order.
   virtual std::optional<std::vector<SettingValue>> EditSettings(
-      std::int32_t kind, const std::vector<Setting>& settings) = 0;
+      const KindDescription& kind, const std::vector<Setting>& settings) = 0;
   virtual std::optional<SimSettings> EditSimSettings(const SimSettings& settings) = 0;
   // `block` is the block being defined, for what the dialog shows of its variables.
   virtual std::optional<ComponentDefinition> EditComponentDefinition(

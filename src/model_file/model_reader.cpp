@@ -11,6 +11,7 @@
 #include "kinds/block_factory.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
+#include "setting_text.h"
 #include "xml_access.h"
 
 namespace tarn {
@@ -57,6 +58,19 @@ class ElementReader {
     throw Refusal{Prefix() + ElementName() + " 的属性 " + name + " 超出坐标范围（-" + limit +
                   " 至 " + limit + "）：“" + text + "”"};
   }
+  // A setting of the block's kind, in its type's text form and within its limits.
+  SettingValue Described(const SettingDescription& setting) const {
+    const char* text = Attribute(setting.name.c_str()).value();
+    std::optional<SettingValue> value = ParseSetting(setting.type, text);
+    if (!value) {
+      throw Refusal{Prefix() + ElementName() + " 的属性 " + setting.name + " 不是" +
+                    SettingForm(setting.type) + "：“" + text + "”"};
+    }
+    if (const Status fits = CheckLimits(setting, *value); !fits) {
+      throw Refusal{Prefix() + ElementName() + " 的属性 " + setting.name + "：" + fits.message()};
+    }
+    return std::move(*value);
+  }
   Point ReadPoint() const { return {Coordinate("x"), Coordinate("y")}; }
   pugi::xml_node node() const { return node_; }
 
@@ -89,16 +103,7 @@ void ReadSettings(TarnComponent& block, const ElementReader& element) {
   const ElementReader special = element.Child("special");
   std::vector<SettingValue> values;
   values.reserve(settings.size());
-  for (const Setting& setting : settings) {
-    const char* name = setting.name.c_str();
-    if (std::holds_alternative<double>(setting.value)) {
-      values.emplace_back(special.Real(name));
-    } else if (std::holds_alternative<std::string>(setting.value)) {
-      values.emplace_back(special.Text(name));
-    } else {
-      values.emplace_back(special.Flag(name));
-    }
-  }
+  for (const Setting& setting : settings) values.push_back(special.Described(*setting.description));
   block.SetSettings(values);
 }
 
@@ -110,11 +115,12 @@ std::unique_ptr<TarnComponent> ReadComponent(Frontend& frontend, pugi::xml_node 
   }
   const ElementReader element(node, where);
   const std::int32_t type = element.Int("type");
-  auto block = CreateBlock(type);
+  std::string dll_path = element.Text("dll_path");
+  auto block = CreateBlock(type, dll_path);
   ReadSettings(*block, element);
   block->DefineName(element.Text("name"));
   block->type = type;
-  block->dll_path = element.Text("dll_path");
+  block->dll_path = std::move(dll_path);
   block->function_name = element.Text("function_name");
   block->comment = TextContent(element.Child("comment").node());
   const ElementReader rect = element.Child("rect");

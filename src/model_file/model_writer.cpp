@@ -6,6 +6,7 @@
 
 #include "base/text_format.h"
 #include "model/component_type.h"
+#include "setting_text.h"
 #include "xml_access.h"
 
 namespace tarn {
@@ -65,9 +66,6 @@ void SetText(pugi::xml_node node, const char* name, const std::string& value) {
   node.append_attribute(name).set_value(IsWritable(value) ? value.c_str()
                                                           : WritableText(value).c_str());
 }
-void SetFlag(pugi::xml_node node, const char* name, bool value) {
-  node.append_attribute(name).set_value(value ? "true" : "false");
-}
 void AppendPoint(pugi::xml_node parent, const char* name, Point p) {
   pugi::xml_node node = parent.append_child(name);
   SetInt(node, "x", p.x);
@@ -85,14 +83,7 @@ void AppendVariable(pugi::xml_node parent, const char* name, const ComVariable& 
 
 void AppendSettings(pugi::xml_node special, const TarnComponent& block) {
   for (const Setting& setting : block.Settings()) {
-    const char* name = setting.name.c_str();
-    if (const auto* real = std::get_if<double>(&setting.value)) {
-      SetReal(special, name, *real);
-    } else if (const auto* text = std::get_if<std::string>(&setting.value)) {
-      SetText(special, name, *text);
-    } else {
-      SetFlag(special, name, std::get<bool>(setting.value));
-    }
+    SetText(special, setting.name.c_str(), FormatSetting(setting.description->type, setting.value));
   }
 }
 

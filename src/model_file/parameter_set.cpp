@@ -5,6 +5,7 @@
 #include "base/text_format.h"
 #include "model/model_commands.h"
 #include "model/port_reference.h"
+#include "setting_text.h"
 #include "xml_access.h"
 
 namespace tarn {
@@ -43,6 +44,44 @@ Status Convert(const SettingValue& target, std::string_view name, const Paramete
   }
   if (text == nullptr) return Status::Failure("参数" + Quoted(name) + "的值应为文本");
   converted = *text;
+  return {};
+}
+
+// A value for a setting of the kind's description: of its type's form and within its limits.
+Status ConvertSetting(const SettingDescription& setting, std::string_view name,
+                      const ParameterValue& value, SettingValue& converted) {
+  switch (setting.type) {
+    case SettingType::kNumber:
+    case SettingType::kInteger:
+      if (Status fits = Convert(0.0, name, value, converted); !fits) return fits;
+      break;
+    case SettingType::kFlag:
+      return Convert(false, name, value, converted);
+    case SettingType::kNumberList:
+      if (const auto* list = std::get_if<std::vector<double>>(&value)) {
+        converted = *list;
+      } else if (const double* number = std::get_if<double>(&value)) {
+        converted = std::vector<double>{*number};
+      } else {
+        const std::string* text = std::get_if<std::string>(&value);
+        std::optional<SettingValue> parsed;
+        if (text != nullptr) parsed = ParseSetting(setting.type, *text);
+        if (!parsed) {
+          return Status::Failure("参数" + Quoted(name) + "的值不是以空格分隔的实数" +
+                                 (text != nullptr ? "：" + *text : std::string()));
+        }
+        converted = std::move(*parsed);
+      }
+      break;
+    case SettingType::kChoice:
+    case SettingType::kText:
+    case SettingType::kPath:
+      if (Status fits = Convert(std::string(), name, value, converted); !fits) return fits;
+      break;
+  }
+  if (Status fits = CheckLimits(setting, converted); !fits) {
+    return Status::Failure("参数" + Quoted(name) + "的值不合适：" + fits.message());
+  }
   return {};
 }
 
@@ -98,9 +137,12 @@ Status SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend
   }
   BlockProperties properties = block.Properties();
   SettingValue setting;
-  if (Status fits = Convert(properties.settings[parameter.index], name, value, setting); !fits) {
-    return fits;
-  }
+  const std::vector<Setting> settings = block.Settings();
+  const Setting& described = settings.at(parameter.index);
+  const Status fits = described.description != nullptr
+                          ? ConvertSetting(*described.description, name, value, setting)
+                          : Convert(properties.settings[parameter.index], name, value, setting);
+  if (!fits) return fits;
   properties.settings[parameter.index] = std::move(setting);
   EditBlock(model, history, block, [&] { block.ApplyProperties(&model, frontend, properties); });
   return {};

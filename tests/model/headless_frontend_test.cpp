@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/kind_description.h"
 #include "model/tarn_component.h"
 
 namespace tarn::testing {
@@ -36,7 +37,7 @@ TEST(HeadlessFrontend, CancelsEveryQuestionAndHearsItsText) {
 TEST(HeadlessFrontend, CancelsEveryDialogAndNeverStopsARun) {
   NotingFrontend frontend;
   SettingsEditor& editor = frontend;
-  EXPECT_FALSE(editor.EditSettings(101, {{"A", 1.0}}).has_value());
+  EXPECT_FALSE(editor.EditSettings(KindDescription{}, {{"A", 1.0}}).has_value());
   EXPECT_FALSE(editor.EditSimSettings({}).has_value());
   TarnComponent block;
   EXPECT_FALSE(editor.EditComponentDefinition({"B", "b.so", "f", ""}, block).has_value());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/frontend.h"
+#include "model/kind_description.h"
 
 namespace tarn::testing {
 
@@ -45,8 +46,8 @@ class RecordingFrontend : public Frontend {
     shown_monitors.push_back(&monitor);
   }
   std::optional<std::vector<SettingValue>> EditSettings(
-      std::int32_t kind, const std::vector<Setting>& settings) override {
-    settings_requests.push_back({kind, settings});
+      const KindDescription& kind, const std::vector<Setting>& settings) override {
+    settings_requests.push_back({kind.code, settings});
     return Pop(settings_answers).value_or(std::nullopt);
   }
   std::optional<SimSettings> EditSimSettings(const SimSettings&) override {

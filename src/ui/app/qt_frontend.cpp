@@ -1,6 +1,9 @@
 #include "ui/app/qt_frontend.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,6 +16,7 @@
 
 #include "base/text_format.h"
 #include "model/component_type.h"
+#include "model/kind_description.h"
 #include "sim/result_file.h"
 #include "ui/app/main_frame.h"
 #include "ui/editor/com_def_dialog.h"
@@ -132,43 +136,101 @@ void QtFrontend::ShowMonitorWindow(Tarn_output_monitor& monitor) {
   if (frame_ != nullptr) frame_->ShowMonitorWindow(monitor);
 }
 
-// Each kind that has settings has a dialog of its own, laid out for them.
-std::optional<std::vector<SettingValue>> QtFrontend::EditSettings(
-    std::int32_t kind, const std::vector<Setting>& settings) {
-  const auto real = [&](std::size_t i) { return std::get<double>(settings.at(i).value); };
-  const auto flag = [&](std::size_t i) { return std::get<bool>(settings.at(i).value); };
-  const auto accepted = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
-  switch (kind) {
-    case kTypeSine:
-    case kTypeCosine: {
-      CSinCosDefDialog dialog(*this, {kind, real(0), real(1), real(2)}, Parent());
-      if (!accepted(dialog)) return std::nullopt;
-      const SinCosSettings r = dialog.settings();
-      return std::vector<SettingValue>{r.A, r.B, r.C};
-    }
-    case kTypeConstant: {
-      CConstDefDialog dialog(*this, real(0), Parent());
-      if (!accepted(dialog)) return std::nullopt;
-      return std::vector<SettingValue>{dialog.value()};
-    }
-    case kTypeStep: {
-      // Saved as A, B, T; the dialog asks T first.
-      CStepDefDialog dialog(*this, {real(2), real(0), real(1)}, Parent());
-      if (!accepted(dialog)) return std::nullopt;
-      const StepSettings r = dialog.settings();
-      return std::vector<SettingValue>{r.A, r.B, r.T};
-    }
-    case kTypeFileOutput: {
-      // Saved as file_name, with_title, with_time.
-      CFilerDefDialog dialog(*this, {std::get<std::string>(settings.at(0).value), flag(2), flag(1)},
-                             Parent());
-      if (!accepted(dialog)) return std::nullopt;
-      const FilerSettings r = dialog.settings();
-      return std::vector<SettingValue>{r.file_name, r.with_title, r.with_time};
-    }
-    default:
-      return std::nullopt;
+namespace {
+
+using DialogAnswer = std::optional<std::vector<SettingValue>>;
+
+// The value of the setting `name`; the dialogs take and give their values by name, so the order
+// of the file is the description's alone.
+template <typename T>
+T Value(const std::vector<Setting>& settings, std::string_view name) {
+  for (const Setting& setting : settings) {
+    if (setting.name == name) return std::get<T>(setting.value);
   }
+  throw std::logic_error("no setting " + std::string(name));
+}
+
+// `settings` with the values named in `changed`.
+std::vector<SettingValue> WithValues(
+    const std::vector<Setting>& settings,
+    std::initializer_list<std::pair<std::string_view, SettingValue>> changed) {
+  std::vector<SettingValue> values = SettingValues(settings);
+  for (const auto& [name, value] : changed) {
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+      if (settings[i].name == name) values[i] = value;
+    }
+  }
+  return values;
+}
+
+bool Accepted(QDialog& dialog) {
+  return dialog.exec() == QDialog::Accepted;
+}
+
+DialogAnswer SinCosDialog(QtFrontend& frontend, const KindDescription& kind,
+                          const std::vector<Setting>& settings, QWidget* parent) {
+  CSinCosDefDialog dialog(frontend,
+                          {kind.code, Value<double>(settings, "A"), Value<double>(settings, "B"),
+                           Value<double>(settings, "C")},
+                          parent);
+  if (!Accepted(dialog)) return std::nullopt;
+  const SinCosSettings r = dialog.settings();
+  return WithValues(settings, {{"A", r.A}, {"B", r.B}, {"C", r.C}});
+}
+
+DialogAnswer ConstDialog(QtFrontend& frontend, const KindDescription&,
+                         const std::vector<Setting>& settings, QWidget* parent) {
+  CConstDefDialog dialog(frontend, Value<double>(settings, "value"), parent);
+  if (!Accepted(dialog)) return std::nullopt;
+  return WithValues(settings, {{"value", dialog.value()}});
+}
+
+DialogAnswer StepDialog(QtFrontend& frontend, const KindDescription&,
+                        const std::vector<Setting>& settings, QWidget* parent) {
+  CStepDefDialog dialog(
+      frontend,
+      {Value<double>(settings, "T"), Value<double>(settings, "A"), Value<double>(settings, "B")},
+      parent);
+  if (!Accepted(dialog)) return std::nullopt;
+  const StepSettings r = dialog.settings();
+  return WithValues(settings, {{"T", r.T}, {"A", r.A}, {"B", r.B}});
+}
+
+DialogAnswer FilerDialog(QtFrontend& frontend, const KindDescription&,
+                         const std::vector<Setting>& settings, QWidget* parent) {
+  CFilerDefDialog dialog(frontend,
+                         {Value<std::string>(settings, "file_name"),
+                          Value<bool>(settings, "with_time"), Value<bool>(settings, "with_title")},
+                         parent);
+  if (!Accepted(dialog)) return std::nullopt;
+  const FilerSettings r = dialog.settings();
+  return WithValues(
+      settings,
+      {{"file_name", r.file_name}, {"with_title", r.with_title}, {"with_time", r.with_time}});
+}
+
+using OwnDialog = DialogAnswer (*)(QtFrontend&, const KindDescription&, const std::vector<Setting>&,
+                                   QWidget*);
+
+// The kinds with a dialog laid out by hand, by their ids.
+OwnDialog FindOwnDialog(std::string_view id) {
+  static const std::pair<std::string_view, OwnDialog> kOwnDialogs[] = {
+      {"Sine", &SinCosDialog}, {"Cosine", &SinCosDialog},    {"Constant", &ConstDialog},
+      {"Step", &StepDialog},   {"FileOutput", &FilerDialog},
+  };
+  for (const auto& [kind_id, dialog] : kOwnDialogs) {
+    if (kind_id == id) return dialog;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::vector<SettingValue>> QtFrontend::EditSettings(
+    const KindDescription& kind, const std::vector<Setting>& settings) {
+  if (const OwnDialog dialog = FindOwnDialog(kind.id))
+    return dialog(*this, kind, settings, Parent());
+  return std::nullopt;
 }
 
 std::optional<SimSettings> QtFrontend::EditSimSettings(const SimSettings& settings) {

@@ -31,7 +31,7 @@ class QtFrontend : public Frontend {
   void OpenInAssociatedApp(const std::string& path) override;
   void ShowMonitorWindow(Tarn_output_monitor& monitor) override;
   std::optional<std::vector<SettingValue>> EditSettings(
-      std::int32_t kind, const std::vector<Setting>& settings) override;
+      const KindDescription& kind, const std::vector<Setting>& settings) override;
   std::optional<SimSettings> EditSimSettings(const SimSettings& settings) override;
   std::optional<ComponentDefinition> EditComponentDefinition(const ComponentDefinition& definition,
                                                              const TarnComponent& block) override;

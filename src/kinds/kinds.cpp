@@ -1,0 +1,41 @@
+#include "kinds.h"
+
+#include <array>
+
+#include "tarn_math.h"
+#include "tarn_output_filer.h"
+#include "tarn_output_monitor.h"
+#include "tarn_sources.h"
+
+namespace tarn {
+
+namespace {
+
+// A new kind is one file with its class and description, and one line here.
+constexpr std::array<const KindDescription*, 10> kKinds{
+    &kClockKind, &kSineKind,    &kCosineKind,     &kConstantKind,   &kStepKind,
+    &kSumKind,   &kProductKind, &kReciprocalKind, &kFileOutputKind, &kMonitorKind,
+};
+
+}  // namespace
+
+std::span<const KindDescription* const> Kinds() {
+  return kKinds;
+}
+
+const KindDescription* FindKind(std::int32_t code, std::string_view dll_path) {
+  if (IsReservedKindCode(code) && !dll_path.empty()) return nullptr;
+  for (const KindDescription* kind : kKinds) {
+    if (kind->code == code) return kind;
+  }
+  return nullptr;
+}
+
+const KindDescription* FindKindById(std::string_view id) {
+  for (const KindDescription* kind : kKinds) {
+    if (kind->id == id) return kind;
+  }
+  return nullptr;
+}
+
+}  // namespace tarn

@@ -1,0 +1,91 @@
+#include "setting_text.h"
+
+#include <cmath>
+#include <variant>
+#include <vector>
+
+#include "base/text_format.h"
+#include "xml_access.h"
+
+namespace tarn {
+
+std::string FormatSetting(SettingType type, const SettingValue& value) {
+  switch (type) {
+    case SettingType::kNumber:
+    case SettingType::kInteger:
+      return FormatShortest(std::get<double>(value));
+    case SettingType::kFlag:
+      return std::get<bool>(value) ? "true" : "false";
+    case SettingType::kNumberList: {
+      std::string text;
+      for (const double entry : std::get<std::vector<double>>(value)) {
+        if (!text.empty()) text += ' ';
+        text += FormatShortest(entry);
+      }
+      return text;
+    }
+    case SettingType::kChoice:
+    case SettingType::kText:
+    case SettingType::kPath:
+      return std::get<std::string>(value);
+  }
+  return {};
+}
+
+std::optional<SettingValue> ParseSetting(SettingType type, std::string_view text) {
+  switch (type) {
+    case SettingType::kNumber:
+      if (const auto number = ParseReal(text)) return SettingValue(*number);
+      return std::nullopt;
+    case SettingType::kInteger:
+      if (const auto number = ParseReal(text);
+          number && std::isfinite(*number) && *number == std::floor(*number)) {
+        return SettingValue(*number);
+      }
+      return std::nullopt;
+    case SettingType::kFlag:
+      if (const auto flag = ParseFlag(text)) return SettingValue(*flag);
+      return std::nullopt;
+    case SettingType::kNumberList: {
+      std::vector<double> list;
+      std::size_t begin = 0;
+      while (begin < text.size()) {
+        std::size_t end = text.find(' ', begin);
+        if (end == std::string_view::npos) end = text.size();
+        const auto number = ParseReal(text.substr(begin, end - begin));
+        if (!number) return std::nullopt;
+        list.push_back(*number);
+        begin = end + 1;
+        // One space between entries, none at either end.
+        if (end < text.size() && begin == text.size()) return std::nullopt;
+      }
+      return SettingValue(std::move(list));
+    }
+    case SettingType::kChoice:
+    case SettingType::kText:
+    case SettingType::kPath:
+      return SettingValue(std::string(text));
+  }
+  return std::nullopt;
+}
+
+const char* SettingForm(SettingType type) {
+  switch (type) {
+    case SettingType::kNumber:
+      return "实数";
+    case SettingType::kInteger:
+      return "整数";
+    case SettingType::kFlag:
+      return "逻辑值";
+    case SettingType::kNumberList:
+      return "以空格分隔的实数";
+    case SettingType::kChoice:
+      return "可选的值";
+    case SettingType::kText:
+    case SettingType::kPath:
+      return "文本";
+  }
+  return "";
+}
+
+}  // namespace tarn
