@@ -116,6 +116,11 @@ constexpr FrameCommand kCommands[] = {
      .prompt = "用虚线画出读取上一步值的连线\n显示延迟连线",
      .checkable = true},
 
+    // The reference entry of the one selected block's kind; with no block or several, all.
+    {.id = cmd::kComponentHelp,
+     .text = "组件帮助(&B)",
+     .prompt = "显示选定组件的说明；未选定时显示全部组件的说明\n组件帮助",
+     .keys = {Qt::Key_F1}},
     {.id = cmd::kAppAbout,
      .text = "关于 tarn(&A)...",
      .prompt = "显示程序信息、版本号和版权\n关于",
@@ -173,6 +178,8 @@ constexpr const char* kViewMenu[] = {
     cmd::kShowDelayedLines,
 };
 constexpr const char* kHelpMenu[] = {
+    cmd::kComponentHelp,
+    kSeparator,
     cmd::kAppAbout,
 };
 constexpr const char* kSimulationMenu[] = {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string_view>
 
+#include "kinds/kinds.h"
 #include "model_file/model_fragment.h"
 #include "ui/app/diagram_print.h"
 #include "ui/app/model_check_dialog.h"
@@ -31,6 +32,7 @@
 #include "ui/app/simulation_commands.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/palette/com_tree.h"
+#include "ui/widgets/help_window.h"
 #include "ui/widgets/icons.h"
 
 namespace tarn {
@@ -127,6 +129,7 @@ void CMainFrame::ConnectActions() {
       {cmd::kZoomOut, [this] { panel_->ZoomOut(); }},
       {cmd::kZoomActual, [this] { panel_->ActualSize(); }},
       {cmd::kZoomFit, [this] { panel_->FitToWindow(); }},
+      {cmd::kComponentHelp, [this] { ShowComponentHelp(); }},
       {cmd::kAppAbout, [this] { commands_.OnAppAbout(); }},
       {cmd::kSimRun, [this] { commands_.OnSimRun(); }},
       {cmd::kSimSettings, [this] { commands_.OnSimSettings(); }},
@@ -308,6 +311,22 @@ void CMainFrame::ShowModelCheck() {
   model_check_->show();
   model_check_->raise();
   model_check_->activateWindow();
+}
+
+void CMainFrame::ShowComponentHelp() {
+  const TarnComponent* selected = nullptr;
+  int count = 0;
+  for (const auto& block : model_.components) {
+    if (block->selected == 1 && ++count == 1) selected = block.get();
+  }
+  if (help_window_ == nullptr) help_window_ = new CHelpWindow(this);
+  if (count != 1) {
+    help_window_->ShowAllKinds();
+  } else if (const KindDescription* kind = FindKind(selected->type, selected->dll_path)) {
+    help_window_->ShowKind(*kind);
+  } else {
+    help_window_->ShowLibraryBlock(selected->name(), selected->dll_path, selected->function_name);
+  }
 }
 
 void CMainFrame::SortBySignalFlow() {

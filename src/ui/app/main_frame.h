@@ -24,6 +24,7 @@ class QToolBar;
 namespace tarn {
 
 class CComTree;
+class CHelpWindow;
 class CMdlPanel;
 class CModelCheckDialog;
 class CSimMonitorDialog;
@@ -66,6 +67,12 @@ class CMainFrame : public QMainWindow {
   void ShowModelCheck();
   void RefreshModelCheck();
   CModelCheckDialog* model_check() const { return model_check_; }
+
+  // The help window (made on first use) with the entry of the selected block's kind: when
+  // exactly one block is selected, its kind's entry or, for a user-library block, a line naming
+  // its library and function; otherwise the whole block reference.
+  void ShowComponentHelp();
+  CHelpWindow* help_window() const { return help_window_; }
 
   void ShowMonitorWindow(Tarn_output_monitor& monitor);
   // The curve window of `monitor`, or nothing while it has none.
@@ -134,6 +141,7 @@ class CMainFrame : public QMainWindow {
   QPrinter printer_;
   std::unordered_map<const TarnComponent*, CSimMonitorDialog*> curve_windows_;
   CModelCheckDialog* model_check_ = nullptr;
+  CHelpWindow* help_window_ = nullptr;
 };
 
 }  // namespace tarn

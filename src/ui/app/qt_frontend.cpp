@@ -21,6 +21,7 @@
 #include "ui/app/main_frame.h"
 #include "ui/editor/com_def_dialog.h"
 #include "ui/widgets/block_dialogs.h"
+#include "ui/widgets/kind_dialog.h"
 
 namespace tarn {
 
@@ -230,7 +231,9 @@ std::optional<std::vector<SettingValue>> QtFrontend::EditSettings(
     const KindDescription& kind, const std::vector<Setting>& settings) {
   if (const OwnDialog dialog = FindOwnDialog(kind.id))
     return dialog(*this, kind, settings, Parent());
-  return std::nullopt;
+  CKindDialog dialog(*this, kind, settings, Parent());
+  if (!Accepted(dialog)) return std::nullopt;
+  return dialog.values();
 }
 
 std::optional<SimSettings> QtFrontend::EditSimSettings(const SimSettings& settings) {

@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 
@@ -28,6 +29,7 @@
 #include "ui/app/main_frame.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/palette/com_tree.h"
+#include "ui/widgets/help_window.h"
 
 namespace tarn::testing {
 namespace {
@@ -145,6 +147,40 @@ TEST_F(AppTest, F6MovesTheFocusBetweenThePanes) {
   EXPECT_EQ(QApplication::focusWidget(), frame().model_panel());
   QTest::keyClick(&frame(), Qt::Key_F6, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), frame().palette());
+}
+
+// F1 shows the help of the one selected block: its kind's entry, or for a block of a user
+// library a line naming the library and function; with none selected, every kind's entry.
+TEST_F(AppTest, F1ShowsTheSelectedBlocksHelp) {
+  TarnComponent& sine = AddBlock(app.model(), quiet, kTypeSine, "Sine1", {}, {});
+  TarnComponent& user = AddBlock(app.model(), quiet, 7, "U1", {}, {});
+  user.dll_path = "lib/filters.so";
+  user.function_name = "lowpass";
+  frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+  const struct {
+    TarnComponent* selected;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {&sine, "正弦信号 帮助", "(Sine)"},
+      {&user, "U1 帮助", "用户库中的组件（库 lib/filters.so，函数 lowpass）"},
+      {nullptr, "组件帮助", "Block reference"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& block : app.model().components) block->selected = block.get() == c.selected;
+    frame().model_panel()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    CHelpWindow* help = frame().help_window();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), c.title);
+    EXPECT_TRUE(help->text()->toPlainText().contains(c.text))
+        << help->text()->toPlainText().toStdString();
+    help->close();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+  }
 }
 
 TEST_F(AppTest, RunShowsTheTimeAndTheFailureMessages) {

@@ -163,7 +163,10 @@ TEST_F(CommandTableTest, MenusToolbarAndWindowKeysAreTodays) {
         "显示延迟连线", "", true, true}});
 
   const Item about{"57664", "关于 tarn(&A)...", "", "显示程序信息、版本号和版权", "关于", "About"};
-  ExpectItems(Menu(3), {about});
+  ExpectItems(Menu(3), {{"component-help", "组件帮助(&B)", "F1",
+                         "显示选定组件的说明；未选定时显示全部组件的说明", "组件帮助"},
+                        kSeparatorItem,
+                        about});
 
   const Item run{"32782", "开始运行(&R)", "", "开始运行仿真", "开始运行", "Run"};
   const Item settings{"32781",        "设定仿真参数(&P)", "", "设定仿真开始时间、结束时间和步长",
