@@ -9,6 +9,29 @@
 
 namespace tarn {
 
+namespace {
+
+// Length of the UTF-8 sequence at the start of `text` that XML 1.0 may carry, or 0.
+std::size_t XmlCharLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  char32_t code = lead & (0x7Fu >> length);
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3Fu);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (code < least || surrogate || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string StrPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -107,6 +130,37 @@ std::optional<std::tm> LocalTimeNow() {
   if (localtime_r(&now, &local) == nullptr) return std::nullopt;
 #endif
   return local;
+}
+
+void AppendXmlEscaped(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = XmlCharLength(text);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      text.remove_prefix(1);
+      continue;
+    }
+    switch (text[0]) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
 }
 
 }  // namespace tarn

@@ -36,6 +36,11 @@ std::string FormatShortest(double value);
 // the C1 controls U+0080..U+009F. Other bytes, whether UTF-8 or not, are kept as they are.
 void AppendWithoutControls(std::string& out, std::string_view text);
 
+// Appends `text` as XML character data or an attribute value: markup characters escaped, and
+// bytes that are not well-formed UTF-8 or characters XML cannot carry as U+FFFD, so that the
+// document always parses.
+void AppendXmlEscaped(std::string& out, std::string_view text);
+
 // The local date and time now, or nothing when it cannot be computed.
 std::optional<std::tm> LocalTimeNow();
 

@@ -21,7 +21,6 @@ constexpr double kFontSize = 12;
 constexpr double kAscent = 11;
 constexpr double kDescent = 3;
 constexpr double kLineHeight = kAscent + kDescent;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // ` name="value"`; values are numbers, colours and fixed texts that need no escaping.
 void Attribute(std::string& out, std::string_view name, std::string_view value) {
@@ -54,58 +53,6 @@ std::string Colour(Color c) {
 void Stroke(std::string& out, Color pen) {
   Attribute(out, "stroke", Colour(pen));
   Attribute(out, "stroke-width", "1");
-}
-
-// Length of the UTF-8 sequence at the start of `text` that XML 1.0 may carry, or 0.
-std::size_t XmlCharLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
-  if (lead < 0xC2 || lead > 0xF4) return 0;
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  char32_t code = lead & (0x7Fu >> length);
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0u) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3Fu);
-  }
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  if (code < least || surrogate || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF) return 0;
-  return length;
-}
-
-// Escapes markup characters; bytes that are not well-formed UTF-8, and characters XML cannot
-// carry, become U+FFFD so that the document always parses.
-void AppendEscaped(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t length = XmlCharLength(text);
-    if (length == 0) {
-      out += kReplacement;
-      text.remove_prefix(1);
-      continue;
-    }
-    switch (text[0]) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out.append(text.substr(0, length));
-    }
-    text.remove_prefix(length);
-  }
 }
 
 void AppendPolyline(std::string& out, const DrawItem& item) {
@@ -175,7 +122,7 @@ void AppendText(std::string& out, const DrawItem& item, int& clip_count) {
   Attribute(out, "xml:space", "preserve");
   if (clipped) Attribute(out, "clip-path", "url(#" + clip_id + ")");
   out += '>';
-  AppendEscaped(out, item.text);
+  AppendXmlEscaped(out, item.text);
   out += "</text>\n";
 }
 

@@ -1,5 +1,6 @@
 #include "kind_reference.h"
 
+#include <cctype>
 #include <cmath>
 #include <variant>
 
@@ -30,63 +31,110 @@ const char* TypeName(SettingType type) {
   return "";
 }
 
-std::string ValueText(const SettingValue& value) {
-  if (const double* number = std::get_if<double>(&value)) return FormatShortest(*number);
-  if (const bool* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
+std::string Code(const std::string& text) {
+  return "`" + text + "`";
+}
+
+// A pipe would end the table's cell.
+std::string Cell(const std::string& text) {
+  std::string cell;
+  for (const char c : text) {
+    if (c == '|') cell += '\\';
+    cell += c == '\n' ? ' ' : c;
+  }
+  return cell;
+}
+
+std::string DefaultText(const SettingValue& value) {
+  if (const double* number = std::get_if<double>(&value)) return Code(FormatShortest(*number));
+  if (const bool* flag = std::get_if<bool>(&value)) return Code(*flag ? "true" : "false");
   if (const auto* list = std::get_if<std::vector<double>>(&value)) {
+    if (list->empty()) return "(none)";
     std::string text;
     for (const double entry : *list) text += (text.empty() ? "" : " ") + FormatShortest(entry);
-    return text;
+    return Code(text);
   }
   const std::string& text = std::get<std::string>(value);
-  return text.empty() ? "(empty)" : text;
+  return text.empty() ? "(empty)" : Code(text);
 }
 
 std::string Limits(const SettingDescription& setting) {
+  if (setting.type == SettingType::kChoice) {
+    std::string text;
+    for (const SettingChoice& choice : setting.choices) {
+      text += (text.empty() ? "" : ", ") + Code(choice.id) + " " + choice.caption;
+    }
+    return text;
+  }
   if (setting.type != SettingType::kNumber && setting.type != SettingType::kInteger &&
       setting.type != SettingType::kNumberList) {
     return "";
   }
   const bool low = !std::isinf(setting.minimum);
   const bool high = !std::isinf(setting.maximum);
-  if (low && high) return FormatShortest(setting.minimum) + " … " + FormatShortest(setting.maximum);
-  if (low) return "≥ " + FormatShortest(setting.minimum);
-  if (high) return "≤ " + FormatShortest(setting.maximum);
+  const std::string each = setting.type == SettingType::kNumberList ? "each " : "";
+  if (low && high) {
+    return each + FormatShortest(setting.minimum) + " to " + FormatShortest(setting.maximum);
+  }
+  if (low) return each + "≥ " + FormatShortest(setting.minimum);
+  if (high) return each + "≤ " + FormatShortest(setting.maximum);
   return "any";
 }
 
+// "none"; the ports of a side whose number is fixed; or how many there may be and those of a
+// new block. An input's default is what it reads while no line feeds it.
 std::string Ports(const PortsDescription& ports, bool inputs) {
-  std::string text = ports.minimum == ports.maximum
-                         ? std::to_string(ports.minimum)
-                         : std::to_string(ports.minimum) + " to " + std::to_string(ports.maximum);
-  if (ports.ports.empty()) return text;
-  text += "; a new block has ";
+  if (ports.maximum == 0) return "none";
+  std::string names;
   for (std::size_t i = 0; i < ports.ports.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += "`" + ports.ports[i].name + "`";
-    if (inputs) text += " (default " + FormatShortest(ports.ports[i].default_value) + ")";
+    if (i > 0) names += i + 1 == ports.ports.size() ? " and " : ", ";
+    names += Code(ports.ports[i].name);
+    if (inputs) names += " (default " + FormatShortest(ports.ports[i].default_value) + ")";
   }
+  const bool fixed = ports.minimum == ports.maximum;
+  if (fixed && ports.ports.size() == static_cast<std::size_t>(ports.minimum)) return names;
+  std::string text = fixed ? std::to_string(ports.minimum)
+                           : std::to_string(ports.minimum) + " to " + std::to_string(ports.maximum);
+  if (!names.empty()) text += "; a new block has " + names;
   return text;
+}
+
+std::string Heading(const KindDescription& kind) {
+  return kind.caption + " (" + Code(kind.id) + ")";
+}
+
+// The link target a code-hosting site gives the heading of a kind's entry: lower case, ASCII
+// punctuation dropped, spaces as hyphens; other characters (the caption's) stay.
+std::string Anchor(const KindDescription& kind) {
+  std::string anchor = "#";
+  for (const char c : Heading(kind)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || std::isalnum(byte) || c == '-' || c == '_') {
+      anchor += static_cast<char>(std::tolower(byte));
+    } else if (c == ' ') {
+      anchor += '-';
+    }
+  }
+  return anchor;
 }
 
 }  // namespace
 
 std::string KindReference(const KindDescription& kind) {
-  std::string text = "### " + kind.caption + " (`" + kind.id + "`)\n\n";
-  text += "Group " + kind.group + ", type code " + std::to_string(kind.code) + ".\n\n";
-  text += kind.equation + "\n\n";
+  std::string text = "### " + Heading(kind) + "\n\n" + kind.equation + "\n\n";
+  text += "- Group: " + kind.group + "\n";
+  text += "- Type code: " + Code(std::to_string(kind.code)) + "\n";
+  text += "- Name of a new block: " + Code(kind.block_name) + "\n";
   text += "- Inputs: " + Ports(kind.inputs, true) + "\n";
   text += "- Outputs: " + Ports(kind.outputs, false) + "\n";
-  if (kind.settings.empty()) {
-    text += "- Settings: none\n";
-    return text;
-  }
-  text += "\n| Setting | Type | Default | Limits | Unit | Meaning |\n";
-  text += "|---|---|---|---|---|---|\n";
+  if (kind.settings.empty()) return text + "- Settings: none\n";
+  text += "\n| Setting | Label | Type | Default | Limits | Unit | Meaning |\n";
+  text += "|---|---|---|---|---|---|---|\n";
   for (const SettingDescription& setting : kind.settings) {
-    text += "| `" + setting.name + "` " + setting.label + " | " + TypeName(setting.type) + " | " +
-            ValueText(setting.default_value) + " | " + Limits(setting) + " | " + setting.unit +
-            " | " + setting.help + " |\n";
+    text += "| " + Code(setting.name) + " | " + Cell(setting.label) + " | " +
+            TypeName(setting.type) + " | " + Cell(DefaultText(setting.default_value)) + " | " +
+            Cell(Limits(setting)) + " | " + Cell(setting.unit) + " | " + Cell(setting.help) +
+            " |\n";
   }
   return text;
 }
@@ -94,15 +142,24 @@ std::string KindReference(const KindDescription& kind) {
 std::string BlocksReference() {
   std::string text =
       "# Block reference\n\n"
-      "Made from the kinds' descriptions by the build (`tools/blocks-reference`); do not edit.\n"
-      "Settings are saved under their names in the block's `special` element.\n";
-  std::string group;
-  for (const KindDescription* kind : Kinds()) {
-    if (kind->group != group) {
-      group = kind->group;
-      text += "\n## " + group + "\n";
+      "The built-in block kinds, by palette group. The build makes this file from the kinds'\n"
+      "descriptions (`src/kinds/`) and `tools/blocks-reference` brings it up to date: do not edit\n"
+      "it by hand.\n\n"
+      "An input's default is the value it reads while no line feeds it. A setting is saved under\n"
+      "its name in the block's `special` element; `tarn-run --set` and the Python module's\n"
+      "`Model.set` reach it as `Block.name` (`Step.T`).\n\n"
+      "| Group | Kind | Id | Type code |\n"
+      "|---|---|---|---|\n";
+  const std::vector<KindGroup> groups = KindGroups();
+  for (const KindGroup& group : groups) {
+    for (const KindDescription* kind : group.kinds) {
+      text += "| " + group.name + " | [" + kind->caption + "](" + Anchor(*kind) + ") | " +
+              Code(kind->id) + " | " + std::to_string(kind->code) + " |\n";
     }
-    text += "\n" + KindReference(*kind);
+  }
+  for (const KindGroup& group : groups) {
+    text += "\n## " + group.name + "\n";
+    for (const KindDescription* kind : group.kinds) text += "\n" + KindReference(*kind);
   }
   return text;
 }

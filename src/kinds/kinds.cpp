@@ -1,5 +1,6 @@
 #include "kinds.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tarn_math.h"
@@ -36,6 +37,20 @@ const KindDescription* FindKindById(std::string_view id) {
     if (kind->id == id) return kind;
   }
   return nullptr;
+}
+
+std::vector<KindGroup> KindGroups() {
+  std::vector<KindGroup> groups;
+  for (const KindDescription* kind : kKinds) {
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const KindGroup& g) { return g.name == kind->group; });
+    if (group != groups.end()) {
+      group->kinds.push_back(kind);
+    } else {
+      groups.push_back({kind->group, {kind}});
+    }
+  }
+  return groups;
 }
 
 }  // namespace tarn

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/kind_description.h"
 
@@ -23,5 +25,14 @@ std::span<const KindDescription* const> Kinds();
 // by a user library.
 const KindDescription* FindKind(std::int32_t code, std::string_view dll_path = {});
 const KindDescription* FindKindById(std::string_view id);
+
+// A group of the palette and its built-in kinds. Each group comes once, where its first kind
+// stands in Kinds(), with its kinds in that order: the palette and the reference agree even
+// when a new kind is listed far from the others of its group.
+struct KindGroup {
+  std::string name;
+  std::vector<const KindDescription*> kinds;
+};
+std::vector<KindGroup> KindGroups();
 
 }  // namespace tarn

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -141,6 +142,18 @@ std::string NameOf(std::string_view item) {
   return colon == std::string_view::npos ? std::string() : std::string(item.substr(0, colon));
 }
 
+// The palette offers each caption once, the first time it comes: a built-in kind (they come
+// first) keeps its place when an entry of the bundled library or the user's file that it
+// replaces carries the same caption. The later entry stays in `entries`, shown nowhere, and the
+// function it names still loads for the files that use it.
+void DropRepeatedCaptions(ComponentLibrary& library) {
+  std::unordered_set<std::string> seen;
+  for (ComponentLib& lib : library.libraries) {
+    std::erase_if(lib.components,
+                  [&](const LibraryComponent& c) { return !seen.insert(c.caption).second; });
+  }
+}
+
 }  // namespace
 
 std::string ComponentLibraryPath(const std::string& app_dir) {
@@ -154,7 +167,9 @@ int LoadComponentLibraryText(Frontend& frontend, std::string_view text, Componen
     frontend.ShowMessage(kReadFailed + parsed.message());
     return 0;
   }
-  if (const auto problem = ReadLibraries(document.document_element(), library)) {
+  const auto problem = ReadLibraries(document.document_element(), library);
+  DropRepeatedCaptions(library);
+  if (problem) {
     frontend.ShowMessage(std::string(kReadFailed) + "\n" + *problem);
     return 0;
   }
@@ -196,6 +211,7 @@ int AddUserComponentLibrary(Frontend& frontend, const std::string& user_dir,
     library.libraries.push_back(std::move(lib));
   }
   std::move(own.entries.begin(), own.entries.end(), std::back_inserter(library.entries));
+  DropRepeatedCaptions(library);
   if (problem) {
     frontend.ShowMessage(failed + *problem);
     return 0;

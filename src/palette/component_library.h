@@ -38,6 +38,8 @@ struct ComponentLib {
 };
 
 // What the library file offers. Entries are numbered over the whole file, across libraries.
+// A caption has one node: a component whose caption an earlier one has (the first file's
+// first) keeps its entry but gets no node.
 struct ComponentLibrary {
   std::vector<ComponentLib> libraries;
   std::vector<LibraryEntry> entries;

@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "kinds/kinds.h"
 #include "kinds/tarn_math.h"
 #include "kinds/tarn_output_filer.h"
 #include "kinds/tarn_user_block.h"
@@ -59,8 +60,8 @@ TEST(LoadComponentLibrary, ReadsLibrariesAndComponentsInDocumentOrder) {
   ASSERT_EQ(LoadComponentLibrary(frontend, TARN_FIXTURES "/library", library), 1);
   EXPECT_TRUE(frontend.messages.empty());
   EXPECT_EQ(LibraryCaptions(library), (Strings{"信号源", "空库", "用户模块"}));
-  // Duplicate captions stay: nothing is sorted or merged.
-  EXPECT_EQ(NodeCaptions(library), (Strings{"信号源/正弦", "信号源/正弦", "用户模块/增益"}));
+  // Nothing is sorted or merged.
+  EXPECT_EQ(NodeCaptions(library), (Strings{"信号源/正弦", "信号源/正弦2", "用户模块/增益"}));
   EXPECT_TRUE(library.libraries[1].components.empty());
 
   ASSERT_EQ(library.entries.size(), 3u);
@@ -171,11 +172,16 @@ const std::string kGoodAttributes = "caption='加法器' name='Sum' type='201' d
 const std::string kGoodChildren = "<inputs>a:1001:0</inputs><outputs>y:1001</outputs>";
 
 // A file whose second library's second component is `broken`, followed by more that is fine.
+// The good ones have captions of their own, so that the palette shows each.
 std::string FileWithBrokenComponent(const std::string& broken) {
-  const std::string good = Component(kGoodAttributes, kGoodChildren);
-  return "<components><componentLib caption='源'>" + good + "</componentLib>" +
-         "<componentLib caption='数学'>" + good + broken + good + "</componentLib>" +
-         "<componentLib caption='输出'>" + good + "</componentLib></components>";
+  const auto good = [](const std::string& caption) {
+    return Component("caption='" + caption + "' name='Sum' type='201' dllPath='' funcName=''",
+                     kGoodChildren);
+  };
+  return "<components><componentLib caption='源'>" + good("加法器") + "</componentLib>" +
+         "<componentLib caption='数学'>" + good("求和") + broken + good("合计") +
+         "</componentLib>" + "<componentLib caption='输出'>" + good("总和") +
+         "</componentLib></components>";
 }
 
 TEST(LoadComponentLibrary, AComponentMissingAPartIsNamedAndWhatCameBeforeIsKept) {
@@ -204,7 +210,7 @@ TEST(LoadComponentLibrary, AComponentMissingAPartIsNamedAndWhatCameBeforeIsKept)
               0);
     EXPECT_EQ(frontend.messages, (Strings{kReadFailed + where + description}));
     EXPECT_EQ(LibraryCaptions(library), (Strings{"源", "数学"}));
-    EXPECT_EQ(NodeCaptions(library), (Strings{"源/加法器", "数学/加法器"}));
+    EXPECT_EQ(NodeCaptions(library), (Strings{"源/加法器", "数学/求和"}));
     EXPECT_EQ(EntryNames(library), (Strings{"Sum", "Sum"}));
   }
 }
@@ -354,6 +360,42 @@ TEST(AddUserComponentLibrary, AddsTheUsersLibrariesAfterTheBundledOnes) {
     EXPECT_EQ(LibraryCaptions(library), captions);
     EXPECT_EQ(library.entries.size(), bundled.entries.size());
   }
+}
+
+// A built-in kind that took the caption of a bundled-library entry is shown, the entry is not;
+// it keeps its library and function, which old files still name.
+TEST(LoadComponentLibrary, ShowsEachCaptionOnlyWhereItFirstComes) {
+  RecordingFrontend frontend;
+  ComponentLibrary library;
+  ASSERT_EQ(LoadComponentLibrary(frontend, TARN_FIXTURES "/repeated_captions", library), 1);
+  EXPECT_EQ(NodeCaptions(library),
+            (Strings{"数学运算/加法器", "数学运算/增益", "常用模块库/绝对值"}));
+  const auto shown = [&](std::size_t lib, std::size_t component) {
+    return library.entries.at(library.libraries.at(lib).components.at(component).entry);
+  };
+  EXPECT_EQ(shown(0, 0).name, "Sum");
+  EXPECT_EQ(shown(0, 1).type, 10001);
+  EXPECT_EQ(shown(1, 0).funcName, "tarn_abs");
+  ASSERT_EQ(library.entries.size(), 5u);
+  EXPECT_EQ(library.entries[3].dllPath, "tarn_blocks.so");
+  EXPECT_EQ(library.entries[3].funcName, "tarn_gain");
+
+  // The user's file comes after the bundled one: a caption the bundled one has is left out.
+  TempDir user;
+  std::filesystem::create_directories(user.path() / "components");
+  std::ofstream(user.File("components/Components.xml"))
+      << "<palette><componentLib caption='我的模块'>"
+         "<component caption='增益' name='MyGain' type='1' dllPath='my.so' funcName='gain'>"
+         "<inputs>u:1001:0</inputs><outputs>y:1001</outputs></component>"
+         "<component caption='限幅' name='Clip' type='1' dllPath='my.so' funcName='clip'>"
+         "<inputs>u:1001:0</inputs><outputs>y:1001</outputs></component>"
+         "</componentLib></palette>";
+  ASSERT_EQ(AddUserComponentLibrary(frontend, user.path().string(), library), 1);
+  EXPECT_EQ(NodeCaptions(library),
+            (Strings{"数学运算/加法器", "数学运算/增益", "常用模块库/绝对值", "我的模块/限幅"}));
+  EXPECT_EQ(shown(2, 0).name, "Clip");
+  // Quietly: nothing is wrong with either file.
+  EXPECT_TRUE(frontend.messages.empty());
 }
 
 TEST(SplitInputList, FollowsTheItemRules) {
@@ -545,6 +587,37 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
   EXPECT_LT(saturation->inputs()[1].default_value, saturation->inputs()[2].default_value);
   const auto lag = CreateBlockFromEntry(*Entry(1, "tarn_first_order_lag"), {0, 0}, frontend);
   EXPECT_GT(lag->inputs()[2].default_value, 0.0);
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+// The built-in kinds' libraries come first, one per group, each kind's node giving a block as
+// its description has a new one.
+TEST_F(BundledLibrary, ShowsTheBuiltInKindsAsTheirDescriptionsSay) {
+  const std::vector<KindGroup> groups = KindGroups();
+  ASSERT_GT(library.libraries.size(), groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const ComponentLib& lib = library.libraries[g];
+    EXPECT_EQ(lib.caption, groups[g].name);
+    ASSERT_EQ(lib.components.size(), groups[g].kinds.size()) << lib.caption;
+    for (std::size_t k = 0; k < lib.components.size(); ++k) {
+      const KindDescription& kind = *groups[g].kinds[k];
+      const LibraryEntry& entry = library.entries.at(lib.components[k].entry);
+      EXPECT_EQ(lib.components[k].caption, kind.caption);
+      EXPECT_EQ(entry.type, kind.code) << kind.id;
+      EXPECT_EQ(entry.dllPath, "") << kind.id;
+      const auto block = CreateBlockFromEntry(entry, {0, 0}, frontend);
+      EXPECT_EQ(block->name(), kind.block_name);
+      ASSERT_EQ(block->inputs().size(), kind.inputs.ports.size()) << kind.id;
+      for (std::size_t i = 0; i < kind.inputs.ports.size(); ++i) {
+        EXPECT_EQ(block->inputs()[i].name, kind.inputs.ports[i].name) << kind.id;
+        EXPECT_EQ(block->inputs()[i].default_value, kind.inputs.ports[i].default_value) << kind.id;
+      }
+      ASSERT_EQ(block->outputs().size(), kind.outputs.ports.size()) << kind.id;
+      for (std::size_t i = 0; i < kind.outputs.ports.size(); ++i) {
+        EXPECT_EQ(block->outputs()[i].name, kind.outputs.ports[i].name) << kind.id;
+      }
+    }
+  }
   EXPECT_TRUE(frontend.messages.empty());
 }
 

@@ -57,7 +57,7 @@ Strings Texts(const QTreeWidget& tree) {
 }
 
 TEST_F(ComTreeTest, ShowsTheLibrariesCollapsedWithTheIconOnEveryNode) {
-  EXPECT_EQ(Texts(tree), (Strings{"信号源", "  正弦", "  正弦", "空库", "用户模块", "  增益"}));
+  EXPECT_EQ(Texts(tree), (Strings{"信号源", "  正弦", "  正弦2", "空库", "用户模块", "  增益"}));
   EXPECT_TRUE(tree.rootIsDecorated());
   EXPECT_TRUE(tree.itemsExpandable());
   EXPECT_EQ(tree.iconSize(), QSize(16, 16));
