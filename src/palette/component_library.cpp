@@ -232,7 +232,7 @@ std::vector<VariableItem> SplitOutputList(std::string_view text) {
 
 std::unique_ptr<TarnComponent> CreateBlockFromEntry(const LibraryEntry& entry, Point upper_left,
                                                     Frontend& frontend) {
-  auto block = CreateBlock(entry.type);
+  auto block = CreateBlock(entry.type, entry.dllPath);
   block->DefineName(entry.name);
   // The whole block inside the coordinate range, whatever point a caller passes.
   const std::int32_t x =
