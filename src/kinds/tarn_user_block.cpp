@@ -4,6 +4,7 @@
 
 #include "base/text_format.h"
 #include "base/user_dirs.h"
+#include "kinds.h"
 #include "model/frontend.h"
 
 namespace tarn {
@@ -23,6 +24,13 @@ std::string Tarn_user_block::LibraryFolder(const std::string& app_dir) const {
 int Tarn_user_block::Init(const RunContext& context) {
   library_handle_.Close();
   step_function_ = nullptr;
+  // A built-in kind of a later version: no library to look for, and the code says why.
+  if (IsReservedKindCode(type) && dll_path.empty()) {
+    context.frontend.ShowMessage(StrPrintf(
+        "组件%s的类型%d是此版本不认识的内置组件类型，可能来自更新的版本，请用更新的版本运行此模型",
+        name().c_str(), static_cast<int>(type)));
+    return 0;
+  }
   const bool opened = type == 0
                           ? library_handle_.Open(dll_path)
                           : library_handle_.OpenInFolder(LibraryFolder(context.app_dir), dll_path);

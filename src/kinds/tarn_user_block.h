@@ -14,7 +14,9 @@ typedef void (*StepFunction)(double time, double step, double* inputs, double* o
 }
 
 // A block whose step is a function of a user library: Init loads the library and binds the
-// function, Step calls it; the library stays loaded until Release, EndRun or the next Init.
+// function, Step calls it; the library stays loaded until Release, EndRun or the next Init. A
+// block of a reserved code without a library is a built-in kind this version does not know: it
+// loads as a library block does, and its Init refuses to run it, naming the code.
 class Tarn_user_block : public TarnComponent {
  public:
   int Init(const RunContext& context) override;

@@ -1,40 +1,60 @@
 #include "kind_description.h"
 
 #include <cmath>
-#include <cstdio>
 #include <variant>
+
+#include "base/text_format.h"
 
 namespace tarn {
 
 namespace {
 
-std::string Limit(double value) {
-  // The limits are written by people: a short form reads best.
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
+std::string Named(const SettingDescription& setting) {
+  return "“" + setting.label + "”（" + setting.name + "）";
 }
 
 Status CheckNumber(const SettingDescription& setting, double value) {
+  const bool integer = setting.type == SettingType::kInteger;
   if (std::isnan(value)) {
-    if (std::isinf(setting.minimum) && std::isinf(setting.maximum)) return {};
-    return Status::Failure("“" + setting.label + "”（" + setting.name + "）不能是 NaN");
+    if (!integer && std::isinf(setting.minimum) && std::isinf(setting.maximum)) return {};
+    return Status::Failure(Named(setting) + "不能是 NaN");
   }
+  // The limits are written by people: a short form reads best, in the C locale whatever the
+  // process's locale is.
   if (value < setting.minimum) {
-    return Status::Failure("“" + setting.label + "”（" + setting.name + "）不能小于 " +
-                           Limit(setting.minimum));
+    return Status::Failure(Named(setting) + "不能小于 " + FormatG15(setting.minimum));
   }
   if (value > setting.maximum) {
-    return Status::Failure("“" + setting.label + "”（" + setting.name + "）不能大于 " +
-                           Limit(setting.maximum));
+    return Status::Failure(Named(setting) + "不能大于 " + FormatG15(setting.maximum));
   }
-  if (setting.type == SettingType::kInteger && value != std::floor(value)) {
-    return Status::Failure("“" + setting.label + "”（" + setting.name + "）应为整数");
+  // An infinity is no whole number: its text would not read back as one.
+  if (integer && (std::isinf(value) || value != std::floor(value))) {
+    return Status::Failure(Named(setting) + "应为整数");
   }
   return {};
 }
 
 }  // namespace
+
+const char* SettingTypeName(SettingType type) {
+  switch (type) {
+    case SettingType::kNumber:
+      return "number";
+    case SettingType::kInteger:
+      return "integer";
+    case SettingType::kFlag:
+      return "flag";
+    case SettingType::kChoice:
+      return "choice";
+    case SettingType::kNumberList:
+      return "number list";
+    case SettingType::kText:
+      return "text";
+    case SettingType::kPath:
+      return "path";
+  }
+  return "";
+}
 
 Status CheckLimits(const SettingDescription& setting, const SettingValue& value) {
   if (const double* number = std::get_if<double>(&value)) return CheckNumber(setting, *number);
@@ -45,10 +65,12 @@ Status CheckLimits(const SettingDescription& setting, const SettingValue& value)
   }
   if (setting.type == SettingType::kChoice) {
     const std::string* id = std::get_if<std::string>(&value);
+    std::string ids;
     for (const SettingChoice& choice : setting.choices) {
       if (id != nullptr && choice.id == *id) return {};
+      ids += (ids.empty() ? "" : "、") + choice.id;
     }
-    return Status::Failure("“" + setting.label + "”（" + setting.name + "）不是可选的值");
+    return Status::Failure(Named(setting) + "应为其中之一：" + ids);
   }
   return {};
 }

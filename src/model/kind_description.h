@@ -26,6 +26,10 @@ enum class SettingType {
   kPath,        // a file path, as given
 };
 
+// The type as a short English word, for scripts: "number", "integer", "flag", "choice",
+// "number list", "text", "path".
+const char* SettingTypeName(SettingType type);
+
 // One choice of a kChoice setting: the id the file writes, and what the dialog shows.
 struct SettingChoice {
   std::string id;
@@ -83,7 +87,8 @@ struct KindDescription {
 };
 
 // Whether a value lies within the setting's limits (each entry of a list); a failure names the
-// setting and the limit. NaN passes only a setting whose limits are both infinite.
+// setting and the limit. NaN passes only a number (or list) whose limits are both infinite; an
+// integer is finite and whole; a choice is one of the setting's ids.
 Status CheckLimits(const SettingDescription& setting, const SettingValue& value);
 // The description of `name` in `kind`, or nullptr.
 const SettingDescription* FindSetting(const KindDescription& kind, std::string_view name);

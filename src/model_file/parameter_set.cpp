@@ -16,7 +16,26 @@ std::string Quoted(std::string_view text) {
   return "“" + std::string(text) + "”";
 }
 
-// The value as the target's type holds it, in `converted`; a failure when it does not fit.
+// A value as a message shows it: text as given, a list as a script writes one.
+std::string Shown(const ParameterValue& value) {
+  if (const std::string* text = std::get_if<std::string>(&value)) return *text;
+  if (const bool* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
+  if (const double* number = std::get_if<double>(&value)) return FormatShortest(*number);
+  std::string list = "[";
+  for (const double entry : std::get<std::vector<double>>(value)) {
+    if (list.size() > 1) list += ", ";
+    list += FormatShortest(entry);
+  }
+  return list + "]";
+}
+
+Status NotA(std::string_view name, const char* form, const ParameterValue& value) {
+  return Status::Failure("参数" + Quoted(name) + "的值不是" + form + "：" + Shown(value));
+}
+
+// The value as the target's type holds it, in `converted`; a failure when it does not fit. Text
+// is read as the model file reads the same value; otherwise only the target's own type fits: a
+// number is no flag, as a flag is no number.
 Status Convert(const SettingValue& target, std::string_view name, const ParameterValue& value,
                SettingValue& converted) {
   const std::string* text = std::get_if<std::string>(&value);
@@ -24,25 +43,32 @@ Status Convert(const SettingValue& target, std::string_view name, const Paramete
     std::optional<double> number;
     if (const double* given = std::get_if<double>(&value)) number = *given;
     if (text != nullptr) number = ParseReal(*text);
-    if (number) {
-      converted = *number;
-      return {};
-    }
-    return Status::Failure("参数" + Quoted(name) + "的值不是数值：" +
-                           (text != nullptr ? *text : (std::get<bool>(value) ? "true" : "false")));
+    if (!number) return NotA(name, "数值", value);
+    converted = *number;
+    return {};
   }
   if (std::holds_alternative<bool>(target)) {
     std::optional<bool> flag;
     if (const bool* given = std::get_if<bool>(&value)) flag = *given;
-    if (const double* number = std::get_if<double>(&value)) flag = *number != 0;
     if (text != nullptr) flag = ParseFlag(*text);
-    if (flag) {
-      converted = *flag;
-      return {};
-    }
-    return Status::Failure("参数" + Quoted(name) + "的值不是开关值（true 或 false）：" + *text);
+    if (!flag) return NotA(name, "开关值（true 或 false）", value);
+    converted = *flag;
+    return {};
   }
-  if (text == nullptr) return Status::Failure("参数" + Quoted(name) + "的值应为文本");
+  if (std::holds_alternative<std::vector<double>>(target)) {
+    if (const auto* list = std::get_if<std::vector<double>>(&value)) {
+      converted = *list;
+    } else if (const double* number = std::get_if<double>(&value)) {
+      converted = std::vector<double>{*number};
+    } else if (auto parsed =
+                   text != nullptr ? ParseSetting(SettingType::kNumberList, *text) : std::nullopt) {
+      converted = std::move(*parsed);
+    } else {
+      return NotA(name, "以空格分隔的实数", value);
+    }
+    return {};
+  }
+  if (text == nullptr) return NotA(name, "文本", value);
   converted = *text;
   return {};
 }
@@ -50,35 +76,7 @@ Status Convert(const SettingValue& target, std::string_view name, const Paramete
 // A value for a setting of the kind's description: of its type's form and within its limits.
 Status ConvertSetting(const SettingDescription& setting, std::string_view name,
                       const ParameterValue& value, SettingValue& converted) {
-  switch (setting.type) {
-    case SettingType::kNumber:
-    case SettingType::kInteger:
-      if (Status fits = Convert(0.0, name, value, converted); !fits) return fits;
-      break;
-    case SettingType::kFlag:
-      return Convert(false, name, value, converted);
-    case SettingType::kNumberList:
-      if (const auto* list = std::get_if<std::vector<double>>(&value)) {
-        converted = *list;
-      } else if (const double* number = std::get_if<double>(&value)) {
-        converted = std::vector<double>{*number};
-      } else {
-        const std::string* text = std::get_if<std::string>(&value);
-        std::optional<SettingValue> parsed;
-        if (text != nullptr) parsed = ParseSetting(setting.type, *text);
-        if (!parsed) {
-          return Status::Failure("参数" + Quoted(name) + "的值不是以空格分隔的实数" +
-                                 (text != nullptr ? "：" + *text : std::string()));
-        }
-        converted = std::move(*parsed);
-      }
-      break;
-    case SettingType::kChoice:
-    case SettingType::kText:
-    case SettingType::kPath:
-      if (Status fits = Convert(std::string(), name, value, converted); !fits) return fits;
-      break;
-  }
+  if (Status fits = Convert(setting.default_value, name, value, converted); !fits) return fits;
   if (Status fits = CheckLimits(setting, converted); !fits) {
     return Status::Failure("参数" + Quoted(name) + "的值不合适：" + fits.message());
   }

@@ -28,12 +28,14 @@ struct Parameter {
 Status FindParameter(const SimModel& model, std::string_view name, Parameter& parameter);
 
 // A value for a parameter: text as a command line gives it (read as the model file reads the
-// same value), or a number or a flag from a script.
+// same value), or a number, a flag or a list of numbers from a script. Apart from text, only a
+// value of the parameter's own type fits (a list of one number for a number list aside).
 using ParameterValue = SettingValue;
 
 // Sets the parameter through the commands of the property and variable dialogs, recorded in
 // `history`. A failure, which says why and leaves the model as it was, when the name is unknown
-// or the value does not fit (text that is not a number where one is needed).
+// or the value does not fit (text that is not a number where one is needed, a value of another
+// type, a value beyond the setting's limits).
 Status SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend,
                     std::string_view name, const ParameterValue& value);
 

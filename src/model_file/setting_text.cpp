@@ -52,7 +52,10 @@ std::optional<SettingValue> ParseSetting(SettingType type, std::string_view text
       while (begin < text.size()) {
         std::size_t end = text.find(' ', begin);
         if (end == std::string_view::npos) end = text.size();
-        const auto number = ParseReal(text.substr(begin, end - begin));
+        const std::string_view entry = text.substr(begin, end - begin);
+        // ParseReal would pass white space around an entry; the form has none.
+        if (entry.find_first_of("\t\n\v\f\r") != std::string_view::npos) return std::nullopt;
+        const auto number = ParseReal(entry);
         if (!number) return std::nullopt;
         list.push_back(*number);
         begin = end + 1;

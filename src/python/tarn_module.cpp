@@ -10,12 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "kinds/kinds.h"
 #include "kinds/tarn_output_monitor.h"
 #include "message_frontend.h"
 #include "model/command_history.h"
@@ -55,6 +57,113 @@ std::string Printable(const std::string& text) {
 std::vector<std::string> Printable(std::vector<std::string> texts) {
   for (std::string& text : texts) text = Printable(text);
   return texts;
+}
+
+// A setting's value as Python holds it: an integer as int, a list of numbers as a tuple.
+py::object SettingObject(const SettingValue& value, const SettingDescription* setting) {
+  if (const auto* list = std::get_if<std::vector<double>>(&value)) {
+    return py::tuple(py::cast(*list));
+  }
+  if (setting != nullptr && setting->type == SettingType::kInteger) {
+    // Whole and finite: the reader and the limits allow nothing else.
+    auto whole = py::reinterpret_steal<py::object>(PyLong_FromDouble(std::get<double>(value)));
+    if (!whole) throw py::error_already_set();
+    return whole;
+  }
+  return std::visit([](const auto& v) { return py::cast(v); }, value);
+}
+
+py::dict PortsInfo(const PortsDescription& ports, bool inputs) {
+  py::list list;
+  for (const PortDescription& port : ports.ports) {
+    if (inputs) {
+      list.append(py::make_tuple(port.name, port.default_value));
+    } else {
+      list.append(port.name);
+    }
+  }
+  py::dict info;
+  info["min"] = ports.minimum;
+  info["max"] = ports.maximum;
+  info["ports"] = list;
+  return info;
+}
+
+// Every built-in kind in the palette's order, as plain values.
+py::list KindsInfo() {
+  py::list kinds;
+  for (const KindDescription* kind : Kinds()) {
+    py::list settings;
+    for (const SettingDescription& setting : kind->settings) {
+      py::list choices;
+      for (const SettingChoice& choice : setting.choices) choices.append(choice.id);
+      py::dict info;
+      info["name"] = setting.name;
+      info["type"] = SettingTypeName(setting.type);
+      info["default"] = SettingObject(setting.default_value, &setting);
+      info["label"] = setting.label;
+      info["minimum"] = setting.minimum;
+      info["maximum"] = setting.maximum;
+      info["unit"] = setting.unit;
+      info["help"] = setting.help;
+      info["choices"] = choices;
+      settings.append(info);
+    }
+    py::dict info;
+    info["id"] = kind->id;
+    info["code"] = kind->code;
+    info["caption"] = kind->caption;
+    info["group"] = kind->group;
+    info["block_name"] = kind->block_name;
+    info["inputs"] = PortsInfo(kind->inputs, true);
+    info["outputs"] = PortsInfo(kind->outputs, false);
+    info["settings"] = settings;
+    info["equation"] = kind->equation;
+    kinds.append(info);
+  }
+  return kinds;
+}
+
+// Python's bool or NumPy's.
+bool IsFlag(const py::handle& value) {
+  return py::isinstance<py::bool_>(value) ||
+         py::isinstance(value, py::module_::import("numpy").attr("bool_"));
+}
+
+// A Python number as a double; nothing for anything else: a bool, which is a flag, and a str or
+// bytes, which float() would read.
+std::optional<double> RealOf(const py::handle& value) {
+  if (IsFlag(value) || PyNumber_Check(value.ptr()) == 0) return std::nullopt;
+  PyObject* number = PyNumber_Float(value.ptr());
+  if (number == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const double real = PyFloat_AsDouble(number);
+  Py_DECREF(number);
+  return real;
+}
+
+// A Python value as SetParameter takes it: bool (NumPy's too), str, a list, tuple or
+// one-dimensional NumPy array of numbers, or a number.
+ParameterValue ParameterValueOf(const std::string& name, const py::object& value) {
+  if (IsFlag(value)) return value.attr("__bool__")().cast<bool>();
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  const bool array = py::isinstance<py::array>(value) && value.attr("ndim").cast<int>() == 1;
+  if (array || py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
+    std::vector<double> list;
+    for (const py::handle entry : value) {
+      const std::optional<double> real = RealOf(entry);
+      if (!real) {
+        throw ParameterSetError("参数“" + name + "”的值中有不是数值的项：" +
+                                py::repr(value).cast<std::string>());
+      }
+      list.push_back(*real);
+    }
+    return list;
+  }
+  if (const std::optional<double> real = RealOf(value)) return *real;
+  throw ParameterSetError("参数“" + name + "”的值不是数值：" + py::repr(value).cast<std::string>());
 }
 
 // A model with its settings; runs, edits and saves of one model take turns, those of separate
@@ -135,8 +244,7 @@ class ModelCore {
       for (const ComVariable& output : block->outputs()) outputs.append(output.name);
       py::dict settings;
       for (const Setting& setting : block->Settings()) {
-        std::visit([&](const auto& value) { settings[py::str(setting.name)] = value; },
-                   setting.value);
+        settings[py::str(setting.name)] = SettingObject(setting.value, setting.description);
       }
       const Rect& r = block->rect();
       py::dict info;
@@ -155,21 +263,7 @@ class ModelCore {
   }
 
   void Set(const std::string& name, const py::object& value) {
-    ParameterValue converted;
-    if (py::isinstance<py::bool_>(value)) {
-      converted = value.cast<bool>();
-    } else if (py::isinstance<py::str>(value)) {
-      converted = value.cast<std::string>();
-    } else {
-      PyObject* number = PyNumber_Float(value.ptr());
-      if (number == nullptr) {
-        PyErr_Clear();
-        throw ParameterSetError("参数“" + name + "”的值不是数值：" +
-                                py::repr(value).cast<std::string>());
-      }
-      converted = PyFloat_AsDouble(number);
-      Py_DECREF(number);
-    }
+    const ParameterValue converted = ParameterValueOf(name, value);
     Status set;
     {
       py::gil_scoped_release unlocked;
@@ -331,6 +425,8 @@ PYBIND11_MODULE(_tarn, m) {
   m.doc() = "tarn's model layer: load, edit, save and run block-diagram models.";
   py::register_exception<tarn::ModelFileError>(m, "ModelError", PyExc_Exception);
   py::register_exception<tarn::ParameterSetError>(m, "ParameterError", PyExc_ValueError);
+
+  m.def("kinds", &tarn::KindsInfo);
 
   py::class_<ModelCore>(m, "ModelCore")
       .def_static(

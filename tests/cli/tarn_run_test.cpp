@@ -19,15 +19,19 @@
 #include <thread>
 
 #include "config/tarn_config.h"
+#include "kinds/kinds.h"
 #include "kinds/tarn_output_filer.h"
 #include "model/component_type.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
+#include "model_file/setting_text.h"
 #include "model_file/xml_access.h"
 #include "sim/result_file.h"
 #include "sim/sim_run.h"
+#include "support/kind_samples.h"
 #include "support/model_builder.h"
 #include "support/process.h"
+#include "support/saved_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -399,6 +403,34 @@ TEST_F(TarnRun, SetChangesParametersForTheRunAndTheSavedCopy) {
   const auto& out = *static_cast<Tarn_output_filer*>(model.FindComponent("Out0"));
   EXPECT_EQ(out.file_name, "b.txt");
   EXPECT_EQ(out.with_time, 0);
+}
+
+// Every setting of every built-in kind, by its name and in its text form, as a script sets it;
+// the copy saved holds the values set and loads and saves again byte for byte.
+TEST_F(TarnRun, SetReachesEveryKindsEverySetting) {
+  SimModel model;
+  std::vector<std::string> args = {"--no-run"};
+  for (const KindDescription* kind : Kinds()) {
+    AddBlockOfKind(model, frontend, *kind, kind->id);
+    for (const SettingDescription& setting : kind->settings) {
+      args.insert(args.end(), {"--set", kind->id + "." + setting.name + "=" +
+                                            FormatSetting(setting.type, OtherValue(setting))});
+    }
+  }
+  args.insert(args.end(), {"--save-as", "variant.msm", Save(model, "kinds.msm")});
+  const auto result = Run(args);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  SimModel variant;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelFile(frontend, dir.File("variant.msm"), variant, settings), 1);
+  for (const KindDescription* kind : Kinds()) {
+    const std::vector<Setting> read = variant.FindComponent(kind->id)->Settings();
+    ASSERT_EQ(read.size(), kind->settings.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].value, OtherValue(kind->settings[i])) << kind->id << "." << read[i].name;
+    }
+  }
+  EXPECT_EQ(SavedText(variant, settings), WithoutCreateTime(ReadFile(dir.File("variant.msm"))));
 }
 
 // A parameter that cannot be set is a usage error naming it, and nothing runs or is saved.

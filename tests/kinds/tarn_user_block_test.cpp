@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include "kinds/kinds.h"
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
 #include "kinds/tarn_user_block.h"
@@ -57,6 +58,47 @@ TEST_F(DllBlock, OtherTypesLoadFromTheComponentsFolder) {
   ASSERT_EQ(RunModel({0, 0.5, 0.25}), RunOutcome::Complete);
   EXPECT_EQ(m.Curve(0), (std::vector<double>{0, 0.25, 0.5}));
   EXPECT_EQ(m.Curve(1), (std::vector<double>{0.25, 0.25, 0.25}));
+}
+
+// The reserved range belongs to built-in kinds; a block of it with a library is still the
+// library's, whatever kinds later versions add there.
+TEST_F(DllBlock, AReservedCodeWithALibraryRunsItsFunction) {
+  for (const std::int32_t type : {kFirstReservedKindCode, 12345, kLastReservedKindCode}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(FindKind(type, LibraryFile()), nullptr);
+    EXPECT_NE(dynamic_cast<Tarn_user_block*>(CreateBlock(type, LibraryFile()).get()), nullptr);
+    model.Clear();
+    auto& m = Build(type, LibraryFile(), "tb_gain");
+    ASSERT_EQ(RunModel({0, 1, 0.5}), RunOutcome::Complete);
+    EXPECT_EQ(m.Curve(0), (std::vector<double>{42, 42, 42}));
+    EXPECT_TRUE(frontend.messages.empty());
+  }
+}
+
+// A reserved code without a library is a kind of a later version: its run stops at Init naming
+// the block and the code. Outside the range an empty path is a library that is missing.
+TEST_F(DllBlock, AnUnknownReservedCodeWithoutALibraryNamesTheCode) {
+  const std::string missing = "加载模块User对应的动态链接库出错，请检查路径设置是否正确\n";
+  const auto unknown = [](std::int32_t type) {
+    return "组件User的类型" + std::to_string(type) +
+           "是此版本不认识的内置组件类型，可能来自更新的版本，请用更新的版本运行此模型";
+  };
+  const std::pair<std::int32_t, std::string> cases[] = {
+      {kFirstReservedKindCode, unknown(kFirstReservedKindCode)},
+      {kLastReservedKindCode, unknown(kLastReservedKindCode)},
+      {kFirstReservedKindCode - 1, missing},
+      {kLastReservedKindCode + 1, missing},
+  };
+  for (const auto& [type, message] : cases) {
+    SCOPED_TRACE(type);
+    model.Clear();
+    frontend.messages.clear();
+    Build(type, "", "tb_gain");
+    EXPECT_EQ(RunModel(), RunOutcome::InitFailed);
+    ASSERT_EQ(frontend.messages.size(), 3u);
+    EXPECT_EQ(frontend.messages[0].substr(0, message.size()), message);
+    EXPECT_EQ(frontend.messages[1], "User初始化失败");
+  }
 }
 
 TEST_F(DllBlock, LoadFailures) {

@@ -10,18 +10,17 @@
 #include "model/component_type.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
 #include "support/model_builder.h"
+#include "support/saved_text.h"
 #include "support/temp_dir.h"
 
 namespace tarn::testing {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string WithoutCreateTime(const std::string& text) {
-  static const std::regex create_time(R"(CreateTime="[^"]*")");
-  return std::regex_replace(text, create_time, "CreateTime=\"\"");
-}
 
 std::string Fixture() {
   return ReadFile(std::string(TARN_FIXTURES) + "/sine_filer.msm");
@@ -469,6 +468,31 @@ TEST(ModelFile, AGbkFileLoadsAndSavesAsUtf8) {
   ASSERT_EQ(LoadModelText(frontend, saved, again, settings), 1);
   EXPECT_EQ(again.components[1]->name(), "文件输出");
   EXPECT_TRUE(frontend.messages.empty());
+}
+
+// Blocks of the codes reserved for built-in kinds, as a later version writes them: one backed by
+// a library, two of kinds this version does not know. The file is kept as it is, and a run names
+// the first unknown block and its code.
+TEST(ModelFile, BlocksOfReservedCodesLoadSaveAndNameTheirCodeInARun) {
+  const std::string path = TARN_FIXTURES "/reserved_codes.msm";
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelFile(frontend, path, model, settings), 1);
+  EXPECT_TRUE(frontend.messages.empty());
+  for (const std::size_t b : {1, 2, 3}) {
+    EXPECT_NE(dynamic_cast<const Tarn_user_block*>(model.components[b].get()), nullptr) << b;
+  }
+  EXPECT_EQ(WithoutCreateTime(ModelFileText(model, settings)), WithoutCreateTime(ReadFile(path)));
+
+  SimDatabase database;
+  SimEngine engine(model, database);
+  EXPECT_EQ(RunSimulation(engine, settings, RunContext{frontend, TARN_TEST_APP_DIR}),
+            RunOutcome::InitFailed);
+  EXPECT_EQ(frontend.messages,
+            (Strings{"组件Later的类型12345是此版本不认识的内置组件类型，可能来自更新的版本，"
+                     "请用更新的版本运行此模型",
+                     "Later初始化失败", "仿真初始化失败"}));
 }
 
 TEST(ModelFile, CharactersAReaderWouldNormaliseSurviveSaving) {

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "kinds/kinds.h"
+#include "model/command_history.h"
 #include "model/component_type.h"
+#include "model_file/model_reader.h"
+#include "model_file/setting_text.h"
+#include "support/kind_samples.h"
 #include "support/model_builder.h"
+#include "support/saved_text.h"
 
 namespace tarn::testing {
 namespace {
@@ -62,6 +71,166 @@ TEST_F(ParameterNameTest, SaysWhichPartOfAnUnknownNameIsWrong) {
     const Status found = FindParameter(model, name, parameter);
     EXPECT_FALSE(found) << name;
     EXPECT_EQ(found.message(), message) << name;
+  }
+}
+
+// Every setting of every built-in kind, set by its name as a script gives it (the value itself,
+// and its text as tarn-run --set gives it), arrives and is saved and loaded as it was set.
+TEST(SetParameter, ReachesEveryKindsEverySettingByName) {
+  RecordingFrontend frontend;
+  for (const bool as_text : {false, true}) {
+    SCOPED_TRACE(as_text ? "text" : "value");
+    SimModel model;
+    CommandHistory history;
+    for (const KindDescription* kind : Kinds()) AddBlockOfKind(model, frontend, *kind, kind->id);
+    for (const KindDescription* kind : Kinds()) {
+      for (std::size_t i = 0; i < kind->settings.size(); ++i) {
+        const SettingDescription& setting = kind->settings[i];
+        const std::string name = kind->id + "." + setting.name;
+        const SettingValue value = OtherValue(setting);
+        ASSERT_NE(value, setting.default_value) << name;
+        const ParameterValue given =
+            as_text ? ParameterValue(FormatSetting(setting.type, value)) : value;
+        const Status set = SetParameter(model, history, frontend, name, given);
+        ASSERT_TRUE(set) << name << ": " << set.message();
+        EXPECT_EQ(model.FindComponent(kind->id)->Settings()[i].value, value) << name;
+      }
+    }
+    const std::string text = SavedText(model, {});
+    SimModel loaded;
+    SimSettings settings;
+    ASSERT_EQ(LoadModelText(frontend, text, loaded, settings), 1);
+    for (const KindDescription* kind : Kinds()) {
+      const std::vector<Setting> read = loaded.FindComponent(kind->id)->Settings();
+      for (std::size_t i = 0; i < kind->settings.size(); ++i) {
+        EXPECT_EQ(read[i].value, OtherValue(kind->settings[i])) << kind->id << "." << read[i].name;
+      }
+    }
+    EXPECT_EQ(SavedText(loaded, settings), text);
+    EXPECT_TRUE(frontend.messages.empty()) << frontend.messages.front();
+  }
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A kind with a setting of every type, each with limits where its type has them.
+class EveryType : public TarnComponent {
+ public:
+  static const KindDescription& Kind() {
+    static const KindDescription kind = [] {
+      KindDescription k;
+      k.id = "EveryType";
+      auto add = [&](const char* name, SettingType type, SettingValue value, const char* label,
+                     double minimum = -kInf, double maximum = kInf) {
+        SettingDescription setting;
+        setting.name = name;
+        setting.type = type;
+        setting.default_value = std::move(value);
+        setting.label = label;
+        setting.minimum = minimum;
+        setting.maximum = maximum;
+        k.settings.push_back(std::move(setting));
+      };
+      add("gain", SettingType::kNumber, 0.0, "增益", 0, 10);
+      add("count", SettingType::kInteger, 1.0, "个数", 1);
+      add("on", SettingType::kFlag, false, "开");
+      add("mode", SettingType::kChoice, std::string("slow"), "模式");
+      k.settings.back().choices = {{"slow", "慢"}, {"fast", "快"}};
+      add("points", SettingType::kNumberList, std::vector<double>{}, "点", 0);
+      add("title", SettingType::kText, std::string(), "标题");
+      add("file", SettingType::kPath, std::string(), "文件");
+      return k;
+    }();
+    return kind;
+  }
+  EveryType() : values_(DefaultSettings(Kind())) {}
+  std::vector<Setting> Settings() const override {
+    std::vector<Setting> settings;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      settings.push_back({Kind().settings[i].name, values_[i], &Kind().settings[i]});
+    }
+    return settings;
+  }
+  void SetSettings(const std::vector<SettingValue>& values) override { values_ = values; }
+
+ private:
+  std::vector<SettingValue> values_;
+};
+
+// A script's value of the setting's own type, or text in its form, fits; anything else, and a
+// value beyond a limit, is refused with a message naming it, and nothing changes.
+TEST(SetParameter, TakesEachTypesOwnValuesAndRefusesOthers) {
+  using Numbers = std::vector<double>;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::string setting;
+    ParameterValue value;
+    std::optional<SettingValue> set;  // nothing: refused with `message`
+    std::string message;
+  };
+  const std::string unfit = "的值不合适：";
+  const Case cases[] = {
+      {"gain", 2.5, 2.5, ""},
+      {"gain", std::string(" 1e-1"), 0.1, ""},
+      {"gain", std::string("x"), std::nullopt, "的值不是数值：x"},
+      {"gain", true, std::nullopt, "的值不是数值：true"},
+      {"gain", Numbers{1}, std::nullopt, "的值不是数值：[1]"},
+      {"gain", 10.5, std::nullopt, unfit + "“增益”（gain）不能大于 10"},
+      {"gain", std::string("-1"), std::nullopt, unfit + "“增益”（gain）不能小于 0"},
+      {"gain", nan, std::nullopt, unfit + "“增益”（gain）不能是 NaN"},
+      {"count", 3.0, 3.0, ""},
+      {"count", std::string("4"), 4.0, ""},
+      {"count", 1.5, std::nullopt, unfit + "“个数”（count）应为整数"},
+      {"count", std::string("2.5"), std::nullopt, unfit + "“个数”（count）应为整数"},
+      {"count", kInf, std::nullopt, unfit + "“个数”（count）应为整数"},
+      {"count", 0.0, std::nullopt, unfit + "“个数”（count）不能小于 1"},
+      {"on", true, true, ""},
+      {"on", std::string("true"), true, ""},
+      {"on", std::string("0"), false, ""},  // as the file reads it
+      {"on", 1.0, std::nullopt, "的值不是开关值（true 或 false）：1"},
+      {"on", std::string("maybe"), std::nullopt, "的值不是开关值（true 或 false）：maybe"},
+      {"on", Numbers{}, std::nullopt, "的值不是开关值（true 或 false）：[]"},
+      {"mode", std::string("fast"), std::string("fast"), ""},
+      {"mode", std::string("medium"), std::nullopt,
+       unfit + "“模式”（mode）应为其中之一：slow、fast"},
+      {"mode", 1.0, std::nullopt, "的值不是文本：1"},
+      {"points", Numbers{0.5, 2}, Numbers{0.5, 2}, ""},
+      {"points", Numbers{}, Numbers{}, ""},
+      {"points", std::string("1 2.5"), Numbers{1, 2.5}, ""},
+      {"points", std::string(""), Numbers{}, ""},
+      {"points", 2.0, Numbers{2}, ""},
+      {"points", Numbers{1, -1}, std::nullopt, unfit + "“点”（points）不能小于 0"},
+      {"points", std::string("1  2"), std::nullopt, "的值不是以空格分隔的实数：1  2"},
+      {"points", true, std::nullopt, "的值不是以空格分隔的实数：true"},
+      {"title", std::string(" 标题 "), std::string(" 标题 "), ""},
+      {"title", 1.0, std::nullopt, "的值不是文本：1"},
+      {"file", Numbers{1, 2.5}, std::nullopt, "的值不是文本：[1, 2.5]"},
+      {"file", false, std::nullopt, "的值不是文本：false"},
+  };
+  RecordingFrontend frontend;
+  for (const Case& c : cases) {
+    SimModel model;
+    CommandHistory history;
+    auto block = std::make_unique<EveryType>();
+    block->DefineName("T");
+    model.AddComponent(std::move(block));
+    const TarnComponent& added = *model.components[0];
+    const std::string name = "T." + c.setting;
+    const std::size_t index =
+        FindSetting(EveryType::Kind(), c.setting) - EveryType::Kind().settings.data();
+    SCOPED_TRACE(name + ", case " + std::to_string(&c - cases));
+    const Status set = SetParameter(model, history, frontend, name, c.value);
+    if (c.set) {
+      ASSERT_TRUE(set) << set.message();
+      const SettingValue now = added.Settings()[index].value;
+      EXPECT_EQ(now, *c.set);
+      // Setting the value a block has changes nothing, and records nothing.
+      EXPECT_EQ(history.undo_count(), now != EveryType::Kind().settings[index].default_value);
+    } else {
+      EXPECT_EQ(set.message(), "参数“" + name + "”" + c.message);
+      EXPECT_EQ(added.Properties().settings, DefaultSettings(EveryType::Kind()));
+      EXPECT_EQ(history.undo_count(), 0u);
+    }
   }
 }
 

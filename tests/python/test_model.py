@@ -1,10 +1,13 @@
 import json
+import math
 import os
+import re
 import signal
 import subprocess
 import sys
 import threading
 import time
+from xml.sax.saxutils import quoteattr
 
 import numpy as np
 import pytest
@@ -60,6 +63,147 @@ def test_tarn_run_set_writes_what_model_set_writes(tmp_path):
     model.set("Lag.tau", 0.25)
     model.set("Step.T", 2)
     assert tarn.load(by_cli).text() == model.text()
+
+
+def setting_text(setting_type, value):
+    """A value in the model file's text form of its type."""
+    if setting_type == "flag":
+        return "true" if value else "false"
+    if setting_type == "number list":
+        return " ".join(repr(float(v)) for v in value)
+    if setting_type in ("number", "integer"):
+        return repr(value)
+    return value
+
+
+def other_value(setting):
+    """A value of the setting other than its default that its type and limits allow, of the type
+    Model.set() takes and Block.settings gives."""
+    default = setting.default
+    if setting.type in ("number", "integer"):
+        step = 1 if setting.type == "integer" else 0.1
+        return next(c for c in (default + step, default - step, setting.minimum, setting.maximum)
+                    if math.isfinite(c) and setting.minimum <= c <= setting.maximum and c != default)
+    if setting.type == "flag":
+        return not default
+    if setting.type == "choice":
+        return next(c for c in setting.choices if c != default)
+    if setting.type == "number list":
+        base = min(max(0.0, setting.minimum), setting.maximum)
+        return default + (base + 0.5 if base + 0.5 <= setting.maximum else base,)
+    return default + "结果 a&b <c> \"d\" 'e'.txt"
+
+
+def kinds_model_text():
+    """One block of every built-in kind, named by its id, as a new one is."""
+    blocks = []
+    for kind in tarn.kinds():
+        special = " ".join(f"{s.name}={quoteattr(setting_text(s.type, s.default))}"
+                           for s in kind.settings)
+        blocks.append(component(kind.id, kind.code, [(p.name, p.default) for p in kind.inputs.ports],
+                                kind.outputs.ports, special))
+    return model_text(blocks)
+
+
+def without_create_time(text):
+    return re.sub(rb'CreateTime="[^"]*"', b'CreateTime=""', text)
+
+
+def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
+    kinds = tarn.kinds()
+    assert [k.id for k in kinds] == ["Clock", "Sine", "Cosine", "Constant", "Step", "Sum", "Product",
+                                     "Reciprocal", "FileOutput", "Monitor"]
+    by_id = {k.id: k for k in kinds}
+    assert by_id["Monitor"].inputs == tarn.Ports(1, 100, (tarn.Port("u1", 0.0), tarn.Port("u2", 0.0)))
+    assert by_id["Sum"].outputs == tarn.Ports(1, 1, ("y",))
+    assert (by_id["Sine"].code, by_id["Sine"].group, by_id["Sine"].equation) == (
+        101, "信号源", "y = A sin(B t + C).")
+    assert by_id["Sine"].settings[1] == tarn.KindSetting(
+        "B", "number", 1.0, "角频率", -math.inf, math.inf, "rad/s", "角频率（弧度每秒，2π 乘以频率）", ())
+    assert [(s.name, s.type, s.default) for s in by_id["FileOutput"].settings] == [
+        ("file_name", "path", ""), ("with_title", "flag", True), ("with_time", "flag", True)]
+    with pytest.raises(AttributeError):
+        by_id["Sine"].code = 1
+    assert len({hash(k) for k in kinds}) == len(kinds)
+    # A block made from the description has the description's defaults, of the types set takes.
+    python_type = {"number": float, "integer": int, "flag": bool, "choice": str, "text": str,
+                   "path": str, "number list": tuple}
+    blocks = tarn.load_text(kinds_model_text()).blocks
+    for kind in kinds:
+        block = blocks[kind.id]
+        assert block.kind == kind.code
+        assert block.settings == {s.name: s.default for s in kind.settings}
+        for s in kind.settings:
+            assert type(s.default) is python_type[s.type], (kind.id, s.name)
+
+
+def test_set_reaches_every_kinds_every_setting_as_tarn_run_does(tmp_path):
+    source = tmp_path / "kinds.msm"
+    source.write_text(kinds_model_text(), encoding="utf-8")
+    model = tarn.load(source)
+    args = [TARN_RUN, "--no-run"]
+    for kind in tarn.kinds():
+        for s in kind.settings:
+            value = other_value(s)
+            model.set(f"{kind.id}.{s.name}", value)
+            assert model.blocks[kind.id].settings[s.name] == value, (kind.id, s.name)
+            args += ["--set", f"{kind.id}.{s.name}={setting_text(s.type, value)}"]
+    saved = tmp_path / "saved.msm"
+    model.save(saved)
+    again = tarn.load(saved)
+    for kind in tarn.kinds():
+        assert again.blocks[kind.id].settings == {s.name: other_value(s) for s in kind.settings}
+    assert without_create_time(again.text()) == without_create_time(saved.read_bytes())
+    by_cli = tmp_path / "cli.msm"
+    subprocess.run(args + ["--save-as", str(by_cli), str(source)], check=True)
+    assert without_create_time(by_cli.read_bytes()) == without_create_time(saved.read_bytes())
+
+
+@pytest.mark.parametrize("name, value, setting", [
+    ("Step.T", 2, 2.0),
+    ("Step.T", np.float64(0.5), 0.5),
+    ("Step.T", "1e-1", 0.1),
+    ("Step.T", float("inf"), math.inf),
+    ("Out.with_time", False, False),
+    ("Out.with_time", np.bool_(False), False),
+    ("Out.with_time", "false", False),
+    ("Out.file_name", "结果 1.txt", "结果 1.txt"),
+], ids=["int", "numpy-float", "text-number", "inf", "bool", "numpy-bool", "text-flag", "path"])
+def test_set_takes_the_natural_python_value(name, value, setting):
+    model = tarn.load_text(model_text([
+        component("Step", 104, outputs=["y"], special='A="0" B="1" T="0"'),
+        component("Out", 301, inputs=[("u", 0)], special='file_name="" with_title="true" '
+                                                         'with_time="true"')]))
+    model.set(name, value)
+    block, key = name.split(".")
+    assert model.blocks[block].settings[key] == setting
+    assert type(model.blocks[block].settings[key]) is type(setting)
+
+
+@pytest.mark.parametrize("name, value, text", [
+    ("Out.with_time", 1, "参数“Out.with_time”的值不是开关值（true 或 false）：1"),
+    ("Out.with_time", [True], "参数“Out.with_time”的值中有不是数值的项：[True]"),
+    ("Out.file_name", 1.5, "参数“Out.file_name”的值不是文本：1.5"),
+    ("Out.file_name", b"a.txt", "参数“Out.file_name”的值不是数值：b'a.txt'"),
+    ("Step.T", np.array([1.0, 2.5]), "参数“Step.T”的值不是数值：[1, 2.5]"),
+    ("Step.T", (1, "2"), "参数“Step.T”的值中有不是数值的项：(1, '2')"),
+    ("Step.T", b"1", "参数“Step.T”的值不是数值：b'1'"),
+    ("Step.T", 1j, "参数“Step.T”的值不是数值：1j"),
+    ("Step.T", np.zeros((2, 2)), "参数“Step.T”的值不是数值：array("),
+    ("Step.T", None, "参数“Step.T”的值不是数值：None"),
+    ("Step.T", 10 ** 400, "参数“Step.T”的值不是数值：1000"),
+], ids=["int-flag", "list-flag", "float-path", "bytes-path", "array-number", "tuple-number",
+        "bytes-number", "complex", "matrix", "none", "huge-int"])
+def test_set_refuses_a_value_of_another_type(name, value, text):
+    model = tarn.load_text(model_text([
+        component("Step", 104, outputs=["y"], special='A="0" B="1" T="0"'),
+        component("Out", 301, inputs=[("u", 0)], special='file_name="" with_title="true" '
+                                                         'with_time="true"')]))
+    before = model.text()
+    with pytest.raises(tarn.ParameterError) as raised:
+        model.set(name, value)
+    assert str(raised.value).startswith(text)
+    assert without_create_time(model.text()) == without_create_time(before)
 
 
 def test_monitor_keys_follow_sources_names_and_repeats(write_model):

@@ -7,10 +7,15 @@
 
 namespace tarn::testing {
 
+// A model file's text without its time of writing.
+inline std::string WithoutCreateTime(const std::string& text) {
+  static const std::regex kCreateTime("CreateTime=\"[^\"]*\"");
+  return std::regex_replace(text, kCreateTime, "CreateTime=\"\"");
+}
+
 // The model file as it would be saved, without its time of writing.
 inline std::string SavedText(const SimModel& model, const SimSettings& settings) {
-  static const std::regex kCreateTime("CreateTime=\"[^\"]*\"");
-  return std::regex_replace(ModelFileText(model, settings), kCreateTime, "CreateTime=\"\"");
+  return WithoutCreateTime(ModelFileText(model, settings));
 }
 
 }  // namespace tarn::testing

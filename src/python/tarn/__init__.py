@@ -16,18 +16,24 @@ from typing import Dict, List, NamedTuple, Tuple, Union
 from . import _paths
 from ._tarn import ModelCore as _ModelCore
 from ._tarn import ModelError, ParameterError
+from ._tarn import kinds as _kinds
 
 __all__ = [
     "Block",
     "Finding",
     "Input",
+    "Kind",
+    "KindSetting",
     "Model",
     "ModelError",
     "ParameterError",
     "Run",
     "RunError",
+    "Port",
+    "Ports",
     "Settings",
     "app_dir",
+    "kinds",
     "load",
     "load_text",
     "sweep",
@@ -63,6 +69,75 @@ class Input(NamedTuple):
     source: str  # "Block.output" of the line feeding it; "" when unconnected
 
 
+class Port(NamedTuple):
+    """An input of a new block: its name and the value it reads while no line feeds it."""
+
+    name: str
+    default: float
+
+
+class Ports(NamedTuple):
+    """How many inputs or outputs a block of a kind may have, and those a new block gets: Port
+    for an input, the name for an output."""
+
+    min: int
+    max: int
+    ports: Tuple[Union[Port, str], ...]
+
+
+class KindSetting(NamedTuple):
+    """A setting of a kind, named as the model file names it. `type` is "number", "integer",
+    "flag", "choice", "number list", "text" or "path"; `default` is the value Model.set() takes
+    and Block.settings gives (int for an integer, a tuple of floats for a number list); `minimum`
+    and `maximum` bound a number and each entry of a list (infinite when there is no limit);
+    `choices` are the ids a choice may take. `label` and `help` are the dialog's Chinese texts."""
+
+    name: str
+    type: str
+    default: Union[float, int, bool, str, Tuple[float, ...]]
+    label: str
+    minimum: float
+    maximum: float
+    unit: str
+    help: str
+    choices: Tuple[str, ...]
+
+
+@dataclass(frozen=True)
+class Kind:
+    """A built-in block kind: `code` is the type code the model file saves, `id` its stable
+    English name; `block_name` is the base of a new block's name; `equation` says in one
+    sentence what the block computes."""
+
+    id: str
+    code: int
+    caption: str
+    group: str
+    block_name: str
+    inputs: Ports
+    outputs: Ports
+    settings: Tuple[KindSetting, ...]
+    equation: str
+
+
+def _ports(info, port) -> Ports:
+    return Ports(info["min"], info["max"], tuple(port(p) for p in info["ports"]))
+
+
+def _kind(info) -> Kind:
+    settings = tuple(KindSetting(**dict(s, choices=tuple(s["choices"]))) for s in info["settings"])
+    return Kind(**dict(info, inputs=_ports(info["inputs"], lambda p: Port(*p)),
+                       outputs=_ports(info["outputs"], str), settings=settings))
+
+
+_KINDS = tuple(_kind(info) for info in _kinds())
+
+
+def kinds() -> List[Kind]:
+    """Every built-in block kind, in the palette's order."""
+    return list(_KINDS)
+
+
 @dataclass(frozen=True)
 class Block:
     """A block as the model holds it when asked (a copy: changing it changes nothing)."""
@@ -72,7 +147,8 @@ class Block:
     rect: Tuple[int, int, int, int]  # left, top, right, bottom
     inputs: List[Input]
     outputs: List[str]
-    settings: Dict[str, Union[float, str, bool]]  # the kind's own, named as the file names them
+    # The kind's own, named as the file names them; values as KindSetting.default has them.
+    settings: Dict[str, Union[float, int, bool, str, Tuple[float, ...]]]
     dll_path: str = ""
     function_name: str = ""
     comment: str = ""
@@ -159,8 +235,10 @@ class Model:
     def set(self, name: str, value) -> None:
         """Sets "Block.input" (the input's default value) or "Block.setting" (the kind's own
         setting, named as the model file names it), as the property dialogs do; the same names
-        as tarn-run --set. Raises ParameterError for an unknown name or a value that does not
-        fit."""
+        as tarn-run --set. A number (float or int) for an input, a number or an integer, a bool
+        for a flag, a str for a choice, a text or a path, a list, tuple or NumPy array of numbers
+        for a number list; a str is also read as tarn-run --set reads it. Raises ParameterError
+        for an unknown name, a value of another type or one beyond the setting's limits."""
         self._core.set(name, value)
 
     def save(self, path) -> None:

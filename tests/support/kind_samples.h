@@ -1,0 +1,73 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kinds/block_factory.h"
+#include "model/component_type.h"
+#include "model/kind_description.h"
+#include "model/sim_model.h"
+
+namespace tarn::testing {
+
+// A number of the setting other than `from` and within its limits; `from` when none is.
+inline double OtherNumber(const SettingDescription& setting, double from) {
+  // 0.1 has no exact binary form, so its text must be the shortest that reads back exactly.
+  const double step = setting.type == SettingType::kInteger ? 1.0 : 0.1;
+  for (const double candidate : {from + step, from - step, setting.minimum, setting.maximum}) {
+    if (std::isfinite(candidate) && candidate >= setting.minimum && candidate <= setting.maximum &&
+        candidate != from) {
+      return candidate;
+    }
+  }
+  return from;
+}
+
+// A value of the setting other than its default that its type and limits allow: what a script
+// would set. Texts hold what a file must escape or keep: spaces, non-ASCII, markup.
+inline SettingValue OtherValue(const SettingDescription& setting) {
+  const SettingValue& value = setting.default_value;
+  switch (setting.type) {
+    case SettingType::kNumber:
+    case SettingType::kInteger:
+      return OtherNumber(setting, std::get<double>(value));
+    case SettingType::kFlag:
+      return !std::get<bool>(value);
+    case SettingType::kChoice:
+      for (const SettingChoice& choice : setting.choices) {
+        if (choice.id != std::get<std::string>(value)) return choice.id;
+      }
+      return value;
+    case SettingType::kNumberList: {
+      std::vector<double> list = std::get<std::vector<double>>(value);
+      const double base = std::clamp(0.0, setting.minimum, setting.maximum);
+      list.push_back(OtherNumber(setting, base));
+      return list;
+    }
+    case SettingType::kText:
+    case SettingType::kPath:
+      return std::get<std::string>(value) + "结果 a&b <c> \"d\" 'e'.txt";
+  }
+  return value;
+}
+
+// A block of the kind as a new one is, with the ports its description gives a new block.
+inline TarnComponent& AddBlockOfKind(SimModel& model, Frontend& frontend,
+                                     const KindDescription& kind, const std::string& name) {
+  auto block = CreateBlock(kind.code);
+  block->DefineName(name);
+  for (const PortDescription& port : kind.inputs.ports) {
+    block->AddInput(nullptr, frontend, port.name, kVariableDouble, port.default_value);
+  }
+  for (const PortDescription& port : kind.outputs.ports) {
+    block->AddOutput(nullptr, frontend, port.name, kVariableDouble);
+  }
+  TarnComponent* raw = block.get();
+  model.AddComponent(std::move(block));
+  return *raw;
+}
+
+}  // namespace tarn::testing
