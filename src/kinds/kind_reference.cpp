@@ -11,26 +11,6 @@ namespace tarn {
 
 namespace {
 
-const char* TypeName(SettingType type) {
-  switch (type) {
-    case SettingType::kNumber:
-      return "number";
-    case SettingType::kInteger:
-      return "integer";
-    case SettingType::kFlag:
-      return "flag";
-    case SettingType::kChoice:
-      return "choice";
-    case SettingType::kNumberList:
-      return "number list";
-    case SettingType::kText:
-      return "text";
-    case SettingType::kPath:
-      return "file path";
-  }
-  return "";
-}
-
 std::string Code(const std::string& text) {
   return "`" + text + "`";
 }
@@ -132,9 +112,9 @@ std::string KindReference(const KindDescription& kind) {
   text += "|---|---|---|---|---|---|---|\n";
   for (const SettingDescription& setting : kind.settings) {
     text += "| " + Code(setting.name) + " | " + Cell(setting.label) + " | " +
-            TypeName(setting.type) + " | " + Cell(DefaultText(setting.default_value)) + " | " +
-            Cell(Limits(setting)) + " | " + Cell(setting.unit) + " | " + Cell(setting.help) +
-            " |\n";
+            SettingTypeName(setting.type) + " | " + Cell(DefaultText(setting.default_value)) +
+            " | " + Cell(Limits(setting)) + " | " + Cell(setting.unit) + " | " +
+            Cell(setting.help) + " |\n";
   }
   return text;
 }

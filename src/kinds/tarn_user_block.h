@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/dynamic_library.h"
 #include "model/tarn_component.h"
@@ -27,6 +29,10 @@ class Tarn_user_block : public TarnComponent {
   void EndRun() override;
 
   const DynamicLibrary& library_handle() const { return library_handle_; }
+
+  // The attributes of the block's "special" element as the file gave them, written back as
+  // they were: a kind of a later version keeps its settings through a save by this one.
+  std::vector<std::pair<std::string, std::string>> kept_special;
 
  private:
   // The components folder that holds the library: the bundled one, else the user's own.

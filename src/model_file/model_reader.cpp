@@ -9,6 +9,7 @@
 #include "base/geometry.h"
 #include "base/text_format.h"
 #include "kinds/block_factory.h"
+#include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 #include "setting_text.h"
@@ -98,6 +99,12 @@ class ElementReader {
 };
 
 void ReadSettings(TarnComponent& block, const ElementReader& element) {
+  if (auto* user_block = dynamic_cast<Tarn_user_block*>(&block)) {
+    for (const pugi::xml_attribute attribute : element.node().child("special").attributes()) {
+      user_block->kept_special.emplace_back(attribute.name(), attribute.value());
+    }
+    return;
+  }
   const std::vector<Setting> settings = block.Settings();
   if (settings.empty()) return;
   const ElementReader special = element.Child("special");

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "base/text_format.h"
+#include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
 #include "setting_text.h"
 #include "xml_access.h"
@@ -82,6 +83,12 @@ void AppendVariable(pugi::xml_node parent, const char* name, const ComVariable& 
 }
 
 void AppendSettings(pugi::xml_node special, const TarnComponent& block) {
+  if (const auto* user_block = dynamic_cast<const Tarn_user_block*>(&block)) {
+    for (const auto& [name, value] : user_block->kept_special) {
+      SetText(special, name.c_str(), value);
+    }
+    return;
+  }
   for (const Setting& setting : block.Settings()) {
     SetText(special, setting.name.c_str(), FormatSetting(setting.description->type, setting.value));
   }

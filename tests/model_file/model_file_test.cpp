@@ -471,8 +471,8 @@ TEST(ModelFile, AGbkFileLoadsAndSavesAsUtf8) {
 }
 
 // Blocks of the codes reserved for built-in kinds, as a later version writes them: one backed by
-// a library, two of kinds this version does not know. The file is kept as it is, and a run names
-// the first unknown block and its code.
+// a library, two of kinds this version does not know. The file is kept as it is (the unknown
+// kinds' settings too), and a run names the first unknown block and its code.
 TEST(ModelFile, BlocksOfReservedCodesLoadSaveAndNameTheirCodeInARun) {
   const std::string path = TARN_FIXTURES "/reserved_codes.msm";
   RecordingFrontend frontend;
