@@ -34,8 +34,8 @@ Status NotA(std::string_view name, const char* form, const ParameterValue& value
 }
 
 // The value as the target's type holds it, in `converted`; a failure when it does not fit. Text
-// is read as the model file reads the same value; otherwise only the target's own type fits: a
-// number is no flag, as a flag is no number.
+// is read as the model file reads the same value; a number stands for a flag (non-zero: true),
+// but a flag for no number.
 Status Convert(const SettingValue& target, std::string_view name, const ParameterValue& value,
                SettingValue& converted) {
   const std::string* text = std::get_if<std::string>(&value);
@@ -50,6 +50,8 @@ Status Convert(const SettingValue& target, std::string_view name, const Paramete
   if (std::holds_alternative<bool>(target)) {
     std::optional<bool> flag;
     if (const bool* given = std::get_if<bool>(&value)) flag = *given;
+    // As the model file reads a number for a flag, and as scripts have set flags all along.
+    if (const double* number = std::get_if<double>(&value)) flag = *number != 0;
     if (text != nullptr) flag = ParseFlag(*text);
     if (!flag) return NotA(name, "开关值（true 或 false）", value);
     converted = *flag;

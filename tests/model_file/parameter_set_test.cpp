@@ -187,7 +187,8 @@ TEST(SetParameter, TakesEachTypesOwnValuesAndRefusesOthers) {
       {"on", true, true, ""},
       {"on", std::string("true"), true, ""},
       {"on", std::string("0"), false, ""},  // as the file reads it
-      {"on", 1.0, std::nullopt, "的值不是开关值（true 或 false）：1"},
+      {"on", 1.0, true, ""},
+      {"on", 0.0, false, ""},
       {"on", std::string("maybe"), std::nullopt, "的值不是开关值（true 或 false）：maybe"},
       {"on", Numbers{}, std::nullopt, "的值不是开关值（true 或 false）：[]"},
       {"mode", std::string("fast"), std::string("fast"), ""},

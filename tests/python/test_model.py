@@ -181,7 +181,7 @@ def test_set_takes_the_natural_python_value(name, value, setting):
 
 
 @pytest.mark.parametrize("name, value, text", [
-    ("Out.with_time", 1, "参数“Out.with_time”的值不是开关值（true 或 false）：1"),
+    ("Out.with_time", "maybe", "参数“Out.with_time”的值不是开关值（true 或 false）：maybe"),
     ("Out.with_time", [True], "参数“Out.with_time”的值中有不是数值的项：[True]"),
     ("Out.file_name", 1.5, "参数“Out.file_name”的值不是文本：1.5"),
     ("Out.file_name", b"a.txt", "参数“Out.file_name”的值不是数值：b'a.txt'"),
@@ -192,7 +192,7 @@ def test_set_takes_the_natural_python_value(name, value, setting):
     ("Step.T", np.zeros((2, 2)), "参数“Step.T”的值不是数值：array("),
     ("Step.T", None, "参数“Step.T”的值不是数值：None"),
     ("Step.T", 10 ** 400, "参数“Step.T”的值不是数值：1000"),
-], ids=["int-flag", "list-flag", "float-path", "bytes-path", "array-number", "tuple-number",
+], ids=["text-flag", "list-flag", "float-path", "bytes-path", "array-number", "tuple-number",
         "bytes-number", "complex", "matrix", "none", "huge-int"])
 def test_set_refuses_a_value_of_another_type(name, value, text):
     model = tarn.load_text(model_text([
