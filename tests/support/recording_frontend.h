@@ -103,6 +103,11 @@ class RecordingFrontend : public Frontend {
   std::deque<std::optional<VariableInfo>> variable_answers;
 
  private:
+  // GCC 12 at -O3 takes a moved optional of a vector of variants for uninitialised (fixed in 13).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   template <typename T>
   static std::optional<T> Pop(std::deque<T>& queue) {
     if (queue.empty()) return std::nullopt;
@@ -110,6 +115,9 @@ class RecordingFrontend : public Frontend {
     queue.pop_front();
     return value;
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 };
 
 }  // namespace tarn::testing
