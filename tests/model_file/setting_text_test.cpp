@@ -204,7 +204,10 @@ TEST(KindDescriptions, DefaultsAreWhatANewBlockHasAndOfTheirType) {
     EXPECT_EQ(FindKind(kind->code), kind);
     EXPECT_EQ(FindKindById(kind->id), kind);
     const auto block = CreateBlock(kind->code);
-    EXPECT_EQ(typeid(*block), typeid(*kind->make()));
+    const auto made = kind->make();
+    const TarnComponent& from_factory = *block;
+    const TarnComponent& from_description = *made;
+    EXPECT_EQ(typeid(from_factory), typeid(from_description));
     const std::vector<Setting> settings = block->Settings();
     ASSERT_EQ(settings.size(), kind->settings.size());
     for (std::size_t i = 0; i < settings.size(); ++i) {
