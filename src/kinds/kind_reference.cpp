@@ -25,17 +25,10 @@ std::string Cell(const std::string& text) {
   return cell;
 }
 
-std::string DefaultText(const SettingValue& value) {
-  if (const double* number = std::get_if<double>(&value)) return Code(FormatShortest(*number));
-  if (const bool* flag = std::get_if<bool>(&value)) return Code(*flag ? "true" : "false");
-  if (const auto* list = std::get_if<std::vector<double>>(&value)) {
-    if (list->empty()) return "(none)";
-    std::string text;
-    for (const double entry : *list) text += (text.empty() ? "" : " ") + FormatShortest(entry);
-    return Code(text);
-  }
-  const std::string& text = std::get<std::string>(value);
-  return text.empty() ? "(empty)" : Code(text);
+std::string DefaultText(const SettingDescription& setting) {
+  const std::string text = FormatSetting(setting.type, setting.default_value);
+  if (!text.empty()) return Code(text);
+  return setting.type == SettingType::kNumberList ? "(none)" : "(empty)";
 }
 
 std::string Limits(const SettingDescription& setting) {
@@ -112,9 +105,9 @@ std::string KindReference(const KindDescription& kind) {
   text += "|---|---|---|---|---|---|---|\n";
   for (const SettingDescription& setting : kind.settings) {
     text += "| " + Code(setting.name) + " | " + Cell(setting.label) + " | " +
-            SettingTypeName(setting.type) + " | " + Cell(DefaultText(setting.default_value)) +
-            " | " + Cell(Limits(setting)) + " | " + Cell(setting.unit) + " | " +
-            Cell(setting.help) + " |\n";
+            SettingTypeName(setting.type) + " | " + Cell(DefaultText(setting)) + " | " +
+            Cell(Limits(setting)) + " | " + Cell(setting.unit) + " | " + Cell(setting.help) +
+            " |\n";
   }
   return text;
 }

@@ -56,6 +56,29 @@ const char* SettingTypeName(SettingType type) {
   return "";
 }
 
+std::string FormatSetting(SettingType type, const SettingValue& value) {
+  switch (type) {
+    case SettingType::kNumber:
+    case SettingType::kInteger:
+      return FormatShortest(std::get<double>(value));
+    case SettingType::kFlag:
+      return std::get<bool>(value) ? "true" : "false";
+    case SettingType::kNumberList: {
+      std::string text;
+      for (const double entry : std::get<std::vector<double>>(value)) {
+        if (!text.empty()) text += ' ';
+        text += FormatShortest(entry);
+      }
+      return text;
+    }
+    case SettingType::kChoice:
+    case SettingType::kText:
+    case SettingType::kPath:
+      return std::get<std::string>(value);
+  }
+  return {};
+}
+
 Status CheckLimits(const SettingDescription& setting, const SettingValue& value) {
   if (const double* number = std::get_if<double>(&value)) return CheckNumber(setting, *number);
   if (const auto* list = std::get_if<std::vector<double>>(&value)) {

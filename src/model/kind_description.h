@@ -86,6 +86,10 @@ struct KindDescription {
   std::unique_ptr<TarnComponent> (*make)() = nullptr;
 };
 
+// The text form of each type of setting in a block's "special" element, fixed once: numbers in
+// the shortest form that reads back exactly, lists as such numbers separated by single spaces,
+// choices by their id, flags as "true"/"false", texts and paths as given.
+std::string FormatSetting(SettingType type, const SettingValue& value);
 // Whether a value lies within the setting's limits (each entry of a list); a failure names the
 // setting and the limit. NaN passes only a number (or list) whose limits are both infinite; an
 // integer is finite and whole; a choice is one of the setting's ids.

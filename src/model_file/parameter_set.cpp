@@ -137,12 +137,8 @@ Status SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend
   }
   BlockProperties properties = block.Properties();
   SettingValue setting;
-  const std::vector<Setting> settings = block.Settings();
-  const Setting& described = settings.at(parameter.index);
-  const Status fits = described.description != nullptr
-                          ? ConvertSetting(*described.description, name, value, setting)
-                          : Convert(properties.settings[parameter.index], name, value, setting);
-  if (!fits) return fits;
+  const SettingDescription& described = *block.Settings().at(parameter.index).description;
+  if (Status fits = ConvertSetting(described, name, value, setting); !fits) return fits;
   properties.settings[parameter.index] = std::move(setting);
   EditBlock(model, history, block, [&] { block.ApplyProperties(&model, frontend, properties); });
   return {};

@@ -4,33 +4,9 @@
 #include <variant>
 #include <vector>
 
-#include "base/text_format.h"
 #include "xml_access.h"
 
 namespace tarn {
-
-std::string FormatSetting(SettingType type, const SettingValue& value) {
-  switch (type) {
-    case SettingType::kNumber:
-    case SettingType::kInteger:
-      return FormatShortest(std::get<double>(value));
-    case SettingType::kFlag:
-      return std::get<bool>(value) ? "true" : "false";
-    case SettingType::kNumberList: {
-      std::string text;
-      for (const double entry : std::get<std::vector<double>>(value)) {
-        if (!text.empty()) text += ' ';
-        text += FormatShortest(entry);
-      }
-      return text;
-    }
-    case SettingType::kChoice:
-    case SettingType::kText:
-    case SettingType::kPath:
-      return std::get<std::string>(value);
-  }
-  return {};
-}
 
 std::optional<SettingValue> ParseSetting(SettingType type, std::string_view text) {
   switch (type) {

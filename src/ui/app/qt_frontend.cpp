@@ -22,14 +22,11 @@
 #include "ui/editor/com_def_dialog.h"
 #include "ui/widgets/block_dialogs.h"
 #include "ui/widgets/kind_dialog.h"
+#include "ui/widgets/qt_text.h"
 
 namespace tarn {
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 constexpr qint64 kProgressAfterMs = 500;
 constexpr qint64 kRefreshMs = 100;

@@ -20,14 +20,11 @@
 #include "editor/variable_editing.h"
 #include "model/tarn_component.h"
 #include "ui/widgets/dialog_frame.h"
+#include "ui/widgets/qt_text.h"
 
 namespace tarn {
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 QPushButton* Button(const QString& text, const char* id, QWidget* parent) {
   auto* button = new QPushButton(text, parent);

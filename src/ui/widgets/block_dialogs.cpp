@@ -11,16 +11,9 @@
 #include "base/text_format.h"
 #include "model/component_type.h"
 #include "ui/widgets/dialog_frame.h"
+#include "ui/widgets/qt_text.h"
 
 namespace tarn {
-
-namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-}  // namespace
 
 NumberDialog::NumberDialog(Frontend& frontend, const QString& caption, QWidget* parent)
     : QDialog(parent), frontend_(frontend) {

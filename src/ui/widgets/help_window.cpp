@@ -8,14 +8,11 @@
 #include <QVBoxLayout>
 
 #include "kinds/kind_reference.h"
+#include "ui/widgets/qt_text.h"
 
 namespace tarn {
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 QString OrUnnamed(const std::string& text) {
   return text.empty() ? QString("（未指定）") : Q(text);

@@ -16,14 +16,11 @@
 #include "model_file/setting_text.h"
 #include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/help_window.h"
+#include "ui/widgets/qt_text.h"
 
 namespace tarn {
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 QString Label(const SettingDescription& setting) {
   return setting.unit.empty() ? Q(setting.label) : Q(setting.label + " (" + setting.unit + ")");

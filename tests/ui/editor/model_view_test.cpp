@@ -19,6 +19,7 @@
 #include "editor/panel_view.h"
 #include "model/component_type.h"
 #include "model_file/model_writer.h"
+#include "support/message_box_closer.h"
 #include "support/model_builder.h"
 #include "support/temp_dir.h"
 #include "ui/app/command_table.h"
@@ -336,38 +337,30 @@ TEST_F(ModelViewTest, ARepaintOfThePanelRepaintsTheView) {
 // Answers each message box by the text of one of its buttons, in turn.
 class ButtonClicker {
  public:
-  explicit ButtonClicker(std::vector<QString> buttons) : buttons_(std::move(buttons)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start(20);
-  }
+  explicit ButtonClicker(std::vector<QString> buttons) : buttons_(std::move(buttons)) {}
   Strings texts;
   std::vector<Strings> offered;
 
  private:
-  void Poll() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      if (box == nullptr || !box->isVisible() || box->property("answered").toBool()) continue;
-      box->setProperty("answered", true);
-      texts.push_back(box->text().toStdString());
-      Strings labels;
-      QAbstractButton* chosen = nullptr;
-      for (QAbstractButton* button : box->buttons()) {
-        labels.push_back(button->text().remove('&').toStdString());
-        if (next_ < buttons_.size() && button->text().remove('&') == buttons_[next_]) {
-          chosen = button;
-        }
+  void Answer(QMessageBox& box) {
+    texts.push_back(box.text().toStdString());
+    Strings labels;
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* button : box.buttons()) {
+      labels.push_back(button->text().remove('&').toStdString());
+      if (next_ < buttons_.size() && button->text().remove('&') == buttons_[next_]) {
+        chosen = button;
       }
-      std::sort(labels.begin(), labels.end());
-      offered.push_back(labels);
-      ++next_;
-      if (chosen == nullptr) chosen = box->escapeButton();
-      chosen->click();
     }
+    std::sort(labels.begin(), labels.end());
+    offered.push_back(labels);
+    ++next_;
+    if (chosen == nullptr) chosen = box.escapeButton();
+    chosen->click();
   }
   std::vector<QString> buttons_;
   std::size_t next_ = 0;
-  QTimer timer_;
+  MessageBoxWatcher watcher_{[this](QMessageBox& box) { Answer(box); }};
 };
 
 TEST_F(ModelViewTest, DeleteOfSeveralBlocksOffersToDeleteAll) {

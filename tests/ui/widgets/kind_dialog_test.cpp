@@ -30,6 +30,24 @@ SettingDescription Described(const char* name, SettingType type, const char* lab
   setting.type = type;
   setting.label = label;
   setting.help = help;
+  // A default of the type's own kind, as every kind's description has.
+  switch (type) {
+    case SettingType::kFlag:
+      setting.default_value = false;
+      break;
+    case SettingType::kNumberList:
+      setting.default_value = std::vector<double>{};
+      break;
+    case SettingType::kChoice:
+      setting.default_value = std::string("fast");
+      break;
+    case SettingType::kText:
+    case SettingType::kPath:
+      setting.default_value = std::string();
+      break;
+    default:
+      break;
+  }
   return setting;
 }
 
