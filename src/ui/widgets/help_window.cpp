@@ -54,15 +54,17 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void CHelpWindow::ShowKind(const KindDescription& kind) {
-  text_->setMarkdown(Q(KindReference(kind)));
-  TidyTables(*text_->document(), palette().color(QPalette::Mid));
-  Present(Q(kind.caption) + " 帮助");
+  ShowReference(KindReference(kind), Q(kind.caption) + " 帮助");
 }
 
 void CHelpWindow::ShowAllKinds() {
-  text_->setMarkdown(Q(BlocksReference()));
+  ShowReference(BlocksReference(), "组件帮助");
+}
+
+void CHelpWindow::ShowReference(const std::string& markdown, const QString& title) {
+  text_->setMarkdown(Q(markdown));
   TidyTables(*text_->document(), palette().color(QPalette::Mid));
-  Present("组件帮助");
+  Present(title);
 }
 
 void CHelpWindow::ShowLibraryBlock(const std::string& name, const std::string& dll_path,

@@ -26,6 +26,8 @@ class CHelpWindow : public QDialog {
   QTextBrowser* text() const { return text_; }
 
  private:
+  // Reference Markdown, its tables tidied.
+  void ShowReference(const std::string& markdown, const QString& title);
   void Present(const QString& title);
 
   QTextBrowser* text_ = nullptr;
