@@ -18,6 +18,7 @@ class Tarn_output_filer : public BuiltinComponent {
 
   int Init(const RunContext& context) override;
   int Step(double time, double step, double* inputs, double* outputs) override;
+  bool Records() const override { return true; }
   // Opens the file in its associated application.
   int Finish(const RunContext& context) override;
   void EndRun() override;

@@ -38,6 +38,7 @@ class Tarn_output_monitor : public BuiltinComponent {
 
   int Init(const RunContext& context) override;
   int Step(double time, double step, double* inputs, double* outputs) override;
+  bool Records() const override { return true; }
   // Shows the curve window.
   int Finish(const RunContext& context) override;
   // Discards the recorded data.

@@ -83,6 +83,11 @@ struct KindDescription {
   std::vector<SettingDescription> settings;
   // What the block computes, in one sentence.
   std::string equation;
+  // The states a block of the kind has (for the reference; its own functions give a run's) and
+  // whether its inputs feed its outputs within the same step.
+  std::int32_t continuous_states = 0;
+  std::int32_t discrete_states = 0;
+  bool direct_feedthrough = true;
   std::unique_ptr<TarnComponent> (*make)() = nullptr;
 };
 

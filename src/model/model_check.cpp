@@ -5,6 +5,7 @@
 #include <limits>
 #include <queue>
 #include <string_view>
+#include <utility>
 
 #include "base/text_format.h"
 #include "component_type.h"
@@ -229,9 +230,8 @@ struct Components {
   std::vector<std::size_t> size;  // per component; a loop has two or more blocks
 };
 
-Components FindComponents(const LineGraph& graph) {
+Components FindComponents(const LineGraph& graph, const Successors& rows) {
   const std::size_t n = graph.blocks();
-  const Successors rows = FindSuccessors(graph, [](std::size_t, std::size_t) { return true; });
   const std::vector<std::size_t>& first = rows.first;
   const std::vector<std::size_t>& successors = rows.readers;
 
@@ -290,6 +290,35 @@ Components FindComponents(const LineGraph& graph) {
   return result;
 }
 
+Successors AllEdges(const LineGraph& graph) {
+  return FindSuccessors(graph, [](std::size_t, std::size_t) { return true; });
+}
+
+// The edges a solver run orders by: those into an input that feeds its block's outputs
+// directly, from another block (a block reading itself reads its previous output step).
+Successors FeedthroughEdges(const LineGraph& graph, const SimModel& model) {
+  Successors rows;
+  const std::size_t n = graph.blocks();
+  rows.first.assign(n + 1, 0);
+  std::vector<std::pair<std::size_t, std::size_t>> edges;
+  for (std::size_t b = 0; b < n; ++b) {
+    const TarnComponent& block = *model.components[b];
+    for (std::size_t k = graph.FirstInput(b); k < graph.FirstInput(b + 1); ++k) {
+      const std::size_t source = graph.inputs[k].source;
+      if (source == kNone || source == b || !block.DirectFeedthrough(k - graph.FirstInput(b))) {
+        continue;
+      }
+      edges.emplace_back(source, b);
+      ++rows.first[source + 1];
+    }
+  }
+  for (std::size_t b = 0; b < n; ++b) rows.first[b + 1] += rows.first[b];
+  rows.readers.resize(edges.size());
+  std::vector<std::size_t> fill(rows.first.begin(), rows.first.end() - 1);
+  for (const auto& [source, reader] : edges) rows.readers[fill[source]++] = reader;
+  return rows;
+}
+
 // "name(index)", as the panel draws it below the block.
 std::string Caption(const ModelNames& names, std::size_t block) {
   return StrPrintf("%s(%d)", names.BlockText(block), static_cast<int>(block));
@@ -323,7 +352,7 @@ const char* FindingKindName(FindingKind kind) {
 
 std::vector<Finding> CheckModel(const SimModel& model) {
   const LineGraph graph = BuildGraph(model);
-  const Components components = FindComponents(graph);
+  const Components components = FindComponents(graph, AllEdges(graph));
   const std::size_t n = graph.blocks();
   const auto& lines = model.connections;
 
@@ -440,7 +469,7 @@ std::vector<std::uint8_t> DelayedLines(const SimModel& model) {
 
 std::vector<std::size_t> SignalFlowOrder(const SimModel& model) {
   const LineGraph graph = BuildGraph(model);
-  const Components components = FindComponents(graph);
+  const Components components = FindComponents(graph, AllEdges(graph));
   const std::size_t n = graph.blocks();
   // Constraints: each block after the one before it in its component, and after the source of
   // every edge from another component. They form no cycle, since the components do not.
@@ -479,6 +508,52 @@ std::vector<std::size_t> SignalFlowOrder(const SimModel& model) {
     for (std::size_t k = rows.first[b]; k < rows.first[b + 1]; ++k) release(rows.readers[k]);
   }
   return order;
+}
+
+SolverFlow SolverSignalFlow(const SimModel& model) {
+  const LineGraph graph = BuildGraph(model);
+  const Successors rows = FeedthroughEdges(graph, model);
+  const Components components = FindComponents(graph, rows);
+  const std::size_t n = graph.blocks();
+  SolverFlow flow;
+  std::vector<std::size_t> loop_of(components.size.size(), kNone);
+  for (std::size_t b = 0; b < n; ++b) {
+    const std::size_t c = components.of[b];
+    if (components.size[c] < 2) continue;
+    if (loop_of[c] == kNone) {
+      loop_of[c] = flow.algebraic_loops.size();
+      flow.algebraic_loops.emplace_back();
+    }
+    flow.algebraic_loops[loop_of[c]].push_back(b);
+  }
+  if (!flow.algebraic_loops.empty()) return flow;
+
+  std::vector<std::size_t> waiting(n, 0);
+  for (const std::size_t reader : rows.readers) ++waiting[reader];
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+  for (std::size_t b = 0; b < n; ++b) {
+    if (waiting[b] == 0) ready.push(b);
+  }
+  flow.order.reserve(n);
+  while (!ready.empty()) {
+    const std::size_t b = ready.top();
+    ready.pop();
+    flow.order.push_back(b);
+    for (std::size_t k = rows.first[b]; k < rows.first[b + 1]; ++k) {
+      if (--waiting[rows.readers[k]] == 0) ready.push(rows.readers[k]);
+    }
+  }
+  return flow;
+}
+
+std::string AlgebraicLoopMessage(const SimModel& model, const std::vector<std::size_t>& loop) {
+  std::string names;
+  for (const std::size_t b : loop) {
+    if (!names.empty()) names += "、";
+    names += model.components[b]->name();
+  }
+  return StrPrintf("存在代数环：%s。请在环路中加入积分器、单位延迟或其他无直通的模块",
+                   names.c_str());
 }
 
 }  // namespace tarn

@@ -48,4 +48,17 @@ std::vector<std::uint8_t> DelayedLines(const SimModel& model);
 // when the model has no delayed edge between two components.
 std::vector<std::size_t> SignalFlowOrder(const SimModel& model);
 
+// The order a solver run evaluates the blocks in: sources before the blocks they feed directly,
+// the smallest place first among the blocks that are ready. Only inputs that feed through
+// order (DirectFeedthrough), and a block reading itself reads its previous output step. A loop
+// of such edges is an algebraic loop: then `order` is empty and each loop is listed, its blocks
+// in list order, the loops by their first block.
+struct SolverFlow {
+  std::vector<std::size_t> order;
+  std::vector<std::vector<std::size_t>> algebraic_loops;
+};
+SolverFlow SolverSignalFlow(const SimModel& model);
+// "存在代数环：A、B。…", the loop's block names in list order.
+std::string AlgebraicLoopMessage(const SimModel& model, const std::vector<std::size_t>& loop);
+
 }  // namespace tarn

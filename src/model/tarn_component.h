@@ -64,6 +64,34 @@ class TarnComponent {
   // Called whenever a run ends, in whatever phase: gives up what the run held (libraries, files).
   virtual void EndRun() {}
 
+  // States the kind declares; the engine owns their values and integrates them. A block with
+  // states is evaluated through Outputs, never Step. Each returns 0 to stop the run.
+  // Continuous states, their values at the start, and dx/dt = f(t, x, u).
+  virtual std::size_t ContinuousStateCount() const { return 0; }
+  virtual void InitialStates(double* /*x*/) const {}
+  virtual int Derivatives(double /*time*/, const double* /*x*/, const double* /*inputs*/,
+                          double* /*dx*/) const {
+    return 1;
+  }
+  // Discrete states, updated after the outputs at every multiple of the sample time; between
+  // two such times the block's outputs hold.
+  virtual std::size_t DiscreteStateCount() const { return 0; }
+  virtual double SampleTime() const { return 0.0; }
+  virtual void InitialDiscreteStates(double* /*xd*/) const {}
+  virtual int Update(double /*time*/, double* /*xd*/, const double* /*inputs*/) { return 1; }
+  // The outputs of a block with states, from its states and the inputs it feeds through.
+  virtual int Outputs(double /*time*/, const double* /*x*/, const double* /*xd*/,
+                      const double* /*inputs*/, double* /*outputs*/) const {
+    return 1;
+  }
+  // Whether input `index` reaches an output within the same step. An input that does not
+  // breaks a loop; what it feeds is only the state's derivative or update.
+  virtual bool DirectFeedthrough(std::size_t /*index*/) const { return true; }
+  // A block that records what it reads (a file, a curve) rather than computing: stepped at the
+  // output times only, never between them.
+  virtual bool Records() const { return false; }
+  bool HasStates() const { return ContinuousStateCount() > 0 || DiscreteStateCount() > 0; }
+
   BlockProperties Properties() const;
   // Renames the block (a refused name shows its message and keeps the old one), then sets the
   // rest. False when nothing changed.

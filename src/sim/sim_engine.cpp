@@ -19,6 +19,17 @@ bool SimEngine::TimeSettingsValid(double start, double end, double step) {
   return true;
 }
 
+std::string FormatSolverStats(const SolverStats& stats) {
+  return StrPrintf("求解器 %s：接受 %lld 步，拒绝 %lld 步，最小步长 %s，右端函数计算 %lld 次",
+                   SolverName(stats.solver), static_cast<long long>(stats.accepted),
+                   static_cast<long long>(stats.rejected), FormatGeneral(stats.min_step, 6).c_str(),
+                   static_cast<long long>(stats.rhs_evaluations));
+}
+
+int SimEngine::Init(const RunContext& context, const SimSettings& settings) {
+  return Init(context, settings.start_time, settings.end_time, settings.step_time);
+}
+
 int SimEngine::Init(const RunContext& context, double start, double end, double step) {
   planned_ = false;
   frontend_ = &context.frontend;

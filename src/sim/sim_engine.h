@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/sim_settings.h"
 #include "model/tarn_component.h"
 #include "result_file.h"
 
@@ -14,7 +15,18 @@ namespace tarn {
 class Frontend;
 class SimDatabase;
 class SimModel;
-struct SimSettings;
+
+// What the solver of the last run did.
+struct SolverStats {
+  Solver solver = Solver::kList;
+  std::int64_t accepted = 0;
+  std::int64_t rejected = 0;
+  // The smallest step taken; 0 before any.
+  double min_step = 0.0;
+  std::int64_t rhs_evaluations = 0;
+};
+// One line: "求解器 rk4：接受 300 步，拒绝 0 步，最小步长 0.01，右端函数计算 1200 次".
+std::string FormatSolverStats(const SolverStats& stats);
 
 // Runs a model: Init checks and links it, Run steps every block in model order from the start
 // time to the end time, Finish lets every block finish. EndRun gives up what the run held.
@@ -27,6 +39,8 @@ class SimEngine {
   SimEngine& operator=(const SimEngine&) = delete;
 
   int Init(const RunContext& context, double start, double end, double step);
+  // With a solver and its tolerances; under kList the same as the time settings alone.
+  int Init(const RunContext& context, const SimSettings& settings);
   int Run();
   int Finish();
   void EndRun();
@@ -45,6 +59,7 @@ class SimEngine {
   std::int64_t steps_done = 0;
   double last_step_time = 0.0;
   bool stopped = false;
+  SolverStats stats;
 
  private:
   static constexpr std::int32_t kUnconnected = -1;

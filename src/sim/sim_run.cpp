@@ -18,7 +18,7 @@ RunOutcome RunSimulation(SimEngine& engine, const SimSettings& settings,
                          const RunContext& context) {
   Frontend& frontend = context.frontend;
   try {
-    if (engine.Init(context, settings.start_time, settings.end_time, settings.step_time) == 0) {
+    if (engine.Init(context, settings) == 0) {
       engine.EndRun();
       frontend.ShowMessage("仿真初始化失败");
       return RunOutcome::InitFailed;
