@@ -73,6 +73,8 @@ class TarnComponent {
                           double* /*dx*/) const {
     return 1;
   }
+  // Puts continuous states back within the bounds the kind keeps them in, after a step.
+  virtual void LimitStates(double* /*x*/) const {}
   // Discrete states, updated after the outputs at every multiple of the sample time; between
   // two such times the block's outputs hold.
   virtual std::size_t DiscreteStateCount() const { return 0; }
