@@ -30,13 +30,23 @@ std::optional<Solver> FindSolver(std::string_view name) {
   return std::nullopt;
 }
 
+std::string SolverNameList() {
+  std::string names;
+  for (const Solver solver : kSolvers) {
+    if (!names.empty()) names += "、";
+    names += SolverName(solver);
+  }
+  return names;
+}
+
+const char* SolverValueCaption(std::string_view attribute) {
+  return attribute == "rtol" ? "相对误差限" : attribute == "atol" ? "绝对误差限" : "最大步长";
+}
+
 Status CheckSolverValue(std::string_view attribute, double value) {
   if (std::isfinite(value) && value > 0) return {};
-  const char* what = attribute == "rtol"   ? "相对误差限"
-                     : attribute == "atol" ? "绝对误差限"
-                                           : "最大步长";
-  return Status::Failure(
-      StrPrintf("%s必须是正的有限数，%s不可用", what, FormatShortest(value).c_str()));
+  return Status::Failure(StrPrintf("%s必须是正的有限数，%s不可用", SolverValueCaption(attribute),
+                                   FormatShortest(value).c_str()));
 }
 
 Status CheckSolverSettings(const SimSettings& settings) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/status.h"
@@ -19,6 +20,8 @@ inline constexpr std::array kSolvers{Solver::kList, Solver::kEuler, Solver::kRk4
 // "list", "euler", "rk4", "dopri45", "bdf": the file's and the scripts' names.
 const char* SolverName(Solver solver);
 std::optional<Solver> FindSolver(std::string_view name);
+// Every solver's name in kSolvers' order, for messages: "list、euler、rk4、dopri45、bdf".
+std::string SolverNameList();
 // Whether the solver chooses its own steps (and so reads the tolerances).
 inline bool IsVariableStep(Solver solver) {
   return solver == Solver::kDopri45 || solver == Solver::kBdf;
@@ -51,5 +54,7 @@ inline constexpr double kDefaultAtol = 1e-9;
 Status CheckSolverSettings(const SimSettings& settings);
 // The message for one refused value of "rtol", "atol" or "max_step".
 Status CheckSolverValue(std::string_view attribute, double value);
+// What "rtol", "atol" and "max_step" are called in messages and dialogs: "相对误差限", ...
+const char* SolverValueCaption(std::string_view attribute);
 
 }  // namespace tarn

@@ -72,6 +72,23 @@ class ElementReader {
     }
     return std::move(*value);
   }
+  // A run setting's optional solver, by one of SolverName's names.
+  std::optional<Solver> OptionalSolver(const char* name) const {
+    const pugi::xml_attribute attribute = node_.attribute(name);
+    if (!attribute) return std::nullopt;
+    if (const std::optional<Solver> solver = FindSolver(attribute.value())) return solver;
+    throw Refusal{Prefix() + ElementName() + " 的属性 " + name + " 不是已知的求解器（" +
+                  SolverNameList() + "）：“" + attribute.value() + "”"};
+  }
+  // A run setting's optional tolerance or maximum step: a positive finite real.
+  std::optional<double> OptionalSolverValue(const char* name) const {
+    if (!node_.attribute(name)) return std::nullopt;
+    const double value = Real(name);
+    if (const Status fits = CheckSolverValue(name, value); !fits) {
+      throw Refusal{Prefix() + ElementName() + " 的属性 " + name + "：" + fits.message()};
+    }
+    return value;
+  }
   Point ReadPoint() const { return {Coordinate("x"), Coordinate("y")}; }
   pugi::xml_node node() const { return node_; }
 
@@ -195,6 +212,19 @@ void ReadDocument(Frontend& frontend, const pugi::xml_document& document, SimMod
   settings.start_time = parameters.Real("start_time");
   settings.end_time = parameters.Real("end_time");
   settings.step_time = parameters.Real("step_time");
+  if (const auto solver = parameters.OptionalSolver("solver")) {
+    settings.solver = *solver;
+    settings.has_solver = true;
+  }
+  const auto read_value = [&](const char* name, double& value, bool& has) {
+    if (const auto read = parameters.OptionalSolverValue(name)) {
+      value = *read;
+      has = true;
+    }
+  };
+  read_value("rtol", settings.rtol, settings.has_rtol);
+  read_value("atol", settings.atol, settings.has_atol);
+  read_value("max_step", settings.max_step, settings.has_max_step);
 
   std::vector<std::unique_ptr<TarnComponent>> blocks;
   if (const pugi::xml_node components = FindFirstElement(document, "components")) {

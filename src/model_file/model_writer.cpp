@@ -146,6 +146,10 @@ std::string ModelText(const std::vector<const TarnComponent*>& blocks,
   SetReal(parameters, "start_time", settings.start_time);
   SetReal(parameters, "end_time", settings.end_time);
   SetReal(parameters, "step_time", settings.step_time);
+  if (settings.has_solver) SetText(parameters, "solver", SolverName(settings.solver));
+  if (settings.has_rtol) SetReal(parameters, "rtol", settings.rtol);
+  if (settings.has_atol) SetReal(parameters, "atol", settings.atol);
+  if (settings.has_max_step) SetReal(parameters, "max_step", settings.max_step);
   pugi::xml_node components = root.append_child("components");
   for (const TarnComponent* block : blocks) AppendComponent(components, *block);
   pugi::xml_node line_nodes = root.append_child("connLines");

@@ -60,6 +60,22 @@ TEST_F(CommandsTest, WhatChangesNothingRecordsNothing) {
 }
 
 // A rename carries the block's lines along; undo takes both back, and the lines' index follows.
+// The solver's settings are settings as the times are: a change of one is an edit to undo.
+TEST_F(CommandsTest, ASolverSettingAloneIsAnEdit) {
+  SimSettings changed = settings;
+  changed.solver = Solver::kRk4;
+  changed.has_solver = true;
+  EXPECT_TRUE(SetSimSettings(settings, history, changed));
+  changed.has_max_step = true;
+  changed.max_step = 0.5;
+  EXPECT_TRUE(SetSimSettings(settings, history, changed));
+  EXPECT_FALSE(SetSimSettings(settings, history, changed));
+  history.Undo();
+  EXPECT_FALSE(settings.has_max_step);
+  history.Undo();
+  EXPECT_EQ(settings, SimSettings{});
+}
+
 TEST_F(CommandsTest, ABlockEditTakesItsLinesAlongBothWays) {
   ASSERT_TRUE(Edit(Block(0), [&] { Block(0).Rename(&model, frontend, "K"); }));
   EXPECT_EQ(model.connections[0].outport, "K.y");

@@ -277,15 +277,19 @@ TEST(ModelReader, ReportsUnreadableFiles) {
 }
 
 TEST(ModelReader, EveryTruncatedPrefixIsLoadedOrRefusedCleanly) {
-  const std::string f = Fixture();
-  for (std::size_t n = 0; n < f.size(); ++n) {
-    RecordingFrontend frontend;
-    SimModel model;
-    SimSettings settings;
-    if (LoadModelText(frontend, std::string_view(f).substr(0, n), model, settings) == 0) {
-      ASSERT_EQ(frontend.messages.size(), 1u) << n;
-      EXPECT_EQ(frontend.messages[0].rfind("加载模型文件失败\n", 0), 0u) << n;
-      EXPECT_TRUE(model.components.empty());
+  const std::string with_solver = Replace(
+      Fixture(), "step_time=\"0.01\"",
+      "step_time=\"0.01\" solver=\"dopri45\" rtol=\"0.001\" atol=\"1e-08\" max_step=\"0.5\"");
+  for (const std::string& f : {Fixture(), with_solver}) {
+    for (std::size_t n = 0; n < f.size(); ++n) {
+      RecordingFrontend frontend;
+      SimModel model;
+      SimSettings settings;
+      if (LoadModelText(frontend, std::string_view(f).substr(0, n), model, settings) == 0) {
+        ASSERT_EQ(frontend.messages.size(), 1u) << n;
+        EXPECT_EQ(frontend.messages[0].rfind("加载模型文件失败\n", 0), 0u) << n;
+        EXPECT_TRUE(model.components.empty());
+      }
     }
   }
 }
@@ -401,6 +405,90 @@ TEST(ModelReader, RefusesFilesThatAreNotWellFormed) {
        not_ascii("CP037", 31)},
   };
   for (const auto& c : cases) ExpectRefused(c.label, c.text, c.reason);
+}
+
+// The fixture with `attributes` after step_time in its sim_parameters element.
+std::string WithSolverAttributes(const std::string& attributes) {
+  return Replace(Fixture(), "step_time=\"0.01\"", "step_time=\"0.01\" " + attributes);
+}
+
+// The solver's attributes are read when present, each setting its flag, and saved after
+// step_time in one order, reals as step_time is written; without them nothing is written.
+TEST(ModelFile, SolverAttributesLoadAndSaveWhenPresent) {
+  const auto with = [](Solver solver, double rtol, double atol, double max_step, bool has_solver,
+                       bool has_rtol, bool has_atol, bool has_max_step) {
+    SimSettings s{0, 3, 0.01};
+    s.solver = solver, s.rtol = rtol, s.atol = atol, s.max_step = max_step;
+    s.has_solver = has_solver, s.has_rtol = has_rtol, s.has_atol = has_atol;
+    s.has_max_step = has_max_step;
+    return s;
+  };
+  const double none = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* attributes;
+    SimSettings settings;
+    const char* saved;  // the attributes as saved; nullptr: as read
+  } cases[] = {
+      {"solver=\"rk4\"", with(Solver::kRk4, 1e-6, 1e-9, none, true, false, false, false), nullptr},
+      {"solver=\"list\"", with(Solver::kList, 1e-6, 1e-9, none, true, false, false, false),
+       nullptr},
+      {"solver=\"dopri45\" rtol=\"0.001\" atol=\"1e-12\" max_step=\"0.5\"",
+       with(Solver::kDopri45, 1e-3, 1e-12, 0.5, true, true, true, true), nullptr},
+      {"solver=\"bdf\" atol=\"1e-06\"",
+       with(Solver::kBdf, 1e-6, 1e-6, none, true, false, true, false), nullptr},
+      {"rtol=\"1e-04\"", with(Solver::kList, 1e-4, 1e-9, none, false, true, false, false),
+       nullptr},
+      {"max_step=\"2\" solver=\"euler\"",
+       with(Solver::kEuler, 1e-6, 1e-9, 2, true, false, false, true),
+       "solver=\"euler\" max_step=\"2\""},
+      {"rtol=\" 1E-3 \" max_step=\"+.25\"",
+       with(Solver::kList, 1e-3, 1e-9, 0.25, false, true, false, true),
+       "rtol=\"0.001\" max_step=\"0.25\""},
+      {"", SimSettings{0, 3, 0.01}, nullptr},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend frontend;
+    SimModel model;
+    SimSettings settings;
+    ASSERT_EQ(LoadModelText(frontend, WithSolverAttributes(c.attributes), model, settings), 1)
+        << c.attributes << ::testing::PrintToString(frontend.messages);
+    EXPECT_EQ(settings, c.settings) << c.attributes;
+    const std::string saved = c.saved != nullptr ? c.saved : c.attributes;
+    EXPECT_EQ(WithoutCreateTime(ModelFileText(model, settings)),
+              WithoutCreateTime(saved.empty() ? Fixture() : WithSolverAttributes(saved)))
+        << c.attributes;
+  }
+  // Set by a script or a dialog rather than read: written all the same, and only those set.
+  SimSettings set{0, 3, 0.01};
+  set.rtol = 1.0 / 3;
+  set.has_rtol = true;
+  set.atol = 5e-324;  // not flagged: left out
+  EXPECT_NE(ModelFileText(SimModel{}, set)
+                .find("\n  <sim_parameters start_time=\"0\" end_time=\"3\" step_time=\"0.01\" "
+                      "rtol=\"0.3333333333333333\" />\n"),
+            std::string::npos);
+}
+
+TEST(ModelReader, RefusesSolverAttributesOutOfTheirRange) {
+  const std::string element = "元素 sim_parameters 的属性 ";
+  const std::string names = "（list、euler、rk4、dopri45、bdf）";
+  const struct {
+    const char* attributes;
+    std::string reason;
+  } cases[] = {
+      {"solver=\"ode45\"", element + "solver 不是已知的求解器" + names + "：“ode45”"},
+      {"solver=\"RK4\"", element + "solver 不是已知的求解器" + names + "：“RK4”"},
+      {"solver=\"\"", element + "solver 不是已知的求解器" + names + "：“”"},
+      {"rtol=\"tight\"", element + "rtol 不是实数：“tight”"},
+      {"rtol=\"0\"", element + "rtol：相对误差限必须是正的有限数，0不可用"},
+      {"atol=\"-1e-9\"", element + "atol：绝对误差限必须是正的有限数，-1e-09不可用"},
+      {"max_step=\"inf\"", element + "max_step：最大步长必须是正的有限数，inf不可用"},
+      {"max_step=\"1e999\"", element + "max_step：最大步长必须是正的有限数，inf不可用"},
+      {"rtol=\"1e-3\" atol=\"nan\"", element + "atol：绝对误差限必须是正的有限数，nan不可用"},
+      {"max_step=\"-0\"", element + "max_step：最大步长必须是正的有限数，-0不可用"},
+  };
+  for (const auto& c : cases)
+    ExpectRefused(c.attributes, WithSolverAttributes(c.attributes), c.reason);
 }
 
 TEST(ModelReader, ReadsTheEncodingTheFileDeclares) {
