@@ -49,12 +49,18 @@ constexpr const char* kUsage =
     "  --start S          仿真开始时间（秒），替换模型中的设定\n"
     "  --end E            仿真结束时间（秒）\n"
     "  --step T           仿真步长（秒）\n"
+    "  --solver NAME      求解器：list（默认，按模型顺序每步一遍）、euler、rk4、\n"
+    "                     dopri45（变步长）、bdf（变步长，刚性系统）\n"
+    "  --rtol R           相对误差限（dopri45、bdf；默认 1e-6）\n"
+    "  --atol A           绝对误差限（dopri45、bdf；默认 1e-9）\n"
+    "  --max-step H       最大步长（秒；list 以外的求解器；默认不限）\n"
+    "  --stats            运行后在标准错误输出一行求解器统计（步数、最小步长等）\n"
     "  --set NAME=VALUE   运行前设定组件参数：输入的默认值（组件名.输入名）或组件的\n"
     "                     设定（组件名.设定名，与模型文件中的名称相同）；可重复\n"
     "  --monitor-dir DIR  运行后把每个曲线观察器的数据写到 DIR/<组件名>.csv，\n"
     "                     曲线图写到 DIR/<组件名>.svg\n"
     "  --colour-curves    曲线图中每条曲线用不同颜色，并附图例（默认全部为红色）\n"
-    "  --save-as OUT.msm  把（已替换时间设定和参数的）模型另存为 OUT.msm\n"
+    "  --save-as OUT.msm  把（已替换时间、求解器设定和参数的）模型另存为 OUT.msm\n"
     "  --diagram OUT.svg  把模型图（与模型面板所画相同）写成 SVG 图片 OUT.svg\n"
     "  --dash-delayed     模型图中读取上一步值的连线画成虚线（同“显示延迟连线”）\n"
     "  --no-run           不运行，只载入（以及 --save-as、--diagram）\n"
@@ -74,6 +80,8 @@ struct Options {
   std::string model_path;
   std::optional<std::string> app_dir;
   std::optional<double> start, end, step;
+  std::optional<Solver> solver;
+  std::optional<double> rtol, atol, max_step;
   std::vector<std::pair<std::string, std::string>> parameters;  // --set, in order
   std::optional<std::string> monitor_dir;
   std::optional<std::string> save_as;
@@ -84,6 +92,7 @@ struct Options {
   bool check = false;
   bool dash_delayed = false;
   bool sort = false;
+  bool stats = false;
 };
 
 int UsageError(const std::string& text) {
@@ -116,6 +125,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       target = number;
       return std::nullopt;
     };
+    // A tolerance or maximum step, named in a refusal as the model file names it.
+    auto solver_value = [&](std::optional<double>& target,
+                            const char* attribute) -> std::optional<int> {
+      if (const auto error = real(target)) return error;
+      if (const Status fits = CheckSolverValue(attribute, *target); !fits) {
+        return UsageError(arg + "：" + fits.message());
+      }
+      return std::nullopt;
+    };
     auto text = [&](std::optional<std::string>& target) -> std::optional<int> {
       const auto v = value();
       if (!v || v->empty()) return UsageError(arg + " 需要一个路径");
@@ -137,6 +155,19 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       error = real(options.end);
     } else if (arg == "--step") {
       error = real(options.step);
+    } else if (arg == "--solver") {
+      const auto name = value();
+      if (!name) return UsageError("--solver 需要一个求解器名称");
+      options.solver = FindSolver(*name);
+      if (!options.solver) {
+        return UsageError("--solver 的值不是已知的求解器（" + SolverNameList() + "）：" + *name);
+      }
+    } else if (arg == "--rtol") {
+      error = solver_value(options.rtol, "rtol");
+    } else if (arg == "--atol") {
+      error = solver_value(options.atol, "atol");
+    } else if (arg == "--max-step") {
+      error = solver_value(options.max_step, "max_step");
     } else if (arg == "--set") {
       const auto v = value();
       if (!v) return UsageError("--set 需要 NAME=VALUE");
@@ -153,7 +184,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         return UsageError("--diagram 只能写 SVG 图片（扩展名 .svg）：" + *options.diagram);
       }
     } else if (arg == "--no-run" || arg == "--open" || arg == "--colour-curves" ||
-               arg == "--check" || arg == "--sort" || arg == "--dash-delayed") {
+               arg == "--check" || arg == "--sort" || arg == "--dash-delayed" || arg == "--stats") {
       if (inline_value) return UsageError(arg + " 不带值");
       if (arg == "--no-run") options.run = false;
       if (arg == "--check") options.check = true;
@@ -161,6 +192,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       if (arg == "--dash-delayed") options.dash_delayed = true;
       if (arg == "--open") options.open = true;
       if (arg == "--colour-curves") options.colour_curves = true;
+      if (arg == "--stats") options.stats = true;
     } else if (arg == "--") {
       if (i + 1 < argc && !model_given) {
         options.model_path = argv[++i];
@@ -213,6 +245,19 @@ int main(int argc, char** argv) {
     if (options.start) settings.start_time = *options.start;
     if (options.end) settings.end_time = *options.end;
     if (options.step) settings.step_time = *options.step;
+    // Set here, they are the model's from now on: --save-as writes them.
+    if (options.solver) {
+      settings.solver = *options.solver;
+      settings.has_solver = true;
+    }
+    const auto set_value = [](const std::optional<double>& given, double& value, bool& has) {
+      if (!given) return;
+      value = *given;
+      has = true;
+    };
+    set_value(options.rtol, settings.rtol, settings.has_rtol);
+    set_value(options.atol, settings.atol, settings.has_atol);
+    set_value(options.max_step, settings.max_step, settings.has_max_step);
     // The same commands as the property dialogs; a parameter that cannot be set runs nothing.
     CommandHistory history;
     for (const auto& [name, value] : options.parameters) {
@@ -247,6 +292,10 @@ int main(int argc, char** argv) {
           options.app_dir ? *options.app_dir : FindAppDir(ExecutableDir(argv[0]));
       const RunOutcome outcome = RunSimulation(engine, settings, RunContext{frontend, app_dir});
       if (outcome != RunOutcome::Complete) exit_code = kExitRunFailed;
+      // A run that never began stepping has nothing to tell.
+      if (options.stats && outcome != RunOutcome::InitFailed) {
+        frontend.ShowMessage(FormatSolverStats(engine.stats));
+      }
       out_of_memory_code = kExitUsage;
       // Files of an earlier run stay as they are unless this run has data to replace them.
       if (monitors && outcome == RunOutcome::Complete && engine.steps_done > 0) {

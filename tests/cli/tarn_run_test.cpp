@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -375,6 +376,95 @@ TEST_F(TarnRun, SaveAsWritesTheOverriddenSettingsWithoutRunning) {
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
   EXPECT_EQ(Run({"variant.msm"}).exit_code, 0);
+}
+
+// The solver's flags: a name or value out of range is a usage error naming it; those given are
+// the model's settings from then on, so --save-as writes them.
+TEST_F(TarnRun, SolverFlagsAreCheckedAndSaved) {
+  const std::string feedback = kExamples + "/feedback_delay.msm";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"--solver", "ode45", feedback},
+       "tarn-run: --solver 的值不是已知的求解器（list、euler、rk4、dopri45、bdf）：ode45\n"},
+      {{"--solver=RK4", feedback},
+       "tarn-run: --solver 的值不是已知的求解器（list、euler、rk4、dopri45、bdf）：RK4\n"},
+      {{"--solver"}, "tarn-run: --solver 需要一个求解器名称\n"},
+      {{"--rtol", "tight", feedback}, "tarn-run: --rtol 的值不是数值：tight\n"},
+      {{"--rtol", "0", feedback}, "tarn-run: --rtol：相对误差限必须是正的有限数，0不可用\n"},
+      {{"--atol=-1e-9", feedback}, "tarn-run: --atol：绝对误差限必须是正的有限数，-1e-09不可用\n"},
+      {{"--max-step", "inf", feedback},
+       "tarn-run: --max-step：最大步长必须是正的有限数，inf不可用\n"},
+      {{"--max-step"}, "tarn-run: --max-step 需要一个数值\n"},
+      {{"--stats=yes", feedback}, "tarn-run: --stats 不带值\n"},
+  };
+  for (const auto& c : refused) {
+    const auto result = Run(c.args);
+    EXPECT_EQ(result.exit_code, 2) << c.args[0];
+    EXPECT_EQ(result.err, c.err + "请用 tarn-run --help 查看用法。\n") << c.args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("sine_cosine_sum.txt")));
+
+  const auto saved = Run({"--no-run", "--solver", "dopri45", "--rtol", "1e-3", "--atol=1e-8",
+                          "--max-step", "0.05", "--save-as", "variant.msm", feedback});
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_EQ(saved.err, "");
+  EXPECT_NE(ReadFile(dir.File("variant.msm"))
+                .find(R"(<sim_parameters start_time="0" end_time="1" step_time="0.1" )"
+                      R"(solver="dopri45" rtol="0.001" atol="1e-08" max_step="0.05" />)"),
+            std::string::npos);
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelFile(frontend, dir.File("variant.msm"), model, settings), 1);
+  EXPECT_EQ(settings.solver, Solver::kDopri45);
+  EXPECT_TRUE(settings.has_solver && settings.has_rtol && settings.has_atol &&
+              settings.has_max_step);
+  // Only what is given is written; a flag leaves the file's others as they were.
+  ASSERT_EQ(Run({"--no-run", "--rtol", "0.01", "--save-as", "again.msm", "variant.msm"}).exit_code,
+            0);
+  EXPECT_NE(ReadFile(dir.File("again.msm"))
+                .find(R"(step_time="0.1" solver="dopri45" rtol="0.01" atol="1e-08" )"
+                      R"(max_step="0.05" />)"),
+            std::string::npos);
+  ASSERT_EQ(Run({"--no-run", "--solver", "rk4", "--save-as", "rk4.msm", feedback}).exit_code, 0);
+  EXPECT_NE(ReadFile(dir.File("rk4.msm")).find(R"(step_time="0.1" solver="rk4" />)"),
+            std::string::npos);
+
+  const std::string help = Run({"--help"}).out;
+  for (const char* flag :
+       {"  --solver NAME  ", "  --rtol R  ", "  --atol A  ", "  --max-step H  ", "  --stats  "}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+  }
+}
+
+// --stats tells the solver's figures in one line on standard error after a run that stepped,
+// also a failed one; without it nothing is added.
+TEST_F(TarnRun, StatsPrintOneLineAfterTheRun) {
+  const std::regex line(
+      "求解器 (list|euler|rk4|dopri45|bdf)：接受 [0-9]+ 步，拒绝 [0-9]+ 步，最小步长 [^ ，]+，"
+      "右端函数计算 [0-9]+ 次\n");
+  const std::string sum = kExamples + "/sine_cosine_sum.msm";
+  const auto plain = Run({"--stats", sum});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_TRUE(std::regex_match(plain.err, line)) << plain.err;
+  EXPECT_EQ(plain.err.rfind("求解器 list：", 0), 0u) << plain.err;
+  for (const char* solver : {"euler", "rk4", "dopri45", "bdf"}) {
+    const auto result = Run({"--solver", solver, "--max-step", "0.005", "--stats", sum});
+    EXPECT_EQ(result.exit_code, 0) << solver << "\n" << result.err;
+    EXPECT_TRUE(std::regex_match(result.err, line)) << solver << "\n" << result.err;
+  }
+  EXPECT_EQ(Run({"--solver", "rk4", sum}).err, "");
+
+  SimModel failing;
+  AddBlock(failing, frontend, kTypeSum, "Empty", {}, {"y"});
+  const auto failed = Run({"--stats", Save(failing, "failing.msm")});
+  EXPECT_EQ(failed.exit_code, 1);
+  ASSERT_EQ(failed.err.rfind("仿真运行失败\n", 0), 0u) << failed.err;
+  EXPECT_TRUE(std::regex_match(failed.err.substr(std::strlen("仿真运行失败\n")), line))
+      << failed.err;
+  // Refused before the first step: nothing ran to count.
+  EXPECT_EQ(Run({"--stats", "--step=0", sum}).err, "仿真时间设定错误\n仿真初始化失败\n");
 }
 
 // --set changes inputs' defaults and kinds' settings of every type by the names the file uses.
