@@ -6,7 +6,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -215,15 +217,58 @@ class ModelCore {
     return py::bytes(text);
   }
 
+  // (start, end, step, solver, rtol, atol, max_step), max_step None when there is no limit.
   py::tuple GetSettings() {
-    const auto lock = Lock();
-    return py::make_tuple(settings_.start_time, settings_.end_time, settings_.step_time);
+    SimSettings s;
+    {
+      const auto lock = Lock();
+      s = settings_;
+    }
+    const py::object max_step = std::isfinite(s.max_step) ? py::cast(s.max_step) : py::none();
+    return py::make_tuple(s.start_time, s.end_time, s.step_time, SolverName(s.solver), s.rtol,
+                          s.atol, max_step);
   }
 
   void SetSettings(double start, double end, double step) {
     py::gil_scoped_release unlocked;
     std::lock_guard lock(mutex_);
-    settings_ = {start, end, step};
+    settings_.start_time = start;
+    settings_.end_time = end;
+    settings_.step_time = step;
+  }
+
+  // Sets "solver", "rtol", "atol" or "max_step" (None: no limit) as the model file would hold
+  // it, so that a save writes it; ValueError naming a value that does not fit.
+  void SetSolverSetting(const std::string& name, const py::object& value) {
+    const std::string shown = py::repr(value).cast<std::string>();
+    if (name == "solver") {
+      const std::optional<Solver> solver =
+          py::isinstance<py::str>(value) ? FindSolver(value.cast<std::string>()) : std::nullopt;
+      if (!solver) throw py::value_error("不是已知的求解器（" + SolverNameList() + "）：" + shown);
+      const auto lock = Lock();
+      settings_.solver = *solver;
+      settings_.has_solver = true;
+      return;
+    }
+    using Field = std::pair<double SimSettings::*, bool SimSettings::*>;
+    Field field{&SimSettings::max_step, &SimSettings::has_max_step};
+    if (name == "rtol") field = {&SimSettings::rtol, &SimSettings::has_rtol};
+    if (name == "atol") field = {&SimSettings::atol, &SimSettings::has_atol};
+    std::optional<double> real;
+    if (name == "max_step" && value.is_none()) {
+      real = std::numeric_limits<double>::infinity();
+    } else {
+      real = RealOf(value);
+      if (!real) {
+        throw py::value_error(SolverValueCaption(name) + std::string("的值不是数值：") + shown);
+      }
+      if (const Status fits = CheckSolverValue(name, *real); !fits) {
+        throw py::value_error(fits.message());
+      }
+    }
+    const auto lock = Lock();
+    settings_.*field.first = *real;
+    settings_.*field.second = !value.is_none();
   }
 
   // Every block in model order, as plain values.
@@ -277,7 +322,7 @@ class ModelCore {
   }
 
   // Runs the model as the desktop application's run command does, without the interpreter
-  // lock: (outcome, steps, messages, monitors).
+  // lock: (outcome, steps, messages, monitors, the solver's figures).
   py::tuple Run(const std::string& cwd, const std::string& app_dir) {
     struct Curves {
       std::string name;
@@ -287,6 +332,7 @@ class ModelCore {
     MessageFrontend frontend;
     RunOutcome outcome = RunOutcome::Complete;
     std::int64_t steps = 0;
+    SolverStats stats;
     std::vector<Curves> monitors;
     {
       py::gil_scoped_release unlocked;
@@ -297,6 +343,7 @@ class ModelCore {
       context.base_dir = cwd;
       outcome = RunSimulation(engine, settings_, context);
       steps = engine.steps_done;
+      stats = engine.stats;
       try {
         for (const auto& block : model_.components) {
           auto* monitor = dynamic_cast<Tarn_output_monitor*>(block.get());
@@ -357,7 +404,14 @@ class ModelCore {
         outcome_name = "finish_failed";
         break;
     }
-    return py::make_tuple(outcome_name, steps, Printable(std::move(frontend.messages)), result);
+    py::dict solver;
+    solver["solver"] = SolverName(stats.solver);
+    solver["accepted"] = stats.accepted;
+    solver["rejected"] = stats.rejected;
+    solver["min_step"] = stats.min_step;
+    solver["rhs_evaluations"] = stats.rhs_evaluations;
+    return py::make_tuple(outcome_name, steps, Printable(std::move(frontend.messages)), result,
+                          solver);
   }
 
   // Names of the monitor blocks, in model order.
@@ -443,6 +497,7 @@ PYBIND11_MODULE(_tarn, m) {
       .def("text", &ModelCore::Text)
       .def("get_settings", &ModelCore::GetSettings)
       .def("set_settings", &ModelCore::SetSettings)
+      .def("set_solver_setting", &ModelCore::SetSolverSetting, py::arg("name"), py::arg("value"))
       .def("blocks", &ModelCore::Blocks)
       .def("set", &ModelCore::Set, py::arg("name"), py::arg("value"))
       .def("run", &ModelCore::Run, py::arg("cwd"), py::arg("app_dir"))

@@ -55,6 +55,81 @@ def test_set_save_and_run_with_the_new_values(tmp_path):
     np.testing.assert_allclose(y[50:], lag_values(0.25, 50), rtol=1e-12)
 
 
+def test_solver_settings_are_read_and_written_in_place(tmp_path):
+    model = tarn.load(LAG)
+    s = model.settings
+    assert (s.solver, s.rtol, s.atol, s.max_step) == ("list", 1e-6, 1e-9, None)
+    before = model.text()
+    assert b"solver=" not in before
+    s.solver = "dopri45"
+    s.rtol = 1e-3
+    s.atol = 1  # an int is a number
+    s.max_step = 0.05
+    assert (s.solver, s.rtol, s.atol, s.max_step) == ("dopri45", 1e-3, 1.0, 0.05)
+    assert type(s.atol) is float
+    assert repr(s) == ("Settings(start=0.0, end=3.0, step=0.01, solver='dopri45', rtol=0.001, "
+                       "atol=1.0, max_step=0.05)")
+    assert (b'step_time="0.01" solver="dopri45" rtol="0.001" atol="1" max_step="0.05" />'
+            in model.text())
+    model.save(tmp_path / "variant.msm")
+    again = tarn.load(tmp_path / "variant.msm").settings
+    assert (again.solver, again.rtol, again.atol, again.max_step) == ("dopri45", 1e-3, 1.0, 0.05)
+    # The times keep the solver's settings, and no limit writes no max_step.
+    s.end = 1.0
+    s.max_step = None
+    assert (s.end, s.solver, s.max_step) == (1.0, "dopri45", None)
+    assert b'step_time="0.01" solver="dopri45" rtol="0.001" atol="1" />' in model.text()
+    # Assigned is saved, even the default.
+    fresh = tarn.load(LAG)
+    fresh.settings.solver = "list"
+    assert b'step_time="0.01" solver="list" />' in fresh.text()
+
+
+def test_tarn_run_solver_flags_write_what_settings_write(tmp_path):
+    by_cli = tmp_path / "cli.msm"
+    subprocess.run([TARN_RUN, "--no-run", "--solver", "bdf", "--rtol", "1e-4", "--max-step",
+                    "0.1", "--save-as", str(by_cli), LAG], check=True)
+    model = tarn.load(LAG)
+    model.settings.solver = "bdf"
+    model.settings.rtol = 1e-4
+    model.settings.max_step = 0.1
+    assert tarn.load(by_cli).text() == model.text()
+
+
+@pytest.mark.parametrize("name, value, text", [
+    ("solver", "ode45", "不是已知的求解器（list、euler、rk4、dopri45、bdf）：'ode45'"),
+    ("solver", "RK4", "：'RK4'"),
+    ("solver", None, "：None"),
+    ("rtol", 0, "相对误差限必须是正的有限数，0不可用"),
+    ("rtol", "1e-3", "相对误差限的值不是数值：'1e-3'"),
+    ("atol", -1e-9, "绝对误差限必须是正的有限数，-1e-09不可用"),
+    ("atol", math.nan, "绝对误差限必须是正的有限数，nan不可用"),
+    ("atol", None, "绝对误差限的值不是数值：None"),
+    ("max_step", math.inf, "最大步长必须是正的有限数，inf不可用"),
+    ("max_step", True, "最大步长的值不是数值：True"),
+], ids=["unknown", "case", "solver-none", "zero", "text", "negative", "nan", "atol-none", "inf",
+        "flag"])
+def test_a_refused_solver_setting_says_why_and_changes_nothing(name, value, text):
+    model = tarn.load(LAG)
+    before = model.text()
+    with pytest.raises(ValueError) as raised:
+        setattr(model.settings, name, value)
+    assert text in str(raised.value)
+    assert model.text() == before
+
+
+def test_run_tells_what_the_solver_did():
+    run = tarn.load(LAG).run(check=True)
+    assert list(run.stats) == ["solver", "accepted", "rejected", "min_step", "rhs_evaluations"]
+    assert run.stats["solver"] == "list"
+    assert all(type(run.stats[key]) is int for key in ("accepted", "rejected", "rhs_evaluations"))
+    assert type(run.stats["min_step"]) is float
+    model = tarn.load(LAG)
+    model.settings.solver = "rk4"
+    model.settings.max_step = 0.005
+    assert set(model.run().stats) == set(run.stats)
+
+
 def test_tarn_run_set_writes_what_model_set_writes(tmp_path):
     by_cli = tmp_path / "cli.msm"
     subprocess.run([TARN_RUN, "--no-run", "--set", "Lag.tau=0.25", "--set=Step.T=2",

@@ -32,6 +32,28 @@ def test_local_sweep_gives_the_closed_form_lag_and_a_bad_value_fails_alone():
             assert_lag(record["monitors"]["Curves"], tau)
 
 
+def test_a_sweep_varies_the_run_settings_and_a_bad_one_fails_alone():
+    records = list(tarn.sweep(LAG, {"settings.end": [1.0, 3.0],
+                                    "settings.solver": ["list", "rk4"],
+                                    "settings.rtol": [1e-3],
+                                    "settings.max_step": [None, 0.0]}, workers=4))
+    assert sorted(r["index"] for r in records) == list(range(8))
+    for record in records:
+        params = record["params"]
+        if params["settings.max_step"] == 0.0:
+            assert (record["ok"], record["monitors"]) == (False, {})
+            assert record["messages"] == ["最大步长必须是正的有限数，0不可用"]
+            continue
+        assert record["ok"], record["messages"]
+        # 100 steps to a little above 1, 301 to 3.
+        steps = {1.0: 100, 3.0: 301}[params["settings.end"]]
+        assert len(record["monitors"]["Curves"]["time"]) == steps
+        if params["settings.solver"] == "list":
+            assert_lag(record["monitors"]["Curves"], 0.5, steps)
+    unknown = list(tarn.sweep(LAG, {"settings.solver": ["ode45"]}, workers=1))
+    assert unknown[0]["messages"] == ["不是已知的求解器（list、euler、rk4、dopri45、bdf）：'ode45'"]
+
+
 @pytest.fixture
 def temporary(tmp_path, monkeypatch):
     """A temporary folder of the test's own for the pool, to see that nothing stays behind."""

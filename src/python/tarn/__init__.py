@@ -165,6 +165,10 @@ class Run:
     steps: int
     messages: List[str] = field(default_factory=list)
     monitors: Dict[str, Dict[str, object]] = field(default_factory=dict)  # NumPy arrays
+    # What the solver did, as tarn-run --stats tells it: "solver" (its name), "accepted" and
+    # "rejected" (steps), "min_step" (the smallest step taken, 0 before any) and
+    # "rhs_evaluations" (how often the right-hand side was computed).
+    stats: Dict[str, Union[str, int, float]] = field(default_factory=dict)
 
 
 class Finding(NamedTuple):
@@ -185,15 +189,24 @@ class RunError(Exception):
 
 
 class Settings:
-    """The model's start, end and step times, read and written in place."""
+    """The model's run settings, read and written in place: the start, end and step times, and
+    the solver ("list", "euler", "rk4", "dopri45" or "bdf"), its tolerances rtol and atol (for
+    "dopri45" and "bdf") and its largest step max_step (None: no limit), as the model file's
+    sim_parameters element and tarn-run's --solver, --rtol, --atol and --max-step name them. A
+    solver setting assigned is saved with the model; an unknown solver, or a tolerance or step
+    that is not a positive finite number, raises ValueError naming it."""
 
     def __init__(self, core):
         self._core = core
 
     def _replace(self, index, value):
-        values = list(self._core.get_settings())
+        values = list(self._core.get_settings()[:3])
         values[index] = float(value)
         self._core.set_settings(*values)
+
+    def _solver_setting(index, name):
+        return property(lambda self: self._core.get_settings()[index],
+                        lambda self, v: self._core.set_solver_setting(name, v))
 
     start = property(lambda self: self._core.get_settings()[0],
                      lambda self, v: self._replace(0, v))
@@ -201,10 +214,16 @@ class Settings:
                    lambda self, v: self._replace(1, v))
     step = property(lambda self: self._core.get_settings()[2],
                     lambda self, v: self._replace(2, v))
+    solver = _solver_setting(3, "solver")
+    rtol = _solver_setting(4, "rtol")
+    atol = _solver_setting(5, "atol")
+    max_step = _solver_setting(6, "max_step")
+    del _solver_setting
 
     def __repr__(self):
-        start, end, step = self._core.get_settings()
-        return f"Settings(start={start!r}, end={end!r}, step={step!r})"
+        start, end, step, solver, rtol, atol, max_step = self._core.get_settings()
+        return (f"Settings(start={start!r}, end={end!r}, step={step!r}, solver={solver!r}, "
+                f"rtol={rtol!r}, atol={atol!r}, max_step={max_step!r})")
 
 
 class Model:
@@ -269,8 +288,8 @@ class Model:
             if not os.path.isdir(base):
                 raise NotADirectoryError(f"不是文件夹：{_shown(base)}")
         folder = _path_bytes(app_dir if app_dir is not None else _default_app_dir())
-        outcome, steps, messages, monitors = self._core.run(base, folder)
-        result = Run(outcome == "complete", outcome, steps, messages, monitors)
+        outcome, steps, messages, monitors, stats = self._core.run(base, folder)
+        result = Run(outcome == "complete", outcome, steps, messages, monitors, stats)
         if check and not result.ok:
             raise RunError(result)
         return result

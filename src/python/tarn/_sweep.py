@@ -30,6 +30,12 @@ _TASKS_PER_WORKER = 2
 _FETCH_PATIENCE = 1
 
 
+# The names a sweep takes for the model's run settings, beside the blocks' parameters: each the
+# attribute of Model.settings after "settings.".
+RUN_SETTINGS = {"settings." + name: name
+                for name in ("start", "end", "step", "solver", "rtol", "atol", "max_step")}
+
+
 def run_variant(text, params, outputs, app_dir=None, folder=None):
     """Runs one variant of the model whose file text is `text`, in a new temporary folder (inside
     `folder` when given): a plain record, with NumPy arrays for the requested monitors and no
@@ -38,8 +44,13 @@ def run_variant(text, params, outputs, app_dir=None, folder=None):
     try:
         model = tarn.load_text(text)
         for name, value in params.items():
-            model.set(name, value)
-    except (tarn.ModelError, tarn.ParameterError) as error:
+            if name in RUN_SETTINGS:
+                setattr(model.settings, RUN_SETTINGS[name], value)
+            else:
+                model.set(name, value)
+    # ParameterError is a ValueError, as is a run setting's refusal; float() of a time setting
+    # may also raise TypeError.
+    except (tarn.ModelError, ValueError, TypeError) as error:
         record["messages"] = [str(error)]
         return record
     # Variants that write the same result file must not meet.
@@ -185,7 +196,9 @@ def _variants(params, grid):
 def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=None):
     """Runs the model file at `path` once per variant of `params` (a dict from parameter name, as
     Model.set takes it, to a list of values): every combination, or with grid=False the lists
-    zipped. Yields one record per run as runs finish, in no particular order: a dict with
+    zipped. The names "settings.start", "settings.end", "settings.step", "settings.solver",
+    "settings.rtol", "settings.atol" and "settings.max_step" vary the run's settings, as
+    Model.settings names them (before a block named "settings"). Yields one record per run as runs finish, in no particular order: a dict with
     "index" (the variant's place in the sweep), "params", "ok", "messages" and "monitors" (the
     monitors named in `outputs`, as in Run.monitors).
 
@@ -206,7 +219,7 @@ def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=
         raise ValueError("参数扫描为空：没有给出参数")
     lists = {}
     for name, values in params.items():
-        problem = model._core.check_parameter(name)
+        problem = None if name in RUN_SETTINGS else model._core.check_parameter(name)
         if problem:
             raise tarn.ParameterError(problem)
         if isinstance(values, (str, bytes)):
