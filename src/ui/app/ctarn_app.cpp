@@ -16,6 +16,7 @@
 #include "ui/editor/mdl_panel.h"
 #include "ui/widgets/about_dlg.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/qt_text.h"
 
 namespace tarn {
 
@@ -83,7 +84,12 @@ void CtarnApp::Start(const std::string& model_file) {
 void CtarnApp::OnSimRun() {
   if (!doc_.ConfirmRun()) return;
   recovery_.BeforeRun();
-  RunSimulation(engine_, settings_, RunContext{frontend_, app_dir_});
+  const RunOutcome outcome = RunSimulation(engine_, settings_, RunContext{frontend_, app_dir_});
+  // A run refused before its first step has nothing to tell.
+  if (frame_) {
+    frame_->SetSolverPaneText(
+        outcome == RunOutcome::InitFailed ? QString() : Q(FormatSolverStats(engine_.stats)));
+  }
 }
 
 void CtarnApp::OnSimSettings() {
@@ -102,10 +108,11 @@ void CtarnApp::OnAppAbout() {
 }
 
 void CtarnApp::RepaintModel() {
-  // A model just opened or begun shows whole, and is checked again.
+  // A model just opened or begun shows whole, and is checked again; the last run was another's.
   if (frame_) {
     frame_->model_panel()->ShowWholeModel();
     frame_->RefreshModelCheck();
+    frame_->SetSolverPaneText({});
   }
 }
 

@@ -219,6 +219,10 @@ void CMainFrame::BuildStatusBar() {
   message_pane_ = new QLabel("就绪", bar);
   message_pane_->setObjectName(kMessagePane);
   bar->addWidget(message_pane_, 1);
+  solver_pane_ = new QLabel(bar);
+  solver_pane_->setObjectName(kSolverPane);
+  bar->addPermanentWidget(solver_pane_);
+  solver_pane_->hide();
   time_pane_ = new QLabel("Ready", bar);
   time_pane_->setObjectName(kTimePane);
   // 100 pixels wide, and wider for a longer text.
@@ -285,6 +289,11 @@ void CMainFrame::SetTimePaneText(const QString& text) {
 
 void CMainFrame::SetMessageText(const QString& text) {
   message_pane_->setText(text.isEmpty() ? QString("就绪") : text);
+}
+
+void CMainFrame::SetSolverPaneText(const QString& text) {
+  solver_pane_->setText(text);
+  solver_pane_->setVisible(!text.isEmpty());
 }
 
 void CMainFrame::UpdateTitle() {

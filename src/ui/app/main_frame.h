@@ -40,6 +40,7 @@ class CMainFrame : public QMainWindow {
   // Object names of the status bar's panes.
   static constexpr char kMessagePane[] = "0";
   static constexpr char kTimePane[] = "30000";
+  static constexpr char kSolverPane[] = "solver";
   static constexpr char kCapsLockPane[] = "59137";
   static constexpr char kNumLockPane[] = "59138";
   static constexpr char kScrollLockPane[] = "59139";
@@ -55,6 +56,9 @@ class CMainFrame : public QMainWindow {
   void SetTimePaneText(const QString& text);
   // The message pane; "就绪" while idle.
   void SetMessageText(const QString& text);
+  // The pane left of the time's that tells what the solver of the last run did; hidden while
+  // `text` is empty.
+  void SetSolverPaneText(const QString& text);
   void UpdateTitle();
   // After every edit, undo and redo: the title, the Edit menu and the panel follow.
   void HistoryChanged();
@@ -127,6 +131,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* tool_bar_ = nullptr;
   QLabel* message_pane_ = nullptr;
   QLabel* time_pane_ = nullptr;
+  QLabel* solver_pane_ = nullptr;
   QLabel* zoom_pane_ = nullptr;
   std::array<QLabel*, 3> lock_panes_{};
   std::array<bool, 3> locks_on_{};

@@ -1,16 +1,24 @@
 #include "ui/widgets/block_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 #include "base/text_format.h"
+#include "model/block_settings.h"
 #include "model/component_type.h"
+#include "model_file/xml_access.h"
 #include "ui/widgets/dialog_frame.h"
+#include "ui/widgets/field_prompt.h"
 #include "ui/widgets/qt_text.h"
 
 namespace tarn {
@@ -77,26 +85,157 @@ void NumberDialog::accept() {
     }
     read.push_back(*number);
   }
+  if (!ReadOtherFields()) return;
   for (std::size_t i = 0; i < read.size(); ++i) numbers_[i].second = read[i];
   QDialog::accept();
 }
 
+namespace {
+
+const char* SolverCaption(Solver solver) {
+  switch (solver) {
+    case Solver::kList:
+      return "list（按模型顺序，每步一遍）";
+    case Solver::kEuler:
+      return "euler（前向欧拉，定步长）";
+    case Solver::kRk4:
+      return "rk4（四阶龙格-库塔，定步长）";
+    case Solver::kDopri45:
+      return "dopri45（Dormand–Prince 5(4)，变步长）";
+    case Solver::kBdf:
+      return "bdf（变阶BDF，刚性系统）";
+  }
+  return "";
+}
+
+// As the model file writes it, so that a value shown and left alone reads back unchanged.
+QString SolverValueText(double value) {
+  return std::isfinite(value) ? Q(FormatShortest(value)) : QString();
+}
+
+}  // namespace
+
 CSimSettingDialog::CSimSettingDialog(Frontend& frontend, const SimSettings& settings,
                                      QWidget* parent)
-    : NumberDialog(frontend, "仿真设定", parent) {
+    : NumberDialog(frontend, "仿真设定", parent), settings_(settings) {
   auto* group = new QGroupBox("参数设定", this);
   group->setLayout(NumberGrid({{"开始时间", "1004", settings.start_time},
                                {"结束时间", "1006", settings.end_time},
                                {"仿真步长", "1012", settings.step_time}},
                               group, "（秒）"));
+
+  auto* solver_group = new QGroupBox("求解器设定", this);
+  solver_ = new QComboBox(solver_group);
+  solver_->setObjectName("solver");
+  for (const Solver solver : kSolvers) solver_->addItem(SolverCaption(solver), SolverName(solver));
+  solver_->setCurrentIndex(solver_->findData(QString(SolverName(settings.solver))));
+  const auto edit = [&](const char* name, double value) {
+    auto* field = new QLineEdit(SolverValueText(value), solver_group);
+    field->setObjectName(name);
+    return field;
+  };
+  rtol_ = edit("rtol", settings.rtol);
+  atol_ = edit("atol", settings.atol);
+  max_step_ = edit("max_step", settings.max_step);
+  auto* grid = new QGridLayout(solver_group);
+  const std::pair<const char*, QWidget*> rows[] = {{"求解器", solver_},
+                                                   {SolverValueCaption("rtol"), rtol_},
+                                                   {SolverValueCaption("atol"), atol_},
+                                                   {SolverValueCaption("max_step"), max_step_}};
+  int row = 0;
+  for (const auto& [label, field] : rows) {
+    auto* text = new QLabel(label, solver_group);
+    text->setBuddy(field);
+    grid->addWidget(text, row, 0);
+    grid->addWidget(field, row++, 1);
+  }
+  grid->addWidget(new QLabel("（秒）", solver_group), row - 1, 2);
+
+  auto* prompt = new FieldPrompt(this);
+  prompt->Add(solver_,
+              "list 按模型顺序每步计算一遍（默认）；euler、rk4 以仿真步长积分；dopri45、bdf "
+              "自选步长，按误差限控制每步的误差，bdf 适合刚性系统。");
+  prompt->Add(rtol_,
+              "变步长求解器（dopri45、bdf）每步允许的误差与状态大小之比，正数，默认 1e-06。");
+  prompt->Add(atol_, "变步长求解器每步允许的误差的下限，在状态接近零时起作用，正数，默认 1e-09。");
+  prompt->Add(max_step_,
+              "求解器内部一步最长多少秒，正数；留空为不限（一步不超过仿真步长）。list 不用它。");
+  connect(solver_, &QComboBox::currentIndexChanged, this, [this] { EnableSolverFields(); });
+  EnableSolverFields();
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
+  layout->addWidget(solver_group);
+  layout->addWidget(prompt);
   layout->addWidget(Buttons("确定", "取消"));
+  layout->activate();
+  prompt->Settle(sizeHint().width() - layout->contentsMargins().left() -
+                 layout->contentsMargins().right());
   FixDialogFrame(*this);
 }
 
 SimSettings CSimSettingDialog::settings() const {
-  return {Number("1004"), Number("1006"), Number("1012")};
+  SimSettings settings = settings_;
+  settings.start_time = Number("1004");
+  settings.end_time = Number("1006");
+  settings.step_time = Number("1012");
+  return settings;
+}
+
+Solver CSimSettingDialog::ChosenSolver() const {
+  return FindSolver(solver_->currentData().toString().toStdString()).value_or(Solver::kList);
+}
+
+void CSimSettingDialog::EnableSolverFields() {
+  const Solver solver = ChosenSolver();
+  rtol_->setEnabled(IsVariableStep(solver));
+  atol_->setEnabled(IsVariableStep(solver));
+  max_step_->setEnabled(solver != Solver::kList);
+}
+
+bool CSimSettingDialog::ReadSolverValue(QLineEdit* edit, const char* attribute, double& value,
+                                        bool& has) const {
+  // A field left as it was shown keeps its value, and whether the file had it.
+  if (!edit->isEnabled() || edit->text() == SolverValueText(value)) return true;
+  const std::string text = edit->text().toStdString();
+  std::optional<double> read;
+  if (std::string_view(attribute) == "max_step" && edit->text().trimmed().isEmpty()) {
+    read = std::numeric_limits<double>::infinity();
+  } else {
+    std::string refusal;
+    read = ParseReal(text);
+    if (!read) {
+      refusal =
+          std::string("请为“") + SolverValueCaption(attribute) + "”（" + attribute + "）输入实数。";
+    } else if (const Status fits = CheckSolverValue(attribute, *read); !fits) {
+      refusal = fits.message() + "。";
+    }
+    if (!refusal.empty()) {
+      frontend_.ShowMessage(refusal);
+      edit->setFocus();
+      edit->selectAll();
+      return false;
+    }
+  }
+  if (SameBits(*read, value)) return true;
+  value = *read;
+  has = std::isfinite(value);
+  return true;
+}
+
+bool CSimSettingDialog::ReadOtherFields() {
+  SimSettings read = settings_;
+  if (const Solver solver = ChosenSolver(); solver != read.solver) {
+    read.solver = solver;
+    read.has_solver = true;
+  }
+  if (!ReadSolverValue(rtol_, "rtol", read.rtol, read.has_rtol) ||
+      !ReadSolverValue(atol_, "atol", read.atol, read.has_atol) ||
+      !ReadSolverValue(max_step_, "max_step", read.max_step, read.has_max_step)) {
+    return false;
+  }
+  settings_ = read;
+  return true;
 }
 
 CConstDefDialog::CConstDefDialog(Frontend& frontend, double value, QWidget* parent)

@@ -9,6 +9,7 @@
 #include "model/frontend.h"
 
 class QCheckBox;
+class QComboBox;
 class QGridLayout;
 
 namespace tarn {
@@ -55,6 +56,9 @@ class NumberDialog : public QDialog {
                           const QString& unit = {});
   // The OK and Cancel buttons with object names "1" and "2".
   QWidget* Buttons(const QString& ok_text, const QString& cancel_text);
+  // After the numeric fields are read, before OK closes the dialog: reads the dialog's other
+  // fields, or says why one is refused (and focuses it) and returns false to keep it open.
+  virtual bool ReadOtherFields() { return true; }
 
   Frontend& frontend_;
 
@@ -62,10 +66,29 @@ class NumberDialog : public QDialog {
   std::vector<std::pair<QLineEdit*, double>> numbers_;
 };
 
+// The run's settings: the times, then the solver with its tolerances and largest step, each
+// enabled where the solver reads it. The solver's values are read as the model file reads them;
+// one changed is marked as set (its has_ flag), so the file saves it. An empty largest step
+// means no limit and is not saved.
 class CSimSettingDialog : public NumberDialog {
  public:
   CSimSettingDialog(Frontend& frontend, const SimSettings& settings, QWidget* parent = nullptr);
   SimSettings settings() const;
+
+ protected:
+  bool ReadOtherFields() override;
+
+ private:
+  Solver ChosenSolver() const;
+  void EnableSolverFields();
+  // A tolerance or largest step typed anew into `edit`, in `value` and `has`; false when refused.
+  bool ReadSolverValue(QLineEdit* edit, const char* attribute, double& value, bool& has) const;
+
+  SimSettings settings_;  // the solver's part as accepted
+  QComboBox* solver_;
+  QLineEdit* rtol_;
+  QLineEdit* atol_;
+  QLineEdit* max_step_;
 };
 
 class CConstDefDialog : public NumberDialog {

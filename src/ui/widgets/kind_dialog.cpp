@@ -1,6 +1,5 @@
 #include "ui/widgets/kind_dialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,11 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <variant>
 
 #include "model_file/setting_text.h"
 #include "ui/widgets/dialog_frame.h"
+#include "ui/widgets/field_prompt.h"
 #include "ui/widgets/help_window.h"
 #include "ui/widgets/qt_text.h"
 
@@ -53,7 +52,6 @@ CKindDialog::CKindDialog(Frontend& frontend, const KindDescription& kind,
       browse = new QPushButton("浏览...", this);
       browse->setObjectName(Q(setting->name + "-browse"));
       browse->setAutoDefault(false);
-      browse->setToolTip(Q(setting->help));
       auto* edit = static_cast<QLineEdit*>(field);
       connect(browse, &QPushButton::clicked, this, [this, edit] { Browse(edit); });
       grid->addWidget(field, row, 1);
@@ -66,11 +64,11 @@ CKindDialog::CKindDialog(Frontend& frontend, const KindDescription& kind,
     ++row;
   }
 
-  prompt_ = new QLabel(this);
-  prompt_->setObjectName("prompt");
-  prompt_->setWordWrap(true);
-  prompt_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  prompt_ = new FieldPrompt(this);
+  for (const Field& field : fields_) {
+    prompt_->Add(field.widget, Q(field.setting->help));
+    if (field.browse != nullptr) prompt_->Add(field.browse, Q(field.setting->help));
+  }
 
   auto* ok = new QPushButton("确定", this);
   ok->setObjectName("1");
@@ -95,23 +93,10 @@ CKindDialog::CKindDialog(Frontend& frontend, const KindDescription& kind,
   layout->addWidget(prompt_);
   layout->addLayout(buttons);
 
-  // The prompt keeps one height, that of the longest help, so the fixed frame holds them all.
   layout->activate();
-  const int width =
-      sizeHint().width() - layout->contentsMargins().left() - layout->contentsMargins().right();
-  int height = prompt_->fontMetrics().height() + 2 * prompt_->frameWidth();
-  for (const Field& field : fields_) {
-    prompt_->setText(Q(field.setting->help));
-    height = std::max(height, prompt_->heightForWidth(width));
-  }
-  prompt_->setMinimumHeight(height);
-  prompt_->clear();
-  if (!fields_.empty()) {
-    prompt_->setText(Q(fields_.front().setting->help));
-    fields_.front().widget->setFocus();
-  }
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget*, QWidget* now) { FollowFocus(now); });
+  prompt_->Settle(sizeHint().width() - layout->contentsMargins().left() -
+                  layout->contentsMargins().right());
+  if (!fields_.empty()) fields_.front().widget->setFocus();
   FixDialogFrame(*this);
 }
 
@@ -133,7 +118,6 @@ QWidget* CKindDialog::MakeField(const SettingDescription& setting, const Setting
     field = new QLineEdit(Q(FormatSetting(setting.type, value)), this);
   }
   field->setObjectName(Q(setting.name));
-  field->setToolTip(Q(setting.help));
   return field;
 }
 
@@ -183,16 +167,6 @@ void CKindDialog::Browse(QLineEdit* edit) {
   // A path may name a file to read or one to write: any file, existing or not, no question.
   const auto chosen = frontend_.AskSavePath({"所有文件(*)|*||", "", edit->text().toStdString()});
   if (chosen) edit->setText(Q(*chosen));
-}
-
-void CKindDialog::FollowFocus(QWidget* now) {
-  if (now == nullptr) return;
-  for (const Field& field : fields_) {
-    if (now == field.widget || field.widget->isAncestorOf(now) || now == field.browse) {
-      prompt_->setText(Q(field.setting->help));
-      return;
-    }
-  }
 }
 
 void CKindDialog::ShowHelp() {

@@ -10,12 +10,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 
 namespace tarn {
 
 class CHelpWindow;
+class FieldPrompt;
 
 // The settings dialog of a kind that has none laid out by hand, made from its description: a
 // row per setting with a field by its type, the focused field's help at the bottom, and 确定,
@@ -46,13 +46,12 @@ class CKindDialog : public QDialog {
   // The value a field holds, or a message saying why it is refused.
   std::optional<SettingValue> Read(const Field& field, std::string& refusal) const;
   void Browse(QLineEdit* edit);
-  void FollowFocus(QWidget* now);
 
   Frontend& frontend_;
   const KindDescription& kind_;
   std::vector<SettingValue> values_;
   std::vector<Field> fields_;
-  QLabel* prompt_ = nullptr;
+  FieldPrompt* prompt_ = nullptr;
   CHelpWindow* help_ = nullptr;
 };
 

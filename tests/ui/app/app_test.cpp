@@ -195,6 +195,32 @@ TEST_F(AppTest, RunShowsTheTimeAndTheFailureMessages) {
   EXPECT_EQ(closer.captions, (Strings{"tarn", "tarn"}));
 }
 
+// After a run that stepped, the status bar tells what the solver did; a run refused before its
+// first step, and another model, take the figures away.
+TEST_F(AppTest, RunTellsTheSolversFiguresOnTheStatusBar) {
+  QLabel* pane = frame().statusBar()->findChild<QLabel*>(CMainFrame::kSolverPane);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_FALSE(pane->isVisibleTo(&frame()));
+  AddBlock(app.model(), quiet, kTypeClock, "Clock", {}, {"t"});
+  app.OnSimRun();
+  EXPECT_TRUE(pane->isVisibleTo(&frame()));
+  EXPECT_EQ(pane->text().toStdString(), FormatSolverStats(app.engine().stats));
+  EXPECT_TRUE(pane->text().startsWith("求解器 list：")) << pane->text().toStdString();
+  EXPECT_EQ(Pane(CMainFrame::kMessagePane), "就绪");
+  EXPECT_EQ(Pane(CMainFrame::kTimePane), "time=3.000000");
+  {
+    MessageBoxCloser closer;
+    app.settings().step_time = -0.01;
+    app.OnSimRun();
+  }
+  EXPECT_FALSE(pane->isVisibleTo(&frame()));
+  app.settings().step_time = 0.01;
+  app.OnSimRun();
+  EXPECT_TRUE(pane->isVisibleTo(&frame()));
+  app.doc().OnFileNew();
+  EXPECT_FALSE(pane->isVisibleTo(&frame()));
+}
+
 // With no program to open a result file the run notes it on the status line, not in a box that
 // stops the user, and the next run starts without it.
 // Qt finds no launcher without PATH, and the offscreen platform has none at all.

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "model/sim_model.h"
@@ -45,6 +49,172 @@ TEST(BlockDialogs, ShowFifteenDigitsAndReadTheLeadingNumber) {
 
   CStepDefDialog step(frontend, {1.0 / 3, 2, 3});
   EXPECT_EQ(Text(step, "1004"), "0.333333333333333");
+}
+
+QComboBox* SolverBox(QWidget& dialog) {
+  return dialog.findChild<QComboBox*>("solver");
+}
+void Choose(QWidget& dialog, const char* solver) {
+  QComboBox* box = SolverBox(dialog);
+  box->setCurrentIndex(box->findData(QString(solver)));
+}
+// Which of rtol, atol and max_step are enabled, as "rtol atol max_step" with "-" for each off.
+std::string Enabled(QWidget& dialog) {
+  std::string on;
+  for (const char* id : {"rtol", "atol", "max_step"}) {
+    if (!on.empty()) on += ' ';
+    on += dialog.findChild<QLineEdit*>(id)->isEnabled() ? id : "-";
+  }
+  return on;
+}
+
+TEST(BlockDialogs, SimSettingsOfferEverySolverWithTheFieldsItReads) {
+  RecordingFrontend frontend;
+  CSimSettingDialog dialog(frontend, {0, 3.0, 0.01});
+  QComboBox* box = SolverBox(dialog);
+  ASSERT_NE(box, nullptr);
+  std::vector<std::string> captions;
+  for (int i = 0; i < box->count(); ++i) captions.push_back(box->itemText(i).toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "list（按模型顺序，每步一遍）", "euler（前向欧拉，定步长）",
+                          "rk4（四阶龙格-库塔，定步长）", "dopri45（Dormand–Prince 5(4)，变步长）",
+                          "bdf（变阶BDF，刚性系统）"}));
+  EXPECT_EQ(box->currentData().toString(), "list");
+  EXPECT_EQ(Text(dialog, "rtol"), "1e-06");
+  EXPECT_EQ(Text(dialog, "atol"), "1e-09");
+  EXPECT_EQ(Text(dialog, "max_step"), "");  // no limit
+  const std::pair<const char*, const char*> fields[] = {{"list", "- - -"},
+                                                        {"euler", "- - max_step"},
+                                                        {"rk4", "- - max_step"},
+                                                        {"dopri45", "rtol atol max_step"},
+                                                        {"bdf", "rtol atol max_step"}};
+  for (const auto& [solver, enabled] : fields) {
+    Choose(dialog, solver);
+    EXPECT_EQ(Enabled(dialog), enabled) << solver;
+  }
+  // Every field tells what it is for, as its tooltip and in the prompt while it has the focus.
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* prompt = dialog.findChild<QLabel*>("prompt");
+  ASSERT_NE(prompt, nullptr);
+  for (const char* id : {"solver", "rtol", "atol", "max_step"}) {
+    QWidget* field = dialog.findChild<QWidget*>(id);
+    field->setFocus();
+    EXPECT_FALSE(field->toolTip().isEmpty()) << id;
+    EXPECT_EQ(prompt->text(), field->toolTip()) << id;
+  }
+  EXPECT_TRUE(prompt->text().contains("留空为不限"));
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+}
+
+TEST(BlockDialogs, SimSettingsMarkWhatWasSetBeforeOrChanged) {
+  const double none = std::numeric_limits<double>::infinity();
+  RecordingFrontend frontend;
+  {
+    // OK alone changes nothing and marks nothing.
+    CSimSettingDialog dialog(frontend, {0, 3.0, 0.01});
+    dialog.accept();
+    EXPECT_EQ(dialog.settings(), (SimSettings{0, 3.0, 0.01}));
+  }
+  {
+    CSimSettingDialog dialog(frontend, {0, 3.0, 0.01});
+    Choose(dialog, "rk4");
+    SetText(dialog, "max_step", " 0.5 ");
+    SetText(dialog, "rtol", "1e-3");  // disabled under rk4: not read
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    SimSettings expected{0, 3.0, 0.01};
+    expected.solver = Solver::kRk4;
+    expected.has_solver = true;
+    expected.max_step = 0.5;
+    expected.has_max_step = true;
+    EXPECT_EQ(dialog.settings(), expected);
+  }
+  SimSettings before{0, 3.0, 0.01};
+  before.solver = Solver::kBdf;
+  before.has_solver = true;
+  before.rtol = 1.0 / 3;  // more digits than fifteen: shown as the file writes it
+  before.has_rtol = true;
+  before.max_step = 0.25;
+  before.has_max_step = true;
+  {
+    CSimSettingDialog dialog(frontend, before);
+    EXPECT_EQ(SolverBox(dialog)->currentData().toString(), "bdf");
+    EXPECT_EQ(Text(dialog, "rtol"), "0.3333333333333333");
+    EXPECT_EQ(Text(dialog, "max_step"), "0.25");
+    dialog.accept();
+    EXPECT_EQ(dialog.settings(), before);
+  }
+  {
+    // The same value typed otherwise is no change; an emptied largest step is no limit, unsaved.
+    CSimSettingDialog dialog(frontend, before);
+    Choose(dialog, "dopri45");
+    SetText(dialog, "atol", "1E-9");
+    SetText(dialog, "rtol", "0.001");
+    SetText(dialog, "max_step", "");
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    SimSettings expected = before;
+    expected.solver = Solver::kDopri45;
+    expected.rtol = 1e-3;
+    expected.max_step = none;
+    expected.has_max_step = false;
+    EXPECT_EQ(dialog.settings(), expected);
+    EXPECT_FALSE(dialog.settings().has_atol);
+  }
+  {
+    // Back to list, with the others left as they were.
+    CSimSettingDialog dialog(frontend, before);
+    Choose(dialog, "list");
+    dialog.accept();
+    SimSettings expected = before;
+    expected.solver = Solver::kList;
+    EXPECT_EQ(dialog.settings(), expected);
+  }
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+TEST(BlockDialogs, SimSettingsRefuseAValueTheFileWouldRefuse) {
+  const struct {
+    const char* field;
+    const char* text;
+    std::string message;
+  } cases[] = {
+      {"rtol", "0", "相对误差限必须是正的有限数，0不可用。"},
+      {"rtol", "tight", "请为“相对误差限”（rtol）输入实数。"},
+      {"atol", "1e-9 extra", "请为“绝对误差限”（atol）输入实数。"},
+      {"atol", "-1e-9", "绝对误差限必须是正的有限数，-1e-09不可用。"},
+      {"max_step", "inf", "最大步长必须是正的有限数，inf不可用。"},
+      {"max_step", "0", "最大步长必须是正的有限数，0不可用。"},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend frontend;
+    CSimSettingDialog dialog(frontend, {0, 3.0, 0.01});
+    dialog.show();
+    Choose(dialog, "dopri45");
+    SetText(dialog, "1006", "7");
+    SetText(dialog, c.field, c.text);
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted) << c.text;
+    EXPECT_TRUE(dialog.isVisible()) << c.text;
+    EXPECT_EQ(frontend.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>(c.field)) << c.text;
+    // Nothing of the refused OK is taken.
+    EXPECT_EQ(dialog.settings(), (SimSettings{0, 3.0, 0.01})) << c.text;
+    SetText(dialog, c.field, "0.5");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.text;
+    EXPECT_EQ(dialog.settings().end_time, 7);
+  }
+  // A time that is not a number is told first, as before.
+  RecordingFrontend frontend;
+  CSimSettingDialog dialog(frontend, {0, 3.0, 0.01});
+  Choose(dialog, "bdf");
+  SetText(dialog, "1012", "x");
+  SetText(dialog, "rtol", "0");
+  dialog.accept();
+  EXPECT_EQ(frontend.messages, std::vector<std::string>{"请输入一个数字。"});
 }
 
 TEST(BlockDialogs, TextThatIsNotANumberKeepsTheDialogOpen) {
