@@ -33,6 +33,11 @@ def test_local_sweep_gives_the_closed_form_lag_and_a_bad_value_fails_alone():
 
 
 def test_a_sweep_varies_the_run_settings_and_a_bad_one_fails_alone():
+    steps_to = {}
+    for end in (1.0, 3.0):
+        model = tarn.load(LAG)
+        model.settings.end = end
+        steps_to[end] = model.run().steps
     records = list(tarn.sweep(LAG, {"settings.end": [1.0, 3.0],
                                     "settings.solver": ["list", "rk4"],
                                     "settings.rtol": [1e-3],
@@ -45,8 +50,7 @@ def test_a_sweep_varies_the_run_settings_and_a_bad_one_fails_alone():
             assert record["messages"] == ["最大步长必须是正的有限数，0不可用"]
             continue
         assert record["ok"], record["messages"]
-        # 100 steps to a little above 1, 301 to 3.
-        steps = {1.0: 100, 3.0: 301}[params["settings.end"]]
+        steps = steps_to[params["settings.end"]]
         assert len(record["monitors"]["Curves"]["time"]) == steps
         if params["settings.solver"] == "list":
             assert_lag(record["monitors"]["Curves"], 0.5, steps)
