@@ -48,8 +48,9 @@ def test_set_save_and_run_with_the_new_values(tmp_path):
     assert again.blocks["Step"].settings["T"] == 0.5
     assert again.settings.end == 1.0
     run = again.run(check=True)
-    # The time adds up to a little above 1 after 100 steps.
-    assert run.ok and run.steps == 100 and run.messages == []
+    # The time adds up to a little above 1 after 100 steps: by rounding alone, so the step at
+    # that time is made too.
+    assert run.ok and run.steps == 101 and run.messages == []
     y = run.monitors["Curves"]["Lag.y"]
     np.testing.assert_array_equal(y[:50], np.zeros(50))
     np.testing.assert_allclose(y[50:], lag_values(0.25, 50), rtol=1e-12)
