@@ -63,7 +63,8 @@ TARN_BLOCK void tarn_first_order_lag(double time, double step, double* in, doubl
   out[0] = tau > 0 ? y_prev + step / tau * (u - y_prev) : u;
 }
 
-/* y = y_prev + u * step. Inputs: u, y_prev (wire the block's output y back here). */
+/* y = y_prev + u * step. Inputs: u, y_prev (wire the block's output y back here). The palette
+ * offers the built-in 积分器 instead; this stays for the files that name it. */
 TARN_BLOCK void tarn_integrator(double time, double step, double* in, double* out) {
   (void)time;
   out[0] = in[1] + in[0] * step;

@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     if (options.sort) SortBySignalFlow(model, history);
     if (options.check) {
       options.run = false;
-      for (const Finding& finding : CheckModel(model)) {
+      for (const Finding& finding : CheckModel(model, settings.solver)) {
         std::printf("%s\n", finding.text.c_str());
         if (FailsCheck(finding.kind)) exit_code = kExitRunFailed;
       }

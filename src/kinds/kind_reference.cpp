@@ -72,6 +72,16 @@ std::string Ports(const PortsDescription& ports, bool inputs) {
   return text;
 }
 
+// "none", or the count of each sort: "1 continuous", "2 continuous and 1 discrete".
+std::string States(const KindDescription& kind) {
+  std::string text;
+  if (kind.continuous_states > 0) text = std::to_string(kind.continuous_states) + " continuous";
+  if (kind.discrete_states > 0) {
+    text += (text.empty() ? "" : " and ") + std::to_string(kind.discrete_states) + " discrete";
+  }
+  return text.empty() ? "none" : text;
+}
+
 std::string Heading(const KindDescription& kind) {
   return kind.caption + " (" + Code(kind.id) + ")";
 }
@@ -100,6 +110,14 @@ std::string KindReference(const KindDescription& kind) {
   text += "- Name of a new block: " + Code(kind.block_name) + "\n";
   text += "- Inputs: " + Ports(kind.inputs, true) + "\n";
   text += "- Outputs: " + Ports(kind.outputs, false) + "\n";
+  text += "- States: " + States(kind) + "\n";
+  // Whether the block may close a loop under a solver without a block that breaks it.
+  if (kind.inputs.maximum > 0 && kind.outputs.maximum > 0) {
+    text += std::string("- Direct feedthrough: ") +
+            (kind.direct_feedthrough ? "yes, the inputs reach the outputs within a step"
+                                     : "no, the inputs reach the outputs only through the states") +
+            "\n";
+  }
   if (kind.settings.empty()) return text + "- Settings: none\n";
   text += "\n| Setting | Label | Type | Default | Limits | Unit | Meaning |\n";
   text += "|---|---|---|---|---|---|---|\n";
@@ -121,6 +139,9 @@ std::string BlocksReference() {
       "An input's default is the value it reads while no line feeds it. A setting is saved under\n"
       "its name in the block's `special` element; `tarn-run --set` and the Python module's\n"
       "`Model.set` reach it as `Block.name` (`Step.T`).\n\n"
+      "Under a solver other than `list`, a loop of lines through two or more blocks needs a block\n"
+      "without direct feedthrough, such as the integrator; the model check names each loop that\n"
+      "has none.\n\n"
       "| Group | Kind | Id | Type code |\n"
       "|---|---|---|---|\n";
   const std::vector<KindGroup> groups = KindGroups();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tarn_continuous.h"
 #include "tarn_math.h"
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
@@ -13,9 +14,9 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 10> kKinds{
-    &kClockKind, &kSineKind,    &kCosineKind,     &kConstantKind,   &kStepKind,
-    &kSumKind,   &kProductKind, &kReciprocalKind, &kFileOutputKind, &kMonitorKind,
+constexpr std::array<const KindDescription*, 11> kKinds{
+    &kClockKind,   &kSineKind,       &kCosineKind,     &kConstantKind,   &kStepKind,    &kSumKind,
+    &kProductKind, &kReciprocalKind, &kIntegratorKind, &kFileOutputKind, &kMonitorKind,
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ enum ComponentType : std::int32_t {
   kTypeReciprocal = 203,
   kTypeFileOutput = 301,
   kTypeMonitor = 302,
+  // The first of the codes kept for new built-in kinds (kFirstReservedKindCode).
+  kTypeIntegrator = 10000,
 };
 
 // Variable type codes: only "double" is computed with.

@@ -195,8 +195,9 @@ LineGraph BuildGraph(const SimModel& model) {
   return graph;
 }
 
-// The readers of each block along the edges that `keep(source, reader)` accepts, in compressed
-// rows: those of block b are readers[first[b]] up to readers[first[b + 1]].
+// The readers of each block along the edges that `keep(source, reader, input)` accepts (the
+// input by its place among the model's inputs), in compressed rows: those of block b are
+// readers[first[b]] up to readers[first[b + 1]].
 struct Successors {
   std::vector<std::size_t> first;
   std::vector<std::size_t> readers;
@@ -209,7 +210,7 @@ Successors FindSuccessors(const LineGraph& graph, Keep keep) {
     for (std::size_t b = 0; b < n; ++b) {
       for (std::size_t k = graph.FirstInput(b); k < graph.FirstInput(b + 1); ++k) {
         const std::size_t source = graph.inputs[k].source;
-        if (source != kNone && keep(source, b)) visit(source, b);
+        if (source != kNone && keep(source, b, k)) visit(source, b);
       }
     }
   };
@@ -291,37 +292,57 @@ Components FindComponents(const LineGraph& graph, const Successors& rows) {
 }
 
 Successors AllEdges(const LineGraph& graph) {
-  return FindSuccessors(graph, [](std::size_t, std::size_t) { return true; });
+  return FindSuccessors(graph, [](std::size_t, std::size_t, std::size_t) { return true; });
 }
 
-// The edges a solver run orders by: those into an input that feeds its block's outputs
-// directly, from another block (a block reading itself reads its previous output step).
+// Whether a solver run orders by the edge from `source` into input `k` of `reader`: the input
+// feeds the block's outputs directly, and the source is another block (a block reading itself
+// reads its previous output step).
+bool FeedsThrough(const LineGraph& graph, const SimModel& model, std::size_t source,
+                  std::size_t reader, std::size_t k) {
+  return source != reader &&
+         model.components[reader]->DirectFeedthrough(k - graph.FirstInput(reader));
+}
+
 Successors FeedthroughEdges(const LineGraph& graph, const SimModel& model) {
-  Successors rows;
-  const std::size_t n = graph.blocks();
-  rows.first.assign(n + 1, 0);
-  std::vector<std::pair<std::size_t, std::size_t>> edges;
-  for (std::size_t b = 0; b < n; ++b) {
-    const TarnComponent& block = *model.components[b];
-    for (std::size_t k = graph.FirstInput(b); k < graph.FirstInput(b + 1); ++k) {
-      const std::size_t source = graph.inputs[k].source;
-      if (source == kNone || source == b || !block.DirectFeedthrough(k - graph.FirstInput(b))) {
-        continue;
-      }
-      edges.emplace_back(source, b);
-      ++rows.first[source + 1];
+  return FindSuccessors(graph, [&](std::size_t source, std::size_t reader, std::size_t k) {
+    return FeedsThrough(graph, model, source, reader, k);
+  });
+}
+
+// The components of two or more blocks, each by its first block in list order and with its
+// blocks in list order.
+std::vector<std::vector<std::size_t>> Loops(const Components& components) {
+  std::vector<std::vector<std::size_t>> loops;
+  std::vector<std::size_t> loop_of(components.size.size(), kNone);
+  for (std::size_t b = 0; b < components.of.size(); ++b) {
+    const std::size_t c = components.of[b];
+    if (components.size[c] < 2) continue;
+    if (loop_of[c] == kNone) {
+      loop_of[c] = loops.size();
+      loops.emplace_back();
     }
+    loops[loop_of[c]].push_back(b);
   }
-  for (std::size_t b = 0; b < n; ++b) rows.first[b + 1] += rows.first[b];
-  rows.readers.resize(edges.size());
-  std::vector<std::size_t> fill(rows.first.begin(), rows.first.end() - 1);
-  for (const auto& [source, reader] : edges) rows.readers[fill[source]++] = reader;
-  return rows;
+  return loops;
 }
 
 // "name(index)", as the panel draws it below the block.
 std::string Caption(const ModelNames& names, std::size_t block) {
   return StrPrintf("%s(%d)", names.BlockText(block), static_cast<int>(block));
+}
+
+// The blocks' captions joined by "、", the first ten and then their count.
+std::string CaptionList(const ModelNames& names, const std::vector<std::size_t>& blocks) {
+  std::string text;
+  for (std::size_t m = 0; m < blocks.size() && m < kLoopBlocksShown; ++m) {
+    if (m > 0) text += "、";
+    text += Caption(names, blocks[m]);
+  }
+  if (blocks.size() > kLoopBlocksShown) {
+    text += StrPrintf("…等%d个模块", static_cast<int>(blocks.size()));
+  }
+  return text;
 }
 
 bool RecordsInputs(std::int32_t type) {
@@ -350,11 +371,21 @@ const char* FindingKindName(FindingKind kind) {
   return "note";
 }
 
-std::vector<Finding> CheckModel(const SimModel& model) {
+std::vector<Finding> CheckModel(const SimModel& model, Solver solver) {
   const LineGraph graph = BuildGraph(model);
   const Components components = FindComponents(graph, AllEdges(graph));
   const std::size_t n = graph.blocks();
   const auto& lines = model.connections;
+  // Only the list order delays a line; a solver instead refuses a loop of lines that feed
+  // through.
+  const bool by_list = solver == Solver::kList;
+  Components feedthrough;
+  std::vector<std::vector<std::size_t>> algebraic_loops;
+  if (!by_list) {
+    feedthrough = FindComponents(graph, FeedthroughEdges(graph, model));
+    algebraic_loops = Loops(feedthrough);
+  }
+  std::size_t next_algebraic = 0;
 
   // The members of each component in list order, by a counting sort over the blocks.
   std::vector<std::size_t> member_start(components.size.size() + 1, 0);
@@ -379,34 +410,58 @@ std::vector<Finding> CheckModel(const SimModel& model) {
   for (std::size_t b = 0; b < n; ++b) {
     const std::size_t c = components.of[b];
     const bool records = RecordsInputs(names.types[b]);
+    if (next_algebraic < algebraic_loops.size() && algebraic_loops[next_algebraic].front() == b) {
+      std::vector<std::size_t> loop = std::move(algebraic_loops[next_algebraic++]);
+      std::vector<std::size_t> loop_lines;
+      for (const std::size_t reader : loop) {
+        for (std::size_t k = graph.FirstInput(reader); k < graph.FirstInput(reader + 1); ++k) {
+          const std::size_t source = graph.inputs[k].source;
+          if (source != kNone && feedthrough.of[source] == feedthrough.of[reader] &&
+              FeedsThrough(graph, model, source, reader, k)) {
+            loop_lines.push_back(graph.inputs[k].line);
+          }
+        }
+      }
+      std::sort(loop_lines.begin(), loop_lines.end());
+      std::string text = AlgebraicLoopMessage(model, loop);
+      add(FindingKind::Error, std::move(loop), std::move(loop_lines), std::move(text));
+    }
     if (components.size[c] > 1 && members[member_start[c]] == b) {
       std::vector<std::size_t> loop(
           members.begin() + static_cast<std::ptrdiff_t>(member_start[c]),
           members.begin() + static_cast<std::ptrdiff_t>(member_start[c + 1]));
-      std::string text = "环路：";
-      for (std::size_t m = 0; m < loop.size() && m < kLoopBlocksShown; ++m) {
-        if (m > 0) text += "、";
-        text += Caption(names, loop[m]);
-      }
-      if (loop.size() > kLoopBlocksShown) {
-        text += StrPrintf("…等%d个模块", static_cast<int>(loop.size()));
-      }
-      text += "；延迟一步发生在";
+      // A loop that holds an algebraic one is that one's error; a solver's loop is broken where
+      // a block's input within it does not feed through.
+      const bool algebraic = !by_list && std::any_of(loop.begin(), loop.end(), [&](std::size_t m) {
+        return feedthrough.size[feedthrough.of[m]] > 1;
+      });
       std::vector<std::size_t> loop_lines;
-      bool first_delay = true;
+      std::vector<std::size_t> breaking;
+      std::string delays;
       for (const std::size_t reader : loop) {
+        bool breaks = false;
         for (std::size_t k = graph.FirstInput(reader); k < graph.FirstInput(reader + 1); ++k) {
           const InputUse& use = graph.inputs[k];
           if (use.source == kNone || components.of[use.source] != c) continue;
           loop_lines.push_back(use.line);
+          if (!by_list) {
+            breaks = breaks ||
+                     (use.source != reader && !FeedsThrough(graph, model, use.source, reader, k));
+            continue;
+          }
           if (use.source < reader) continue;
-          if (!first_delay) text += "、";
-          first_delay = false;
-          text += StrPrintf("模块%s的输入%s", Caption(names, reader).c_str(), names.InputText(k));
+          if (!delays.empty()) delays += "、";
+          delays += StrPrintf("模块%s的输入%s", Caption(names, reader).c_str(), names.InputText(k));
         }
+        if (breaks) breaking.push_back(reader);
       }
-      std::sort(loop_lines.begin(), loop_lines.end());
-      add(FindingKind::Loop, std::move(loop), std::move(loop_lines), std::move(text));
+      if (!algebraic) {
+        std::sort(loop_lines.begin(), loop_lines.end());
+        std::string text = "环路：" + CaptionList(names, loop) +
+                           (by_list ? "；延迟一步发生在" + delays
+                                    : "；无直通的模块：" + CaptionList(names, breaking));
+        add(FindingKind::Loop, std::move(loop), std::move(loop_lines), std::move(text));
+      }
     }
     if (records && graph.FirstInput(b) == graph.FirstInput(b + 1)) {
       add(FindingKind::Note, {b}, {}, StrPrintf("模块%s没有输入", Caption(names, b).c_str()));
@@ -432,7 +487,7 @@ std::vector<Finding> CheckModel(const SimModel& model) {
         add(FindingKind::State, {b}, {use.line},
             StrPrintf("模块%s的输入%s读取自身输出%s上一步的值（状态）", Caption(names, b).c_str(),
                       input_name, line.outport.c_str()));
-      } else if (use.source >= b && components.of[use.source] != c) {
+      } else if (by_list && use.source >= b && components.of[use.source] != c) {
         const std::string reader = Caption(names, b);
         const std::string source = Caption(names, use.source);
         add(FindingKind::Delay, {b, use.source}, {use.line},
@@ -486,9 +541,10 @@ std::vector<std::size_t> SignalFlowOrder(const SimModel& model) {
       previous = b;
     }
   }
-  const Successors rows = FindSuccessors(graph, [&](std::size_t source, std::size_t reader) {
-    return components.of[source] != components.of[reader];
-  });
+  const Successors rows =
+      FindSuccessors(graph, [&](std::size_t source, std::size_t reader, std::size_t) {
+        return components.of[source] != components.of[reader];
+      });
   for (const std::size_t reader : rows.readers) ++waiting[reader];
 
   std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
@@ -516,16 +572,7 @@ SolverFlow SolverSignalFlow(const SimModel& model) {
   const Components components = FindComponents(graph, rows);
   const std::size_t n = graph.blocks();
   SolverFlow flow;
-  std::vector<std::size_t> loop_of(components.size.size(), kNone);
-  for (std::size_t b = 0; b < n; ++b) {
-    const std::size_t c = components.of[b];
-    if (components.size[c] < 2) continue;
-    if (loop_of[c] == kNone) {
-      loop_of[c] = flow.algebraic_loops.size();
-      flow.algebraic_loops.emplace_back();
-    }
-    flow.algebraic_loops[loop_of[c]].push_back(b);
-  }
+  flow.algebraic_loops = Loops(components);
   if (!flow.algebraic_loops.empty()) return flow;
 
   std::vector<std::size_t> waiting(n, 0);

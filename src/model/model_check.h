@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim_model.h"
+#include "sim_settings.h"
 
 namespace tarn {
 
@@ -36,8 +37,11 @@ struct Finding {
 };
 
 // Every finding, ordered by the first block named (list order), then by input; findings naming
-// no block last, in line order. Linear in blocks and lines.
-std::vector<Finding> CheckModel(const SimModel& model);
+// no block last, in line order. Linear in blocks and lines. Under a solver other than kList
+// nothing is delayed: each algebraic loop (SolverSignalFlow) is an error with its blocks and the
+// lines that feed through, a loop that holds none names the blocks that break it, and there are
+// no delays.
+std::vector<Finding> CheckModel(const SimModel& model, Solver solver = Solver::kList);
 
 // Per line place: 1 when the line is a delayed edge, 0 otherwise.
 std::vector<std::uint8_t> DelayedLines(const SimModel& model);

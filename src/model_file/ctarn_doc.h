@@ -46,6 +46,8 @@ class CtarnDoc {
   // Entries the user typed into a dialog: consent for exactly these.
   void ConsentToTyped(const std::vector<RunEntry>& entries);
 
+  const SimSettings& settings() const { return settings_; }
+
   // Whether the model differs from what its file holds (or was never saved).
   bool IsModified() const { return history_.IsModified(); }
 

@@ -121,6 +121,9 @@ py::list KindsInfo() {
     info["outputs"] = PortsInfo(kind->outputs, false);
     info["settings"] = settings;
     info["equation"] = kind->equation;
+    info["continuous_states"] = kind->continuous_states;
+    info["discrete_states"] = kind->discrete_states;
+    info["direct_feedthrough"] = kind->direct_feedthrough;
     kinds.append(info);
   }
   return kinds;
@@ -232,6 +235,7 @@ class ModelCore {
   void SetSettings(double start, double end, double step) {
     py::gil_scoped_release unlocked;
     std::lock_guard lock(mutex_);
+    // The times only: the solver and its tolerances stay as the file gave them.
     settings_.start_time = start;
     settings_.end_time = end;
     settings_.step_time = step;
@@ -437,7 +441,7 @@ class ModelCore {
   py::list Check() {
     const auto lock = Lock();
     py::list findings;
-    for (const Finding& finding : CheckModel(model_)) {
+    for (const Finding& finding : CheckModel(model_, settings_.solver)) {
       py::list names;
       for (const std::size_t b : finding.blocks) names.append(model_.components[b]->name());
       findings.append(py::make_tuple(FindingKindName(finding.kind), names, finding.text));

@@ -1,11 +1,16 @@
 #include "sim_engine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "base/text_format.h"
+#include "integrators.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
+#include "model/model_check.h"
 #include "model/sim_model.h"
 #include "sim_database.h"
 
@@ -26,12 +31,20 @@ std::string FormatSolverStats(const SolverStats& stats) {
                    static_cast<long long>(stats.rhs_evaluations));
 }
 
-int SimEngine::Init(const RunContext& context, const SimSettings& settings) {
-  return Init(context, settings.start_time, settings.end_time, settings.step_time);
+int SimEngine::Init(const RunContext& context, double start, double end, double step) {
+  SimSettings settings;
+  settings.start_time = start;
+  settings.end_time = end;
+  settings.step_time = step;
+  return Init(context, settings);
 }
 
-int SimEngine::Init(const RunContext& context, double start, double end, double step) {
+int SimEngine::Init(const RunContext& context, const SimSettings& settings) {
+  const double start = settings.start_time;
+  const double end = settings.end_time;
+  const double step = settings.step_time;
   planned_ = false;
+  stats = SolverStats{settings.solver};
   frontend_ = &context.frontend;
   app_dir_ = context.app_dir;
   reported_.clear();
@@ -58,6 +71,19 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
   if (!TimeSettingsValid(start, end, step)) {
     frontend.ShowMessage("仿真时间设定错误");
     return 0;
+  }
+  if (const Status valid = CheckSolverSettings(settings); !valid) {
+    frontend.ShowMessage(valid.message());
+    return 0;
+  }
+  settings_ = settings;
+  if (settings.solver != Solver::kList) {
+    const SolverFlow flow = SolverSignalFlow(model_);
+    if (!flow.algebraic_loops.empty()) {
+      frontend.ShowMessage(AlgebraicLoopMessage(model_, flow.algebraic_loops.front()));
+      return 0;
+    }
+    order_.assign(flow.order.begin(), flow.order.end());
   }
 
   // The first line ending at an input is the one that feeds it.
@@ -87,11 +113,11 @@ int SimEngine::Init(const RunContext& context, double start, double end, double 
       database_.CreateElement(frontend, block->InputReference(i));
     }
   }
-  if (!BuildPlan()) return 0;
-
   start_time = start;
   end_time = end;
   step_time = step;
+  if (!BuildPlan() || !PlanStates()) return 0;
+  if (settings.solver != Solver::kList) PlanSolverRun();
   planned_ = true;
   return 1;
 }
@@ -140,10 +166,159 @@ bool SimEngine::BuildPlan() {
   return true;
 }
 
+bool SimEngine::PlanStates() {
+  continuous_blocks_.clear();
+  sampled_blocks_.clear();
+  std::size_t continuous = 0, discrete = 0;
+  for (std::size_t p = 0; p < blocks_.size(); ++p) {
+    BlockPlan& plan = blocks_[p];
+    const TarnComponent& block = *plan.block;
+    plan.first_state = static_cast<std::uint32_t>(continuous);
+    plan.state_count = static_cast<std::uint32_t>(block.ContinuousStateCount());
+    plan.first_discrete = static_cast<std::uint32_t>(discrete);
+    plan.discrete_count = static_cast<std::uint32_t>(block.DiscreteStateCount());
+    plan.has_states = plan.state_count > 0 || plan.discrete_count > 0;
+    plan.records = block.Records();
+    continuous += plan.state_count;
+    discrete += plan.discrete_count;
+    if (plan.state_count > 0) continuous_blocks_.push_back(static_cast<std::uint32_t>(p));
+    const double sample = block.SampleTime();
+    if (sample > 0 || plan.discrete_count > 0) {
+      // A sample time is a whole number of output steps, within rounding.
+      const double ratio = sample / std::abs(step_time);
+      const double whole = std::round(ratio);
+      if (!(whole >= 1) || std::abs(ratio - whole) > 1e-9 * whole || whole > 9e18) {
+        frontend_->ShowMessage(StrPrintf("模块%s的采样时间%s不是输出步长%s的整数倍",
+                                         block.name().c_str(), FormatGeneral(sample, 6).c_str(),
+                                         FormatGeneral(std::abs(step_time), 6).c_str()));
+        return false;
+      }
+      plan.sample_ratio = static_cast<std::int64_t>(whole);
+      sampled_blocks_.push_back(static_cast<std::uint32_t>(p));
+    }
+  }
+  states_.assign(continuous, 0.0);
+  derivatives_.assign(continuous, 0.0);
+  discrete_.assign(discrete, 0.0);
+  return true;
+}
+
+void SimEngine::PlanSolverRun() {
+  held_.clear();
+  held_from_.clear();
+  const std::size_t cells = database_.Size();
+  // Whose output (or input) each cell is, for the bandwidth below.
+  std::vector<std::uint32_t> owner(cells, std::numeric_limits<std::uint32_t>::max());
+  for (std::size_t p = 0; p < blocks_.size(); ++p) {
+    const BlockPlan& plan = blocks_[p];
+    for (std::uint32_t j = 0; j < plan.output_count; ++j) {
+      owner[static_cast<std::size_t>(outputs_[plan.first_output + j])] =
+          static_cast<std::uint32_t>(p);
+    }
+  }
+  for (std::size_t p = 0; p < blocks_.size(); ++p) {
+    const BlockPlan& plan = blocks_[p];
+    for (std::uint32_t i = 0; i < plan.input_count; ++i) {
+      InputPlan& in = inputs_[plan.first_input + i];
+      if (in.source < 0 || owner[static_cast<std::size_t>(in.source)] != p) continue;
+      in.held = static_cast<std::int32_t>(held_.size());
+      held_.push_back(0.0);
+      held_from_.push_back(in.source);
+      in.source = kHeld;
+    }
+  }
+
+  // How far each block's outputs depend on the continuous states, as the smallest and largest
+  // state index reached through inputs that feed through; a sampled block's outputs hold.
+  lower_bandwidth_ = upper_bandwidth_ = 0;
+  if (states_.empty() || settings_.solver != Solver::kBdf) return;
+  constexpr std::size_t kNoState = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> low(blocks_.size(), kNoState), high(blocks_.size(), 0);
+  const auto merge_from = [&](std::size_t& lo, std::size_t& hi, const InputPlan& in) {
+    if (in.source < 0) return;
+    const std::uint32_t from = owner[static_cast<std::size_t>(in.source)];
+    if (from == std::numeric_limits<std::uint32_t>::max() || low[from] == kNoState) return;
+    lo = std::min(lo, low[from]);
+    hi = std::max(hi, high[from]);
+  };
+  for (const std::uint32_t p : order_) {
+    const BlockPlan& plan = blocks_[p];
+    if (plan.sample_ratio > 0) continue;
+    std::size_t lo = kNoState, hi = 0;
+    if (plan.state_count > 0) {
+      lo = plan.first_state;
+      hi = plan.first_state + plan.state_count - 1;
+    }
+    for (std::uint32_t i = 0; i < plan.input_count; ++i) {
+      if (plan.block->DirectFeedthrough(i)) merge_from(lo, hi, inputs_[plan.first_input + i]);
+    }
+    low[p] = lo;
+    high[p] = hi;
+  }
+  for (const std::uint32_t p : continuous_blocks_) {
+    const BlockPlan& plan = blocks_[p];
+    const std::size_t first = plan.first_state, last = first + plan.state_count - 1;
+    std::size_t lo = first, hi = last;
+    for (std::uint32_t i = 0; i < plan.input_count; ++i) {
+      merge_from(lo, hi, inputs_[plan.first_input + i]);
+    }
+    lower_bandwidth_ = std::max(lower_bandwidth_, last - std::min(lo, last));
+    upper_bandwidth_ = std::max(upper_bandwidth_, std::max(hi, first) - first);
+  }
+}
+
 void SimEngine::ReportMissing(const std::string& name) {
   // Once per text and run: a message box per step would lock the user out.
   std::string text = SimDatabase::GetValueMessage(name);
   if (reported_.insert(text).second) frontend_->ShowMessage(text);
+}
+
+inline double SimEngine::ReadInput(InputPlan& in, const double* cells) {
+  if (in.source >= 0) return in.negate ? -cells[in.source] : cells[in.source];
+  if (in.source == kUnconnected) return in.default_value;
+  if (in.source == kHeld) {
+    const double value = held_[static_cast<std::size_t>(in.held)];
+    return in.negate ? -value : value;
+  }
+  if (in.source == kMissing) {
+    ReportMissing(*in.missing_name);
+    in.source = kMissingReported;
+  }
+  return in.negate ? -0.0 : 0.0;
+}
+
+const double* SimEngine::Gather(const BlockPlan& plan) {
+  double* const cells = database_.Cells();
+  InputPlan* in = inputs_.data() + plan.first_input;
+  for (std::uint32_t i = 0; i < plan.input_count; ++i) {
+    const double value = ReadInput(in[i], cells);
+    cells[in[i].own] = value;
+    input_values[i] = value;
+  }
+  return input_values;
+}
+
+void SimEngine::Store(const BlockPlan& plan) {
+  double* const cells = database_.Cells();
+  const std::int32_t* out = outputs_.data() + plan.first_output;
+  for (std::uint32_t j = 0; j < plan.output_count; ++j) cells[out[j]] = output_values[j];
+}
+
+bool SimEngine::StatesFinite(const TarnComponent& block, const double* first, std::size_t count,
+                             double time) {
+  if (std::all_of(first, first + count, [](double v) { return std::isfinite(v); })) return true;
+  frontend_->ShowMessage(StrPrintf("模块%s的状态在t=%s处变为非有限值", block.name().c_str(),
+                                   FormatGeneral(time, 6).c_str()));
+  return false;
+}
+
+bool SimEngine::AcceptStates(double time, double* x) {
+  for (const std::uint32_t p : continuous_blocks_) {
+    const BlockPlan& plan = blocks_[p];
+    plan.block->LimitStates(x + plan.first_state);
+    if (!StatesFinite(*plan.block, x + plan.first_state, plan.state_count, time)) return false;
+  }
+  return true;
 }
 
 int SimEngine::Run() {
@@ -151,36 +326,69 @@ int SimEngine::Run() {
   if (!planned_) return 0;
   current_time = start_time;
   if (!(current_time <= end_time)) return 1;
+  for (const std::uint32_t p : continuous_blocks_) {
+    const BlockPlan& plan = blocks_[p];
+    plan.block->InitialStates(states_.data() + plan.first_state);
+  }
+  for (const BlockPlan& plan : blocks_) {
+    if (plan.discrete_count > 0)
+      plan.block->InitialDiscreteStates(discrete_.data() + plan.first_discrete);
+  }
+  frontend_->OnRunStart({start_time, end_time, step_time});
+  if (!AcceptStates(start_time, states_.data())) return EndRunning(false);
+  return settings_.solver == Solver::kList ? RunList() : RunSolver();
+}
 
+int SimEngine::EndRunning(bool ok) {
+  // Every computed row is in the files before the frontend hears that the run ended.
+  const bool written = result_files_.FlushAll();
+  frontend_->OnRunEnd();
+  return ok && written ? 1 : 0;
+}
+
+bool SimEngine::StepWithStates(const BlockPlan& plan, std::int64_t k) {
+  TarnComponent& block = *plan.block;
+  const bool due = plan.sample_ratio == 0 || k % plan.sample_ratio == 0;
+  if (!due) return true;  // the outputs hold
+  const double* u = Gather(plan);
+  double* x = states_.data() + plan.first_state;
+  double* xd = discrete_.data() + plan.first_discrete;
+  if (block.Outputs(current_time, x, xd, u, output_values) == 0) return false;
+  Store(plan);
+  if (plan.state_count > 0) {
+    // One forward-Euler step after the outputs, so the row at t shows x(t).
+    double* dx = derivatives_.data() + plan.first_state;
+    if (block.Derivatives(current_time, x, u, dx) == 0) return false;
+    for (std::uint32_t j = 0; j < plan.state_count; ++j) x[j] += step_time * dx[j];
+    block.LimitStates(x);
+    if (!StatesFinite(block, x, plan.state_count, current_time + step_time)) return false;
+  }
+  if (plan.sample_ratio > 0 && block.Update(current_time, xd, u) == 0) return false;
+  return true;
+}
+
+int SimEngine::RunList() {
   Frontend& frontend = *frontend_;
-  frontend.OnRunStart({start_time, end_time, step_time});
   double* const cells = database_.Cells();
   InputPlan* const all_inputs = inputs_.data();
   const std::int32_t* const all_outputs = outputs_.data();
+  // Also the step whose accumulated time passes the end by rounding alone.
+  const double overshoot = 1e-9 * step_time;
   do {
     const bool go_on = frontend.OnRunStep(current_time);
     for (const BlockPlan& plan : blocks_) {
+      if (plan.has_states || plan.sample_ratio > 0) {
+        if (!StepWithStates(plan, steps_done)) return EndRunning(false);
+        continue;
+      }
       InputPlan* in = all_inputs + plan.first_input;
       for (std::uint32_t i = 0; i < plan.input_count; ++i) {
-        double value;
-        if (in[i].source >= 0) {
-          value = in[i].negate ? -cells[in[i].source] : cells[in[i].source];
-        } else if (in[i].source == kUnconnected) {
-          value = in[i].default_value;
-        } else {
-          if (in[i].source == kMissing) {
-            ReportMissing(*in[i].missing_name);
-            in[i].source = kMissingReported;
-          }
-          value = in[i].negate ? -0.0 : 0.0;
-        }
+        const double value = ReadInput(in[i], cells);
         cells[in[i].own] = value;
         input_values[i] = value;
       }
       if (plan.block->Step(current_time, step_time, input_values, output_values) == 0) {
-        result_files_.FlushAll();
-        frontend.OnRunEnd();
-        return 0;
+        return EndRunning(false);
       }
       const std::int32_t* out = all_outputs + plan.first_output;
       for (std::uint32_t j = 0; j < plan.output_count; ++j) cells[out[j]] = output_values[j];
@@ -194,11 +402,149 @@ int SimEngine::Run() {
     }
     // A negative step only passes the time check when start equals end: one step at that time,
     // since going down never passes the end.
-  } while (step_time > 0 && end_time >= current_time);
-  // Every computed row is in the files before the frontend hears that the run ended.
-  const bool written = result_files_.FlushAll();
-  frontend.OnRunEnd();
-  return written ? 1 : 0;
+  } while (step_time > 0 && (end_time >= current_time || current_time - end_time <= overshoot));
+  stats.accepted = stats.rhs_evaluations = steps_done;
+  stats.min_step = std::abs(step_time);
+  return EndRunning(true);
+}
+
+// The model's continuous part for an integrator.
+class SimEngine::Ode final : public OdeSystem {
+ public:
+  explicit Ode(SimEngine& engine) : engine_(engine) {}
+  std::size_t size() const override { return engine_.states_.size(); }
+  bool Derivatives(double time, const double* x, double* dx) override {
+    return engine_.ContinuousDerivatives(time, x, dx);
+  }
+  bool Accept(double time, double* x) override { return engine_.AcceptStates(time, x); }
+  std::size_t LowerBandwidth() const override { return engine_.lower_bandwidth_; }
+  std::size_t UpperBandwidth() const override { return engine_.upper_bandwidth_; }
+
+ private:
+  SimEngine& engine_;
+};
+
+bool SimEngine::Evaluate(double time, const double* x, std::int64_t k) {
+  const bool at_output = k >= 0;
+  for (const std::uint32_t p : order_) {
+    const BlockPlan& plan = blocks_[p];
+    if (plan.sample_ratio > 0 && !(at_output && k % plan.sample_ratio == 0)) continue;
+    if (plan.records && !at_output) continue;
+    const double* u = Gather(plan);
+    int done;
+    if (plan.has_states) {
+      done = plan.block->Outputs(time, x + plan.first_state, discrete_.data() + plan.first_discrete,
+                                 u, output_values);
+    } else {
+      done = plan.block->Step(time, step_time, input_values, output_values);
+    }
+    if (done == 0) return false;
+    Store(plan);
+  }
+  return true;
+}
+
+bool SimEngine::ContinuousDerivatives(double time, const double* x, double* dx) {
+  ++stats.rhs_evaluations;
+  for (const std::uint32_t p : continuous_blocks_) {
+    if (!StatesFinite(*blocks_[p].block, x + blocks_[p].first_state, blocks_[p].state_count, time))
+      return false;
+  }
+  if (!Evaluate(time, x, -1)) return false;
+  for (const std::uint32_t p : continuous_blocks_) {
+    const BlockPlan& plan = blocks_[p];
+    // Read again: an input that does not feed through may come from a block evaluated later.
+    const double* u = Gather(plan);
+    if (plan.block->Derivatives(time, x + plan.first_state, u, dx + plan.first_state) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SimEngine::UpdateDiscrete(double time, std::int64_t k) {
+  for (const std::uint32_t p : sampled_blocks_) {
+    const BlockPlan& plan = blocks_[p];
+    if (plan.discrete_count == 0 || k % plan.sample_ratio != 0) continue;
+    double* xd = discrete_.data() + plan.first_discrete;
+    if (plan.block->Update(time, xd, Gather(plan)) == 0) return false;
+    if (!StatesFinite(*plan.block, xd, plan.discrete_count, time)) return false;
+  }
+  return true;
+}
+
+int SimEngine::RunSolver() {
+  Frontend& frontend = *frontend_;
+  // Output times start + k·step, k counted; the last one may pass the end by rounding alone.
+  const double overshoot = 1e-9 * step_time;
+  const auto within = [&](double t) { return t <= end_time || t - end_time <= overshoot; };
+  std::int64_t last = 0;
+  if (step_time > 0) {
+    const double steps = std::floor((end_time - start_time) / step_time);
+    last = steps > 0 ? static_cast<std::int64_t>(steps) : 0;
+    while (last > 0 && !within(start_time + static_cast<double>(last) * step_time)) --last;
+    while (within(start_time + static_cast<double>(last + 1) * step_time)) ++last;
+  }
+  const double last_time = start_time + static_cast<double>(last) * step_time;
+
+  Ode ode(*this);
+  std::unique_ptr<Integrator> integrator;
+  if (!states_.empty() && last > 0) {
+    std::string failure;
+    integrator = MakeIntegrator(settings_, ode, std::abs(last_time - start_time), failure);
+    if (!integrator) {
+      frontend.ShowMessage(StrPrintf("求解器在t=%s处失败：%s", FormatGeneral(start_time, 6).c_str(),
+                                     failure.c_str()));
+      return EndRunning(false);
+    }
+  }
+  // Held inputs and sampled blocks change the right-hand side at output times, so the
+  // integrator restarts at each; otherwise it runs through.
+  const bool jumps = !held_.empty() || !sampled_blocks_.empty();
+  bool started = false;
+  double* const x = states_.data();
+  double* const cells = database_.Cells();
+  for (std::int64_t k = 0;; ++k) {
+    const double t = k == 0 ? start_time : start_time + static_cast<double>(k) * step_time;
+    current_time = t;
+    const bool go_on = frontend.OnRunStep(t);
+    if (!Evaluate(t, x, k) || !UpdateDiscrete(t, k)) return EndRunning(false);
+    for (std::size_t h = 0; h < held_.size(); ++h) held_[h] = cells[held_from_[h]];
+    ++steps_done;
+    last_step_time = t;
+    if (!go_on) {
+      stopped = true;
+      break;
+    }
+    if (k >= last) break;
+    const double next = start_time + static_cast<double>(k + 1) * step_time;
+    if (!integrator) continue;
+    if (!started || jumps) {
+      if (!integrator->Start(t, x, jumps ? next : last_time)) {
+        frontend.ShowMessage(
+            StrPrintf("求解器在t=%s处失败：%s", FormatGeneral(t, 6).c_str(), "求解器无法启动"));
+        return EndRunning(false);
+      }
+      started = true;
+    }
+    const Integrator::Result result = integrator->Advance(next, x);
+    if (result == Integrator::Result::kSystemStopped) return EndRunning(false);
+    if (result == Integrator::Result::kFailed) {
+      integrator->AddStats(stats);
+      frontend.ShowMessage(StrPrintf("求解器在t=%s处失败：%s",
+                                     FormatGeneral(integrator->failed_at(), 6).c_str(),
+                                     integrator->failure().c_str()));
+      return EndRunning(false);
+    }
+  }
+  if (integrator) {
+    integrator->AddStats(stats);
+  } else if (steps_done > 1) {
+    // Nothing to integrate: each output interval is one step.
+    stats.accepted = steps_done - 1;
+    stats.min_step = std::abs(step_time);
+  }
+  return EndRunning(true);
 }
 
 int SimEngine::Finish() {

@@ -66,11 +66,15 @@ class SimEngine {
   static constexpr std::int32_t kMissing = -2;
   static constexpr std::int32_t kMissingReported = -3;  // reads 0 without asking again
 
+  // Solver runs: the input reads its own block's output of the previous output time.
+  static constexpr std::int32_t kHeld = -4;
+
   struct InputPlan {
     std::int32_t source = kUnconnected;  // cell of the feeding output, or one of the markers
     std::int32_t own = 0;
     double default_value = 0.0;
     bool negate = false;
+    std::int32_t held = 0;  // with kHeld: the place in held_
     const std::string* missing_name = nullptr;
   };
   struct BlockPlan {
@@ -79,10 +83,40 @@ class SimEngine {
     std::uint32_t input_count = 0;
     std::uint32_t first_output = 0;
     std::uint32_t output_count = 0;
+    std::uint32_t first_state = 0;
+    std::uint32_t state_count = 0;
+    std::uint32_t first_discrete = 0;
+    std::uint32_t discrete_count = 0;
+    // Evaluated only at every sample_ratio-th output time, holding its outputs between; 0 for
+    // a block evaluated at every time.
+    std::int64_t sample_ratio = 0;
+    bool has_states = false;
+    bool records = false;
   };
+  class Ode;
+  friend class Ode;
 
   bool BuildPlan();
+  bool PlanStates();
+  void PlanSolverRun();
   void ReportMissing(const std::string& name);
+  double ReadInput(InputPlan& input, const double* cells);
+  const double* Gather(const BlockPlan& plan);
+  void Store(const BlockPlan& plan);
+  int RunList();
+  int RunSolver();
+  // Under kList: a block with states, at step `k` of the run.
+  bool StepWithStates(const BlockPlan& plan, std::int64_t k);
+  // Solver runs: every block's outputs at `time` from states `x`; at output time `k` (-1
+  // between output times) the recording blocks and the sampled blocks due then too.
+  bool Evaluate(double time, const double* x, std::int64_t k);
+  bool UpdateDiscrete(double time, std::int64_t k);
+  // False, after saying so, when one of `count` states from `first` is not finite.
+  bool StatesFinite(const TarnComponent& block, const double* first, std::size_t count,
+                    double time);
+  bool AcceptStates(double time, double* x);
+  bool ContinuousDerivatives(double time, const double* x, double* dx);
+  int EndRunning(bool ok);
 
   SimModel& model_;
   SimDatabase& database_;
@@ -94,6 +128,21 @@ class SimEngine {
   std::vector<std::int32_t> outputs_;
   std::int32_t scratch_cell_ = 0;
   std::unordered_set<std::string> reported_;
+  SimSettings settings_;
+  // The run's states: continuous, then discrete, each block's in a slice of its own.
+  std::vector<double> states_;
+  std::vector<double> discrete_;
+  std::vector<double> derivatives_;
+  // Plans of the blocks with continuous states, and of the sampled blocks, in model order.
+  std::vector<std::uint32_t> continuous_blocks_;
+  std::vector<std::uint32_t> sampled_blocks_;
+  // Solver runs: the evaluation order, and what the held inputs read with the cells they
+  // copy from at each output time.
+  std::vector<std::uint32_t> order_;
+  std::vector<double> held_;
+  std::vector<std::int32_t> held_from_;
+  std::size_t lower_bandwidth_ = 0;
+  std::size_t upper_bandwidth_ = 0;
   // Open from a file output block's first step until the run's Finish or EndRun.
   ResultFiles result_files_;
 };

@@ -8,8 +8,8 @@
 namespace tarn::testing {
 namespace {
 
-// The forms the ten kinds do not use yet: limits, a choice, a list, a fixed number of inputs,
-// a text that would break the table.
+// The forms the built-in kinds do not use yet: limits, a choice, a list, a fixed number of
+// inputs, discrete states, a text that would break the table.
 TEST(KindReference, WritesEveryFormOfPortAndSetting) {
   const double inf = std::numeric_limits<double>::infinity();
   const KindDescription kind{
@@ -42,6 +42,9 @@ TEST(KindReference, WritesEveryFormOfPortAndSetting) {
               {.name = "note", .type = SettingType::kText, .default_value = std::string()},
           },
       .equation = "y = u filtered.",
+      .continuous_states = 2,
+      .discrete_states = 1,
+      .direct_feedthrough = false,
   };
   const std::string text = KindReference(kind);
   for (const char* line : {
@@ -49,6 +52,8 @@ TEST(KindReference, WritesEveryFormOfPortAndSetting) {
            "- Type code: `10001`\n",
            "- Inputs: `u` (default 0) and `gain` (default -1.5)\n",
            "- Outputs: 1 to 3; a new block has `y`\n",
+           "- States: 2 continuous and 1 discrete\n",
+           "- Direct feedthrough: no, the inputs reach the outputs only through the states\n",
            "| `order` | 阶数 | integer | `2` | 1 to 8 |  | a\\|b |\n",
            "| `tau` |  | number | `0.5` | ≥ 0 | s |  |\n",
            "| `poles` |  | number list | `-1 0.25` | each ≤ 0 |  |  |\n",

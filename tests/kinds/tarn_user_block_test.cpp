@@ -30,8 +30,7 @@ class DllBlock : public SimFixture {
     dynamic_cast<Tarn_source_const&>(*model.components[0]).value = 21;
     std::vector<std::string> names;
     for (std::size_t j = 0; j < outputs; ++j) names.push_back("y" + std::to_string(j));
-    auto& block = AddBlock(model, frontend, type, "User", {{"x"}}, names);
-    block.dll_path = path;
+    auto& block = AddBlock(model, frontend, type, "User", {{"x"}}, names, path);
     block.function_name = function;
     Connect(model, "K.v", "User.x");
     std::vector<InputSpec> ins;
@@ -61,7 +60,7 @@ TEST_F(DllBlock, OtherTypesLoadFromTheComponentsFolder) {
 }
 
 // The reserved range belongs to built-in kinds; a block of it with a library is still the
-// library's, whatever kinds later versions add there.
+// library's, whatever kinds this version (the integrator's code) and later ones add there.
 TEST_F(DllBlock, AReservedCodeWithALibraryRunsItsFunction) {
   for (const std::int32_t type : {kFirstReservedKindCode, 12345, kLastReservedKindCode}) {
     SCOPED_TRACE(type);
@@ -84,7 +83,7 @@ TEST_F(DllBlock, AnUnknownReservedCodeWithoutALibraryNamesTheCode) {
            "是此版本不认识的内置组件类型，可能来自更新的版本，请用更新的版本运行此模型";
   };
   const std::pair<std::int32_t, std::string> cases[] = {
-      {kFirstReservedKindCode, unknown(kFirstReservedKindCode)},
+      {12345, unknown(12345)},
       {kLastReservedKindCode, unknown(kLastReservedKindCode)},
       {kFirstReservedKindCode - 1, missing},
       {kLastReservedKindCode + 1, missing},

@@ -23,11 +23,14 @@ struct LineSpec {
 };
 
 // Blocks are sums with inputs a, b and output y, except "M…" (a monitor with inputs a, b = 1.5
-// and c) and "F…" (a file output without inputs).
+// and c), "F…" (a file output without inputs) and "I…" (an integrator with input a and output
+// y).
 void Build(SimModel& model, Frontend& frontend, const Strings& blocks,
            const std::vector<LineSpec>& lines) {
   for (const auto& name : blocks) {
-    if (name[0] == 'M') {
+    if (name[0] == 'I') {
+      AddBlock(model, frontend, kTypeIntegrator, name, {{"a"}}, {"y"});
+    } else if (name[0] == 'M') {
       AddBlock(model, frontend, kTypeMonitor, name, {{"a"}, {"b", 1.5}, {"c"}}, {});
     } else if (name[0] == 'F') {
       AddBlock(model, frontend, kTypeFileOutput, name, {}, {});
@@ -280,6 +283,102 @@ TEST(ModelCheck, RandomModelsSortSafely) {
     EXPECT_EQ(LoopDelays(model), loops_before);
     EXPECT_FALSE(SortBySignalFlow(model, history));
   }
+}
+
+struct SolverCase {
+  const char* what;
+  Strings blocks;
+  std::vector<LineSpec> lines;
+  Strings by_list;
+  Strings by_solver;
+  // The solver's run order; empty for an algebraic loop.
+  std::vector<std::size_t> order;
+};
+
+const std::string kAlgebraicAB =
+    "error: 存在代数环：A、B。请在环路中加入积分器、单位延迟或其他无直通的模块";
+
+const SolverCase kSolverCases[] = {
+    {"two sums feeding each other",
+     {"A", "B"},
+     {{"A.y", "B.a"}, {"B.y", "A.a"}},
+     {"loop: 环路：A(0)、B(1)；延迟一步发生在模块A(0)的输入a"},
+     {kAlgebraicAB},
+     {}},
+    {"an integrator in the loop",
+     {"A", "I"},
+     {{"A.y", "I.a"}, {"I.y", "A.a"}},
+     {"loop: 环路：A(0)、I(1)；延迟一步发生在模块A(0)的输入a"},
+     {"loop: 环路：A(0)、I(1)；无直通的模块：I(1)"},
+     {1, 0}},
+    {"a chain listed in reverse has no delay under a solver",
+     {"C", "B", "A"},
+     {{"A.y", "B.a"}, {"B.y", "C.a"}},
+     {"delay: 模块C(0)的输入a读取B.y上一步的值：B(1)在C(0)之后运行",
+      "delay: 模块B(1)的输入a读取A.y上一步的值：A(2)在B(1)之后运行"},
+     {},
+     {2, 1, 0}},
+    {"a block reading itself is a state under every solver",
+     {"A"},
+     {{"A.y", "A.a"}},
+     {"state: 模块A(0)的输入a读取自身输出A.y上一步的值（状态）"},
+     {"state: 模块A(0)的输入a读取自身输出A.y上一步的值（状态）"},
+     {0}},
+    {"an algebraic loop inside a loop that an integrator closes is the error alone",
+     {"A", "B", "I"},
+     {{"A.y", "B.a"}, {"B.y", "A.a"}, {"B.y", "I.a"}, {"I.y", "B.b"}},
+     {"loop: 环路：A(0)、B(1)、I(2)；延迟一步发生在模块A(0)的输入a、模块B(1)的输入b"},
+     {kAlgebraicAB},
+     {}},
+    {"a source placed after the loop it feeds",
+     {"A", "B", "S"},
+     {{"A.y", "B.a"}, {"B.y", "A.a"}, {"S.y", "A.b"}},
+     {"loop: 环路：A(0)、B(1)；延迟一步发生在模块A(0)的输入a",
+      "delay: 模块A(0)的输入b读取S.y上一步的值：S(2)在A(0)之后运行"},
+     {kAlgebraicAB},
+     {}},
+    {"two integrators break a loop of four",
+     {"A", "I1", "B", "I2"},
+     {{"A.y", "I1.a"}, {"I1.y", "B.a"}, {"B.y", "I2.a"}, {"I2.y", "A.a"}},
+     {"loop: 环路：A(0)、I1(1)、B(2)、I2(3)；延迟一步发生在模块A(0)的输入a"},
+     {"loop: 环路：A(0)、I1(1)、B(2)、I2(3)；无直通的模块：I1(1)、I2(3)"},
+     {1, 2, 3, 0}},
+};
+
+class SolverTable : public ::testing::TestWithParam<SolverCase> {};
+
+TEST_P(SolverTable, AlgebraicLoopsAreErrorsAndNothingIsDelayed) {
+  const SolverCase& c = GetParam();
+  RecordingFrontend frontend;
+  SimModel model;
+  Build(model, frontend, c.blocks, c.lines);
+  EXPECT_EQ(Texts(CheckModel(model, Solver::kList)), c.by_list);
+  for (const Solver solver : kSolvers) {
+    if (solver == Solver::kList) continue;
+    EXPECT_EQ(Texts(CheckModel(model, solver)), c.by_solver) << SolverName(solver);
+  }
+  const SolverFlow flow = SolverSignalFlow(model);
+  EXPECT_EQ(flow.order, c.order);
+  EXPECT_EQ(flow.algebraic_loops.empty(), !c.order.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Solvers, SolverTable, ::testing::ValuesIn(kSolverCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The error names the loop's blocks and the lines that close it, not a line that only feeds
+// an integrator, and fails a headless check.
+TEST(ModelCheck, AnAlgebraicLoopNamesItsBlocksAndLines) {
+  RecordingFrontend frontend;
+  SimModel model;
+  Build(model, frontend, {"S", "A", "I", "B"},
+        {{"S.y", "A.b"}, {"A.y", "B.a"}, {"A.y", "I.a"}, {"B.y", "A.a"}, {"I.y", "B.b"}});
+  const auto findings = CheckModel(model, Solver::kRk4);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].kind, FindingKind::Error);
+  EXPECT_TRUE(FailsCheck(findings[0].kind));
+  EXPECT_EQ(findings[0].blocks, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(findings[0].lines, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(findings[0].text, AlgebraicLoopMessage(model, {1, 3}));
 }
 
 class SortedRunTest : public SimFixture {};

@@ -13,6 +13,7 @@
 #include "kinds/kinds.h"
 #include "kinds/tarn_math.h"
 #include "kinds/tarn_output_filer.h"
+#include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
 #include "model/sim_model.h"
@@ -551,8 +552,9 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
     for (const auto& component : lib.components) EXPECT_FALSE(component.caption.empty());
   }
   const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>> kinds = {
-      {kTypeClock, 0, 1},      {kTypeSine, 0, 1},    {kTypeCosine, 0, 1},  {kTypeConstant, 0, 1},
-      {kTypeStep, 0, 1},       {kTypeSum, 2, 1},     {kTypeProduct, 2, 1}, {kTypeReciprocal, 1, 1},
+      {kTypeClock, 0, 1},      {kTypeSine, 0, 1},       {kTypeCosine, 0, 1},
+      {kTypeConstant, 0, 1},   {kTypeStep, 0, 1},       {kTypeSum, 2, 1},
+      {kTypeProduct, 2, 1},    {kTypeReciprocal, 1, 1}, {kTypeIntegrator, 1, 1},
       {kTypeFileOutput, 1, 0}, {kTypeMonitor, 2, 0},
   };
   for (const auto& [type, inputs, outputs] : kinds) {
@@ -572,7 +574,6 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
       {"tarn_min", {"a", "b"}},
       {"tarn_max", {"a", "b"}},
       {"tarn_first_order_lag", {"u", "y_prev", "tau"}},
-      {"tarn_integrator", {"u", "y_prev"}},
   };
   for (const auto& [function, inputs] : functions) {
     const LibraryEntry* entry = Entry(1, function);
@@ -619,6 +620,46 @@ TEST_F(BundledLibrary, ShowsTheBuiltInKindsAsTheirDescriptionsSay) {
     }
   }
   EXPECT_TRUE(frontend.messages.empty());
+}
+
+// The built-in integrator took the library integrator's place in the palette; the library
+// keeps the function, so a block of an older file that names it runs as it always did.
+TEST_F(BundledLibrary, OffersTheBuiltInIntegratorAndKeepsTheLibraryOne) {
+  std::vector<std::int32_t> integrators;
+  for (const auto& lib : library.libraries) {
+    for (const auto& component : lib.components) {
+      if (component.caption == "积分器") {
+        integrators.push_back(library.entries.at(component.entry).type);
+      }
+    }
+  }
+  EXPECT_EQ(integrators, (std::vector<std::int32_t>{kTypeIntegrator}));
+  EXPECT_EQ(Entry(1, "tarn_integrator"), nullptr);
+
+  SimModel model;
+  const LibraryEntry constant{"K", kTypeConstant, "", "", "", "y:1001"};
+  const LibraryEntry old{"I",     1, "tarn_blocks.so", "tarn_integrator", "u:1001:0#y_prev:1001:0",
+                         "y:1001"};
+  const LibraryEntry monitor{"M", kTypeMonitor, "", "", "a:1001:0", ""};
+  for (const LibraryEntry* entry : {&constant, &old, &monitor}) {
+    model.AddComponent(CreateBlockFromEntry(*entry, {0, 0}, frontend));
+  }
+  for (const auto& [from, to] : {std::pair{"K.y", "I.u"}, {"I.y", "I.y_prev"}, {"I.y", "M.a"}}) {
+    ConnLine line;
+    line.outport = from;
+    line.inport = to;
+    model.AddConnection(line);
+  }
+  SimDatabase database;
+  SimEngine engine{model, database};
+  ASSERT_EQ(RunSimulation(engine, {0, 0.2, 0.1}, RunContext{frontend, TARN_BUILD_DIR}),
+            RunOutcome::Complete);
+  const auto& recorded = dynamic_cast<const Tarn_output_monitor&>(*model.components[2]);
+  ASSERT_EQ(recorded.record.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_DOUBLE_EQ(recorded.record.Value(0, k), 0.1 * static_cast<double>(k + 1)) << k;
+  }
+  EXPECT_TRUE(frontend.messages.empty()) << frontend.messages[0];
 }
 
 TEST_F(BundledLibrary, EveryEntryGivesABlockThatRuns) {

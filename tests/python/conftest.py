@@ -36,13 +36,15 @@ def component(name, kind, inputs=(), outputs=(), special="", dll_path="", functi
             f"<special {special} /></component>")
 
 
-def model_text(components, lines=(), start=0, end=3, step=0.01):
-    """A model file's text: lines as (outport, inport) pairs."""
+def model_text(components, lines=(), start=0, end=3, step=0.01, **solver):
+    """A model file's text: lines as (outport, inport) pairs; `solver` holds any of the solver
+    attributes (solver, rtol, atol, max_step) to write."""
+    extra = "".join(f' {name}="{value}"' for name, value in solver.items())
     conn = "".join(f'<connLine break1x="50" break2y="-1" break3x="0" inport="{i}" outport="{o}">'
                    f'<start_point x="105" y="10" /><end_point x="0" y="10" /></connLine>'
                    for o, i in lines)
     return (f'<?xml version="1.0"?><root CreateTime="2026, December 22, 12:00:00">'
-            f'<sim_parameters start_time="{start}" end_time="{end}" step_time="{step}" />'
+            f'<sim_parameters start_time="{start}" end_time="{end}" step_time="{step}"{extra} />'
             f'<components>{"".join(components)}</components><connLines>{conn}</connLines></root>')
 
 

@@ -48,8 +48,9 @@ def test_set_save_and_run_with_the_new_values(tmp_path):
     assert again.blocks["Step"].settings["T"] == 0.5
     assert again.settings.end == 1.0
     run = again.run(check=True)
-    # The time adds up to a little above 1 after 100 steps.
-    assert run.ok and run.steps == 100 and run.messages == []
+    # The time adds up to a little above 1 after 100 steps: by rounding alone, so the step at
+    # that time is made too.
+    assert run.ok and run.steps == 101 and run.messages == []
     y = run.monitors["Curves"]["Lag.y"]
     np.testing.assert_array_equal(y[:50], np.zeros(50))
     np.testing.assert_allclose(y[50:], lag_values(0.25, 50), rtol=1e-12)
@@ -157,7 +158,9 @@ def other_value(setting):
     default = setting.default
     if setting.type in ("number", "integer"):
         step = 1 if setting.type == "integer" else 0.1
-        return next(c for c in (default + step, default - step, setting.minimum, setting.maximum)
+        zero = min(max(0.0, setting.minimum), setting.maximum)  # for an infinite default
+        candidates = (default + step, default - step, setting.minimum, setting.maximum, zero)
+        return next(c for c in candidates
                     if math.isfinite(c) and setting.minimum <= c <= setting.maximum and c != default)
     if setting.type == "flag":
         return not default
@@ -187,7 +190,7 @@ def without_create_time(text):
 def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     kinds = tarn.kinds()
     assert [k.id for k in kinds] == ["Clock", "Sine", "Cosine", "Constant", "Step", "Sum", "Product",
-                                     "Reciprocal", "FileOutput", "Monitor"]
+                                     "Reciprocal", "Integrator", "FileOutput", "Monitor"]
     by_id = {k.id: k for k in kinds}
     assert by_id["Monitor"].inputs == tarn.Ports(1, 100, (tarn.Port("u1", 0.0), tarn.Port("u2", 0.0)))
     assert by_id["Sum"].outputs == tarn.Ports(1, 1, ("y",))
@@ -195,6 +198,10 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
         101, "信号源", "y = A sin(B t + C).")
     assert by_id["Sine"].settings[1] == tarn.KindSetting(
         "B", "number", 1.0, "角频率", -math.inf, math.inf, "rad/s", "角频率（弧度每秒，2π 乘以频率）", ())
+    assert [(k.continuous_states, k.discrete_states, k.direct_feedthrough)
+            for k in (by_id["Integrator"], by_id["Sum"])] == [(1, 0, False), (0, 0, True)]
+    assert [(s.name, s.default) for s in by_id["Integrator"].settings] == [
+        ("x0", 0.0), ("lower", -math.inf), ("upper", math.inf)]
     assert [(s.name, s.type, s.default) for s in by_id["FileOutput"].settings] == [
         ("file_name", "path", ""), ("with_title", "flag", True), ("with_time", "flag", True)]
     with pytest.raises(AttributeError):

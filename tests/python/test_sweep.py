@@ -126,8 +126,8 @@ def test_variants_writing_one_result_file_do_not_meet(write_model, tmp_path, mon
     assert all(r["ok"] for r in records), [r["messages"] for r in records]
     for r in records:
         y = r["monitors"]["Curves"]["Const.y"]
-        assert len(y) == 50
-        np.testing.assert_array_equal(y, np.full(50, r["params"]["Const.value"]))
+        assert len(y) == 51
+        np.testing.assert_array_equal(y, np.full(51, r["params"]["Const.value"]))
     assert os.listdir(tmp_path) == ["model.msm"]
 
 

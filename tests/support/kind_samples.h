@@ -17,7 +17,10 @@ namespace tarn::testing {
 inline double OtherNumber(const SettingDescription& setting, double from) {
   // 0.1 has no exact binary form, so its text must be the shortest that reads back exactly.
   const double step = setting.type == SettingType::kInteger ? 1.0 : 0.1;
-  for (const double candidate : {from + step, from - step, setting.minimum, setting.maximum}) {
+  // Zero within the limits for an infinite `from`, which no step leaves.
+  const double zero = std::clamp(0.0, setting.minimum, setting.maximum);
+  for (const double candidate :
+       {from + step, from - step, setting.minimum, setting.maximum, zero}) {
     if (std::isfinite(candidate) && candidate >= setting.minimum && candidate <= setting.maximum &&
         candidate != from) {
       return candidate;

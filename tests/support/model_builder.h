@@ -21,11 +21,14 @@ inline ComVariable Variable(const std::string& name) {
   return variable;
 }
 
-// Adds a block of `type` with the given variables to the model, as the palette drop does.
+// Adds a block of `type` with the given variables to the model, as the palette drop does; with
+// `dll_path`, a block of that library, as the reader makes one.
 template <typename Kind = TarnComponent>
 Kind& AddBlock(SimModel& model, Frontend& frontend, std::int32_t type, const std::string& name,
-               const std::vector<InputSpec>& inputs, const std::vector<std::string>& outputs) {
-  auto block = CreateBlock(type);
+               const std::vector<InputSpec>& inputs, const std::vector<std::string>& outputs,
+               const std::string& dll_path = {}) {
+  auto block = CreateBlock(type, dll_path);
+  block->dll_path = dll_path;
   block->DefineName(name);
   for (const auto& input : inputs) {
     block->AddInput(nullptr, frontend, input.name, 1001, input.default_value);

@@ -107,7 +107,9 @@ class KindSetting(NamedTuple):
 class Kind:
     """A built-in block kind: `code` is the type code the model file saves, `id` its stable
     English name; `block_name` is the base of a new block's name; `equation` says in one
-    sentence what the block computes."""
+    sentence what the block computes. `continuous_states` and `discrete_states` count the
+    states a block of the kind keeps; without `direct_feedthrough` its inputs reach its outputs
+    only through them, so it breaks a loop under a solver."""
 
     id: str
     code: int
@@ -118,6 +120,9 @@ class Kind:
     outputs: Ports
     settings: Tuple[KindSetting, ...]
     equation: str
+    continuous_states: int
+    discrete_states: int
+    direct_feedthrough: bool
 
 
 def _ports(info, port) -> Ports:
@@ -270,7 +275,8 @@ class Model:
 
     def check(self) -> List[Finding]:
         """The model check, as tarn-run --check prints it: the one-step delays that the block
-        order causes, loops and states, lines that do nothing or read a missing block."""
+        order causes, loops and states, lines that do nothing or read a missing block; under a
+        solver other than "list", each algebraic loop as an error instead of the delays."""
         return [Finding(kind, list(blocks), text) for kind, blocks, text in self._core.check()]
 
     def sort(self) -> bool:

@@ -313,7 +313,7 @@ void CMainFrame::HistoryChanged() {
 
 void CMainFrame::ShowModelCheck() {
   if (model_check_ == nullptr) {
-    model_check_ = new CModelCheckDialog(model_, *panel_, this);
+    model_check_ = new CModelCheckDialog(model_, doc_.settings(), *panel_, this);
     model_check_->on_sort = [this] { SortBySignalFlow(); };
   }
   model_check_->Refresh();

@@ -28,10 +28,12 @@ void Include(Rect& box, bool& any, const Rect& r) {
 
 }  // namespace
 
-CModelCheckDialog::CModelCheckDialog(SimModel& model, CMdlPanel& panel, QWidget* parent)
+CModelCheckDialog::CModelCheckDialog(SimModel& model, const SimSettings& settings, CMdlPanel& panel,
+                                     QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       model_(model),
+      settings_(settings),
       panel_(panel) {
   setObjectName("model-check");
   setWindowTitle("模型检查");
@@ -63,7 +65,7 @@ CModelCheckDialog::CModelCheckDialog(SimModel& model, CMdlPanel& panel, QWidget*
 }
 
 void CModelCheckDialog::Refresh() {
-  findings_ = CheckModel(model_);
+  findings_ = CheckModel(model_, settings_.solver);
   const QSignalBlocker blocker(tree_);
   tree_->setUpdatesEnabled(false);
   tree_->clear();

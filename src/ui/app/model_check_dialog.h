@@ -6,6 +6,7 @@
 
 #include "model/model_check.h"
 #include "model/sim_model.h"
+#include "model/sim_settings.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -18,10 +19,12 @@ class CMdlPanel;
 // The modeless "模型检查" window: the model check's findings under two headings, problems
 // (delays, errors, notes) and loops and states. Clicking a row selects the blocks and lines it
 // names on the panel and scrolls them into view. The owner refreshes it after every change of
-// the model, so that no row names a block that has gone.
+// the model or of the run's settings (whose solver the check follows), so that no row names a
+// block that has gone.
 class CModelCheckDialog : public QDialog {
  public:
-  CModelCheckDialog(SimModel& model, CMdlPanel& panel, QWidget* parent = nullptr);
+  CModelCheckDialog(SimModel& model, const SimSettings& settings, CMdlPanel& panel,
+                    QWidget* parent = nullptr);
 
   // Checks the model again and lists what it finds.
   void Refresh();
@@ -37,6 +40,7 @@ class CModelCheckDialog : public QDialog {
 
  private:
   SimModel& model_;
+  const SimSettings& settings_;
   CMdlPanel& panel_;
   QTreeWidget* tree_ = nullptr;
   QPushButton* sort_button_ = nullptr;

@@ -139,6 +139,22 @@ TEST_F(ModelCheckTest, DialogFollowsTheCommandsAndSelectsWhatARowNames) {
   }
 }
 
+// The check follows the run's solver, which orders the blocks itself: the list order's delay
+// is no finding under a solver.
+TEST_F(ModelCheckTest, DialogChecksUnderTheRunsSolver) {
+  const std::string state = "  模块Counter(3)的输入previous读取自身输出Counter.y上一步的值（状态）";
+  app.settings().solver = Solver::kRk4;
+  frame().action(cmd::kCheckModel)->trigger();
+  CModelCheckDialog* dialog = frame().model_check();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Rows(*dialog->tree()), (Strings{"问题", "  没有发现问题。", "环路和状态", state}));
+  app.settings().solver = Solver::kList;
+  frame().action(cmd::kCheckModel)->trigger();
+  EXPECT_EQ(Rows(*dialog->tree()),
+            (Strings{"问题", "  模块Late(0)的输入t读取Clock.y上一步的值：Clock(1)在Late(0)之后运行",
+                     "环路和状态", state}));
+}
+
 // Off by default and remembered; on, the panel, printing and the picture export dash exactly
 // the delayed lines.
 TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {

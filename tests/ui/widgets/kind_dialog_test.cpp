@@ -14,6 +14,9 @@
 #include <cmath>
 #include <limits>
 
+#include "kinds/block_factory.h"
+#include "kinds/tarn_continuous.h"
+#include "model/component_type.h"
 #include "support/recording_frontend.h"
 #include "ui/app/qt_frontend.h"
 #include "ui/widgets/help_window.h"
@@ -208,6 +211,27 @@ TEST_F(KindDialogTest, HelpShowsTheKindsEntryAndBrowseTheFrontendsFileDialog) {
   ASSERT_EQ(frontend.file_requests.size(), 2u);
   EXPECT_EQ(frontend.file_requests[0].initial_name, "in.txt");
   EXPECT_FALSE(frontend.file_requests[0].overwrite_prompt);
+}
+
+// The integrator's limits are infinite until set: their fields show them as the file writes
+// them, and read back what they show.
+TEST(KindDialogOfABuiltInKind, ShowsAndReadsBackInfiniteLimits) {
+  RecordingFrontend frontend;
+  const auto block = CreateBlock(kTypeIntegrator);
+  CKindDialog dialog{frontend, kIntegratorKind, block->Settings()};
+  const auto text = [&](const char* name) {
+    return dialog.findChild<QLineEdit*>(name)->text().toStdString();
+  };
+  EXPECT_EQ(text("x0"), "0");
+  EXPECT_EQ(text("lower"), "-inf");
+  EXPECT_EQ(text("upper"), "inf");
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.values(), (std::vector<SettingValue>{0.0, -kInf, kInf}));
+  dialog.findChild<QLineEdit*>("lower")->setText("-2");
+  dialog.accept();
+  EXPECT_EQ(dialog.values(), (std::vector<SettingValue>{0.0, -2.0, kInf}));
+  EXPECT_TRUE(frontend.messages.empty());
 }
 
 // A kind without a dialog of its own gets the one made from its description.
