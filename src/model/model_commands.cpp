@@ -436,7 +436,10 @@ bool BringToFront(SimModel& model, CommandHistory& history, TarnComponent& block
 bool SetSimSettings(SimSettings& settings, CommandHistory& history, const SimSettings& value) {
   const auto same = [](const SimSettings& a, const SimSettings& b) {
     return SameBits(a.start_time, b.start_time) && SameBits(a.end_time, b.end_time) &&
-           SameBits(a.step_time, b.step_time);
+           SameBits(a.step_time, b.step_time) && a.solver == b.solver && SameBits(a.rtol, b.rtol) &&
+           SameBits(a.atol, b.atol) && SameBits(a.max_step, b.max_step) &&
+           a.has_solver == b.has_solver && a.has_rtol == b.has_rtol && a.has_atol == b.has_atol &&
+           a.has_max_step == b.has_max_step;
   };
   if (same(settings, value)) return false;
   const SimSettings before = settings;
