@@ -32,7 +32,7 @@ _FETCH_PATIENCE = 1
 
 # The names a sweep takes for the model's run settings, beside the blocks' parameters: each the
 # attribute of Model.settings after "settings.".
-RUN_SETTINGS = {"settings." + name: name
+_RUN_SETTINGS = {"settings." + name: name
                 for name in ("start", "end", "step", "solver", "rtol", "atol", "max_step")}
 
 
@@ -44,8 +44,8 @@ def run_variant(text, params, outputs, app_dir=None, folder=None):
     try:
         model = tarn.load_text(text)
         for name, value in params.items():
-            if name in RUN_SETTINGS:
-                setattr(model.settings, RUN_SETTINGS[name], value)
+            if name in _RUN_SETTINGS:
+                setattr(model.settings, _RUN_SETTINGS[name], value)
             else:
                 model.set(name, value)
     # ParameterError is a ValueError, as is a run setting's refusal; float() of a time setting
@@ -198,9 +198,10 @@ def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=
     Model.set takes it, to a list of values): every combination, or with grid=False the lists
     zipped. The names "settings.start", "settings.end", "settings.step", "settings.solver",
     "settings.rtol", "settings.atol" and "settings.max_step" vary the run's settings, as
-    Model.settings names them (before a block named "settings"). Yields one record per run as runs finish, in no particular order: a dict with
-    "index" (the variant's place in the sweep), "params", "ok", "messages" and "monitors" (the
-    monitors named in `outputs`, as in Run.monitors).
+    Model.settings names them (before a block named "settings"). Yields one record per run as
+    runs finish, in no particular order: a dict with "index" (the variant's place in the sweep),
+    "params", "ok", "messages" and "monitors" (the monitors named in `outputs`, as in
+    Run.monitors).
 
     Without `client`, the runs go to a pool of `workers` processes (by default one per core this
     process may use); a worker that dies fails only its variant. With a dask.distributed Client,
@@ -219,7 +220,7 @@ def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=
         raise ValueError("参数扫描为空：没有给出参数")
     lists = {}
     for name, values in params.items():
-        problem = None if name in RUN_SETTINGS else model._core.check_parameter(name)
+        problem = None if name in _RUN_SETTINGS else model._core.check_parameter(name)
         if problem:
             raise tarn.ParameterError(problem)
         if isinstance(values, (str, bytes)):
