@@ -22,14 +22,10 @@ namespace tarn {
 
 namespace {
 
-// A step this much smaller than the run's span cannot make progress any more.
+// The library gives up where it would need a step this much smaller than the run's span.
 constexpr double kSmallestStepOfSpan = 1e-14;
 // Steps within one output interval beyond which a variable-step solver gives up.
 constexpr long kMaxStepsPerInterval = 1000000;
-
-std::string SmallStepText(double step) {
-  return StrPrintf("步长%s小于仿真时间跨度的1e-14", FormatGeneral(step, 6).c_str());
-}
 
 // Euler and RK4: each output interval split evenly into steps no longer than the maximum.
 class FixedStep final : public Integrator {
@@ -132,10 +128,8 @@ class LibrarySolver : public Integrator {
       const int flag = OneStep(time, reached);
       if (system_stopped_) return Result::kSystemStopped;
       if (flag < 0) return Fail(CurrentTime(), LibraryText(flag));
-      const double h = std::abs(LastStep());
-      smallest_ = std::min(smallest_, h);
+      smallest_ = std::min(smallest_, std::abs(LastStep()));
       ++accepted_;
-      if (h < kSmallestStepOfSpan * span_) return Fail(reached, SmallStepText(h));
       reached_ = reached;
     }
     if (GetState(time) < 0) return Fail(time, LibraryText(-1));
@@ -228,6 +222,7 @@ class DormandPrince final : public LibrarySolver {
       if (std::isfinite(settings_.max_step) && ERKStepSetMaxStep(memory_, settings_.max_step)) {
         return false;
       }
+      if (ERKStepSetMinStep(memory_, kSmallestStepOfSpan * span_) != 0) return false;
     } else {
       FoldRejections();
       if (ERKStepReInit(memory_, &Rhs, time, y_) != 0) return false;
@@ -285,6 +280,7 @@ class Bdf final : public LibrarySolver {
       if (std::isfinite(settings_.max_step) && CVodeSetMaxStep(memory_, settings_.max_step)) {
         return false;
       }
+      if (CVodeSetMinStep(memory_, kSmallestStepOfSpan * span_) != 0) return false;
     } else {
       FoldRejections();
       if (CVodeReInit(memory_, time, y_) != 0) return false;

@@ -158,7 +158,7 @@ TEST(Integrator, InitRefusesLimitsThatCrossOrAreNaN) {
     block.lower = c.lower;
     block.upper = c.upper;
     frontend.messages.clear();
-    EXPECT_EQ(block.Init(RunContext{frontend}), c.message.empty() ? 1 : 0) << c.message;
+    EXPECT_EQ(block.Init(RunContext{frontend, {}}), c.message.empty() ? 1 : 0) << c.message;
     EXPECT_EQ(frontend.messages,
               c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }

@@ -53,7 +53,7 @@ def test_set_save_and_run_with_the_new_values(tmp_path):
     assert run.ok and run.steps == 101 and run.messages == []
     y = run.monitors["Curves"]["Lag.y"]
     np.testing.assert_array_equal(y[:50], np.zeros(50))
-    np.testing.assert_allclose(y[50:], lag_values(0.25, 50), rtol=1e-12)
+    np.testing.assert_allclose(y[50:], lag_values(0.25, 51), rtol=1e-12)
 
 
 def test_solver_settings_are_read_and_written_in_place(tmp_path):

@@ -127,10 +127,8 @@ def test_robertson_kinetics_under_bdf_matches_radau():
         np.testing.assert_allclose(values[species][rows], ref.y[species], rtol=1e-4, atol=0)
 
 
-@pytest.mark.parametrize("solver", ["list", "euler", "rk4", "dopri45", "bdf"])
-def test_a_chain_of_lags_built_from_integrators_matches_the_closed_form(solver):
-    # n lags of tau = 2/n from a unit step: the last one is the regularised gamma P(n, t n / 2).
-    n = 64
+def lag_chain(n):
+    """n lags of tau = 2/n from a unit step, each a sum, a product and an integrator."""
     d = Diagram()
     gain = d.const("Gain", n / 2)
     previous = d.const("Input", 1.0)
@@ -141,7 +139,24 @@ def test_a_chain_of_lags_built_from_integrators_matches_the_closed_form(solver):
         rate = d.product(f"R{k}", [f"E{k}.y", gain])
         previous = d.integrator(f"L{k}", 0.0, rate)
     d.monitor([previous])
-    fixed = solver in ("list", "euler", "rk4")
-    _, t, (last,) = run(d.text(end=2, step=0.001 if fixed else 0.01, solver=solver), previous)
-    tolerance = {"list": 2e-2, "euler": 2e-2, "rk4": 1e-6}.get(solver, 1e-4)
-    np.testing.assert_allclose(last, gammainc(n, t * n / 2), rtol=0, atol=tolerance)
+    return d, previous
+
+
+@pytest.mark.parametrize("solver", ["list", "euler", "rk4", "dopri45", "bdf"])
+def test_a_chain_of_lags_built_from_integrators_matches_the_closed_form(solver):
+    # The last of n lags is the regularised gamma P(n, t n / 2).
+    n = 64
+    d, last = lag_chain(n)
+
+    def error(step):
+        _, t, (y,) = run(d.text(end=2, step=step, solver=solver), last)
+        return np.max(np.abs(y - gammainc(n, t * n / 2)))
+
+    if solver in ("list", "euler"):
+        # First order: a tenth of the step, a tenth of the error.
+        coarse, fine = error(1e-3), error(1e-4)
+        assert fine < 2e-2 and 8 < coarse / fine < 12
+    elif solver == "rk4":
+        assert error(1e-3) < 1e-9
+    else:
+        assert error(0.01) < 1e-5
