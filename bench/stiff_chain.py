@@ -64,6 +64,7 @@ def main():
     parser.add_argument("--lags", type=int, default=25600)
     options = parser.parse_args()
     n = options.lags
+    tarn_run = os.path.abspath(options.tarn_run)
     from scipy.special import gammainc
     exact = gammainc(n, n)
     with tempfile.TemporaryDirectory() as folder:
@@ -71,7 +72,7 @@ def main():
         with open(path, "w", encoding="utf-8") as out:
             out.write(chain_model(n))
         start = time.perf_counter()
-        run = subprocess.run([options.tarn_run, "--stats", path], cwd=folder, capture_output=True,
+        run = subprocess.run([tarn_run, "--stats", path], cwd=folder, capture_output=True,
                              text=True, check=True)
         wall = time.perf_counter() - start
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
