@@ -284,13 +284,23 @@ TEST_F(TarnRun, CheckAndSortTheExamples) {
        "环路：Error(1)、Gain(2)、Output(3)；延迟一步发生在模块Error(1)的输入-y、"
        "模块Output(3)的输入y_prev\n"},
       {{"--check", kExamples + "/sine_cosine_sum.msm"}, 0, ""},
+      // Under a solver the order causes no delay, and a loop of blocks that all feed through
+      // is an algebraic loop, which fails the check.
+      {{"--solver", "rk4", "--check", feedback}, 0, counter},
+      {{"--solver", "rk4", "--check", kExamples + "/step_response.msm"},
+       1,
+       "存在代数环：Error、Gain、Output。请在环路中加入积分器、单位延迟或其他无直通的模块\n"},
+      {{"--check", kExamples + "/mass_spring_damper.msm"},
+       0,
+       "环路：Accel(1)、V(2)、X(3)、Damping(6)、Spring(8)；无直通的模块：V(2)、X(3)\n"},
       {{"--check=yes", feedback}, 2, ""},
       {{"--check", "missing.msm"}, 2, ""},
   };
   for (const auto& c : cases) {
     const auto result = Run(c.args);
-    EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0] << " " << c.args[1] << "\n" << result.err;
-    EXPECT_EQ(result.out, c.out) << c.args[1];
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0] << " " << c.args.back() << "\n"
+                                             << result.err;
+    EXPECT_EQ(result.out, c.out) << c.args.back();
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("sine_cosine_sum.txt")));
   const std::string help = Run({"--help"}).out;
