@@ -77,14 +77,6 @@ int SimEngine::Init(const RunContext& context, const SimSettings& settings) {
     return 0;
   }
   settings_ = settings;
-  if (settings.solver != Solver::kList) {
-    const SolverFlow flow = SolverSignalFlow(model_);
-    if (!flow.algebraic_loops.empty()) {
-      frontend.ShowMessage(AlgebraicLoopMessage(model_, flow.algebraic_loops.front()));
-      return 0;
-    }
-    order_.assign(flow.order.begin(), flow.order.end());
-  }
 
   // The first line ending at an input is the one that feeds it.
   std::unordered_map<std::string, const std::string*> feeding;
@@ -100,6 +92,15 @@ int SimEngine::Init(const RunContext& context, const SimSettings& settings) {
       frontend.ShowMessage(StrPrintf("%s初始化失败", block->name().c_str()));
       return 0;
     }
+  }
+  // After the blocks' Init: a user block knows its states and feedthrough only then.
+  if (settings.solver != Solver::kList) {
+    const SolverFlow flow = SolverSignalFlow(model_);
+    if (!flow.algebraic_loops.empty()) {
+      frontend.ShowMessage(AlgebraicLoopMessage(model_, flow.algebraic_loops.front()));
+      return 0;
+    }
+    order_.assign(flow.order.begin(), flow.order.end());
   }
 
   database_.Clear();
