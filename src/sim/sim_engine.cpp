@@ -180,6 +180,10 @@ bool SimEngine::PlanStates() {
     plan.discrete_count = static_cast<std::uint32_t>(block.DiscreteStateCount());
     plan.has_states = plan.state_count > 0 || plan.discrete_count > 0;
     plan.records = block.Records();
+    plan.feeds_through = false;
+    for (std::uint32_t i = 0; i < plan.input_count && !plan.feeds_through; ++i) {
+      plan.feeds_through = block.DirectFeedthrough(i);
+    }
     continuous += plan.state_count;
     discrete += plan.discrete_count;
     if (plan.state_count > 0) continuous_blocks_.push_back(static_cast<std::uint32_t>(p));
@@ -431,7 +435,8 @@ bool SimEngine::Evaluate(double time, const double* x, std::int64_t k) {
     const BlockPlan& plan = blocks_[p];
     if (plan.sample_ratio > 0 && !(at_output && k % plan.sample_ratio == 0)) continue;
     if (plan.records && !at_output) continue;
-    const double* u = Gather(plan);
+    // Between output times a state's own block reads its inputs only for the derivatives.
+    const double* u = plan.feeds_through || at_output ? Gather(plan) : input_values;
     int done;
     if (plan.has_states) {
       done = plan.block->Outputs(time, x + plan.first_state, discrete_.data() + plan.first_discrete,
@@ -447,9 +452,14 @@ bool SimEngine::Evaluate(double time, const double* x, std::int64_t k) {
 
 bool SimEngine::ContinuousDerivatives(double time, const double* x, double* dx) {
   ++stats.rhs_evaluations;
-  for (const std::uint32_t p : continuous_blocks_) {
-    if (!StatesFinite(*blocks_[p].block, x + blocks_[p].first_state, blocks_[p].state_count, time))
-      return false;
+  // One pass over the whole vector; the blocks are searched only to name the one that failed.
+  double sum = 0.0;
+  for (std::size_t j = 0; j < states_.size(); ++j) sum += x[j] * 0.0;
+  if (sum != 0.0) {
+    for (const std::uint32_t p : continuous_blocks_) {
+      const BlockPlan& plan = blocks_[p];
+      if (!StatesFinite(*plan.block, x + plan.first_state, plan.state_count, time)) return false;
+    }
   }
   if (!Evaluate(time, x, -1)) return false;
   for (const std::uint32_t p : continuous_blocks_) {

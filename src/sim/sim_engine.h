@@ -92,6 +92,8 @@ class SimEngine {
     std::int64_t sample_ratio = 0;
     bool has_states = false;
     bool records = false;
+    // Whether any input feeds an output directly; when none does, outputs need no inputs.
+    bool feeds_through = true;
   };
   class Ode;
   friend class Ode;
