@@ -56,7 +56,8 @@ TARN_BLOCK void tarn_max(double time, double step, double* in, double* out) {
 
 /* First-order lag, tau * dy/dt = u - y, one Euler step per time step.
  * Inputs: u, y_prev (wire the block's output y back here), tau (seconds). With tau <= 0 the
- * output follows u at once. */
+ * output follows u at once. The palette offers the built-in 一阶惯性 instead; this stays for the
+ * files that name it. */
 TARN_BLOCK void tarn_first_order_lag(double time, double step, double* in, double* out) {
   (void)time;
   const double u = in[0], y_prev = in[1], tau = in[2];

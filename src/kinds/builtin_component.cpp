@@ -1,5 +1,6 @@
 #include "builtin_component.h"
 
+#include "base/text_format.h"
 #include "model/frontend.h"
 
 namespace tarn {
@@ -31,6 +32,12 @@ void BuiltinComponent::SetSettings(const std::vector<SettingValue>& values) {
   for (std::size_t i = 0; i < kind->settings.size() && i < values.size(); ++i) {
     kind->settings[i].set(*this, values[i]);
   }
+}
+
+bool BuiltinComponent::HasOneInputAndOutput(const RunContext& context) const {
+  if (inputs().size() == 1 && outputs().size() == 1) return true;
+  context.frontend.ShowMessage(StrPrintf("模块%s只能有一个输入和一个输出", name().c_str()));
+  return false;
 }
 
 }  // namespace tarn

@@ -28,6 +28,9 @@ class BuiltinComponent : public TarnComponent {
     min_outputs = min_out;
     max_outputs = max_out;
   }
+  // For Init of a kind of one input and one output, which a hand-made file may not give it:
+  // false, with a message naming the block, when the block has other ports.
+  bool HasOneInputAndOutput(const RunContext& context) const;
 };
 
 namespace kind_fields {

@@ -28,7 +28,9 @@ std::string Cell(const std::string& text) {
 std::string DefaultText(const SettingDescription& setting) {
   const std::string text = FormatSetting(setting.type, setting.default_value);
   if (!text.empty()) return Code(text);
-  return setting.type == SettingType::kNumberList ? "(none)" : "(empty)";
+  return setting.type == SettingType::kNumberList || setting.type == SettingType::kMatrix
+             ? "(none)"
+             : "(empty)";
 }
 
 std::string Limits(const SettingDescription& setting) {
@@ -39,13 +41,14 @@ std::string Limits(const SettingDescription& setting) {
     }
     return text;
   }
-  if (setting.type != SettingType::kNumber && setting.type != SettingType::kInteger &&
-      setting.type != SettingType::kNumberList) {
+  const bool entries =
+      setting.type == SettingType::kNumberList || setting.type == SettingType::kMatrix;
+  if (setting.type != SettingType::kNumber && setting.type != SettingType::kInteger && !entries) {
     return "";
   }
   const bool low = !std::isinf(setting.minimum);
   const bool high = !std::isinf(setting.maximum);
-  const std::string each = setting.type == SettingType::kNumberList ? "each " : "";
+  const std::string each = entries ? "each " : "";
   if (low && high) {
     return each + FormatShortest(setting.minimum) + " to " + FormatShortest(setting.maximum);
   }
@@ -110,13 +113,15 @@ std::string KindReference(const KindDescription& kind) {
   text += "- Name of a new block: " + Code(kind.block_name) + "\n";
   text += "- Inputs: " + Ports(kind.inputs, true) + "\n";
   text += "- Outputs: " + Ports(kind.outputs, false) + "\n";
-  text += "- States: " + States(kind) + "\n";
+  const std::string of_new_block =
+      kind.follows_settings ? " (a new block's; the settings decide)" : "";
+  text += "- States: " + States(kind) + of_new_block + "\n";
   // Whether the block may close a loop under a solver without a block that breaks it.
   if (kind.inputs.maximum > 0 && kind.outputs.maximum > 0) {
     text += std::string("- Direct feedthrough: ") +
             (kind.direct_feedthrough ? "yes, the inputs reach the outputs within a step"
                                      : "no, the inputs reach the outputs only through the states") +
-            "\n";
+            of_new_block + "\n";
   }
   if (kind.settings.empty()) return text + "- Settings: none\n";
   text += "\n| Setting | Label | Type | Default | Limits | Unit | Meaning |\n";
@@ -138,7 +143,9 @@ std::string BlocksReference() {
       "it by hand.\n\n"
       "An input's default is the value it reads while no line feeds it. A setting is saved under\n"
       "its name in the block's `special` element; `tarn-run --set` and the Python module's\n"
-      "`Model.set` reach it as `Block.name` (`Step.T`).\n\n"
+      "`Model.set` reach it as `Block.name` (`Step.T`). A number list is written as numbers\n"
+      "separated by single spaces (`1 2.5`), a matrix as such rows separated by `; `\n"
+      "(`1 0; 0 1`).\n\n"
       "Under a solver other than `list`, a loop of lines through two or more blocks needs a block\n"
       "without direct feedthrough, such as the integrator; the model check names each loop that\n"
       "has none.\n\n"

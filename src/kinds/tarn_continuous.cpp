@@ -11,10 +11,7 @@ namespace tarn {
 static_assert(kTypeIntegrator == kFirstReservedKindCode);
 
 int Tarn_continuous_integrator::Init(const RunContext& context) {
-  if (inputs().size() != 1 || outputs().size() != 1) {
-    context.frontend.ShowMessage(StrPrintf("模块%s只能有一个输入和一个输出", name().c_str()));
-    return 0;
-  }
+  if (!HasOneInputAndOutput(context)) return 0;
   for (const auto& [limit, label] : {std::pair{lower, "下限"}, std::pair{upper, "上限"}}) {
     if (std::isnan(limit)) {
       context.frontend.ShowMessage(StrPrintf("模块%s的%s不是数值（nan）", name().c_str(), label));

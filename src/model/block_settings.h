@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -13,9 +14,20 @@ constexpr bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// A matrix of real numbers, row by row. An empty one has no rows and no columns.
+struct Matrix {
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  std::vector<double> values;  // rows × columns of them
+  double operator()(std::size_t row, std::size_t column) const {
+    return values[row * columns + column];
+  }
+  friend bool operator==(const Matrix&, const Matrix&) = default;
+};
+
 // A value of a block kind's own setting: a real number (also a whole number), a text (also a
-// choice or a path), a flag or a list of numbers.
-using SettingValue = std::variant<double, std::string, bool, std::vector<double>>;
+// choice or a path), a flag, a list of numbers or a matrix.
+using SettingValue = std::variant<double, std::string, bool, std::vector<double>, Matrix>;
 
 // One setting of a block kind, named as its model file saves it (an attribute of the block's
 // "special" element). The reader, the writer, the property dialogs and the property command

@@ -48,6 +48,8 @@ const char* SettingTypeName(SettingType type) {
       return "choice";
     case SettingType::kNumberList:
       return "number list";
+    case SettingType::kMatrix:
+      return "matrix";
     case SettingType::kText:
       return "text";
     case SettingType::kPath:
@@ -55,6 +57,19 @@ const char* SettingTypeName(SettingType type) {
   }
   return "";
 }
+
+namespace {
+
+std::string FormatNumbers(const double* begin, const double* end) {
+  std::string text;
+  for (const double* entry = begin; entry != end; ++entry) {
+    if (entry != begin) text += ' ';
+    text += FormatShortest(*entry);
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string FormatSetting(SettingType type, const SettingValue& value) {
   switch (type) {
@@ -64,10 +79,16 @@ std::string FormatSetting(SettingType type, const SettingValue& value) {
     case SettingType::kFlag:
       return std::get<bool>(value) ? "true" : "false";
     case SettingType::kNumberList: {
+      const auto& list = std::get<std::vector<double>>(value);
+      return FormatNumbers(list.data(), list.data() + list.size());
+    }
+    case SettingType::kMatrix: {
+      const Matrix& matrix = std::get<Matrix>(value);
       std::string text;
-      for (const double entry : std::get<std::vector<double>>(value)) {
-        if (!text.empty()) text += ' ';
-        text += FormatShortest(entry);
+      for (std::size_t r = 0; r < matrix.rows; ++r) {
+        if (r > 0) text += "; ";
+        const double* row = matrix.values.data() + r * matrix.columns;
+        text += FormatNumbers(row, row + matrix.columns);
       }
       return text;
     }
@@ -81,7 +102,9 @@ std::string FormatSetting(SettingType type, const SettingValue& value) {
 
 Status CheckLimits(const SettingDescription& setting, const SettingValue& value) {
   if (const double* number = std::get_if<double>(&value)) return CheckNumber(setting, *number);
-  if (const auto* list = std::get_if<std::vector<double>>(&value)) {
+  const auto* list = std::get_if<std::vector<double>>(&value);
+  if (const auto* matrix = std::get_if<Matrix>(&value)) list = &matrix->values;
+  if (list != nullptr) {
     for (const double entry : *list) {
       if (Status fits = CheckNumber(setting, entry); !fits) return fits;
     }

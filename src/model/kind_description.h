@@ -22,12 +22,13 @@ enum class SettingType {
   kFlag,        // "true" or "false"
   kChoice,      // one of the setting's choices, by its English id
   kNumberList,  // real numbers separated by single spaces
+  kMatrix,      // rows of such numbers separated by "; ", each row as long as the others
   kText,        // any text, as given
   kPath,        // a file path, as given
 };
 
 // The type as a short English word, for scripts: "number", "integer", "flag", "choice",
-// "number list", "text", "path".
+// "number list", "matrix", "text", "path".
 const char* SettingTypeName(SettingType type);
 
 // One choice of a kChoice setting: the id the file writes, and what the dialog shows.
@@ -83,21 +84,25 @@ struct KindDescription {
   std::vector<SettingDescription> settings;
   // What the block computes, in one sentence.
   std::string equation;
-  // The states a block of the kind has (for the reference; its own functions give a run's) and
-  // whether its inputs feed its outputs within the same step.
+  // The states a new block of the kind has (for the reference; its own functions give a run's,
+  // which may follow its settings) and whether its inputs feed its outputs within the same step.
   std::int32_t continuous_states = 0;
   std::int32_t discrete_states = 0;
   bool direct_feedthrough = true;
+  // Whether a block's states and feedthrough follow its settings (those above being a new
+  // block's).
+  bool follows_settings = false;
   std::unique_ptr<TarnComponent> (*make)() = nullptr;
 };
 
 // The text form of each type of setting in a block's "special" element, fixed once: numbers in
 // the shortest form that reads back exactly, lists as such numbers separated by single spaces,
-// choices by their id, flags as "true"/"false", texts and paths as given.
+// matrices as such lists separated by "; ", choices by their id, flags as "true"/"false", texts
+// and paths as given.
 std::string FormatSetting(SettingType type, const SettingValue& value);
-// Whether a value lies within the setting's limits (each entry of a list); a failure names the
-// setting and the limit. NaN passes only a number (or list) whose limits are both infinite; an
-// integer is finite and whole; a choice is one of the setting's ids.
+// Whether a value lies within the setting's limits (each entry of a list or matrix); a failure
+// names the setting and the limit. NaN passes only a number (list, matrix) whose limits are both
+// infinite; an integer is finite and whole; a choice is one of the setting's ids.
 Status CheckLimits(const SettingDescription& setting, const SettingValue& value);
 // The description of `name` in `kind`, or nullptr.
 const SettingDescription* FindSetting(const KindDescription& kind, std::string_view name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_format.h"
+#include "component_type.h"
 #include "frontend.h"
 #include "port_reference.h"
 #include "sim_model.h"
@@ -20,8 +21,40 @@ bool TarnComponent::ApplyProperties(SimModel* model, Frontend& frontend,
   dll_path = properties.dll_path;
   function_name = properties.function_name;
   comment = properties.comment;
-  if (properties.settings != before.settings) SetSettings(properties.settings);
+  if (properties.settings != before.settings) {
+    SetSettings(properties.settings);
+    FitPorts(model, frontend);
+  }
   return !(Properties() == before);
+}
+
+void TarnComponent::FitPorts(SimModel* model, Frontend& frontend) {
+  const std::optional<SettingPorts> wanted = PortsForSettings();
+  if (!wanted) return;
+  // A name a renamed port already has gets a suffix.
+  const auto free_name = [this](const std::string& name) {
+    std::string candidate = name;
+    for (int k = 2; HasVariable(candidate); ++k) candidate = name + "_" + std::to_string(k);
+    return candidate;
+  };
+  // Each operation refuses what the kind's limits do not allow, and then the ports stay.
+  while (inputs_.size() > wanted->inputs.size()) {
+    if (!DeleteInput(model, frontend, inputs_.size() - 1)) break;
+  }
+  while (inputs_.size() < wanted->inputs.size()) {
+    if (!AddInput(model, frontend, free_name(wanted->inputs[inputs_.size()]), kVariableDouble,
+                  0.0)) {
+      break;
+    }
+  }
+  while (outputs_.size() > wanted->outputs.size()) {
+    if (!DeleteOutput(model, frontend, outputs_.size() - 1)) break;
+  }
+  while (outputs_.size() < wanted->outputs.size()) {
+    if (!AddOutput(model, frontend, free_name(wanted->outputs[outputs_.size()]), kVariableDouble)) {
+      break;
+    }
+  }
 }
 
 std::string TarnComponent::InputReference(std::size_t index) const {

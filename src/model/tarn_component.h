@@ -29,6 +29,12 @@ struct RunContext {
   std::string base_dir{};
 };
 
+// The ports a block's settings call for, by name, in order.
+struct SettingPorts {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+};
+
 // One block: its data (name, kind, rectangle, variables, library fields, comment) and the
 // virtual interface through which a run and the editor drive its kind. The defaults do nothing
 // and succeed; each kind overrides what it does. A block does not know the model that holds it:
@@ -63,6 +69,9 @@ class TarnComponent {
   virtual void SetSettings(const std::vector<SettingValue>& /*values*/) {}
   // Called whenever a run ends, in whatever phase: gives up what the run held (libraries, files).
   virtual void EndRun() {}
+  // For a kind whose ports follow its settings (a state-space block's sizes): the ports they call
+  // for; nothing for other kinds, and while the settings fix none (sizes that do not fit).
+  virtual std::optional<SettingPorts> PortsForSettings() const { return std::nullopt; }
 
   // States the kind declares; the engine owns their values and integrates them. A block with
   // states is evaluated through Outputs, never Step. Each returns 0 to stop the run.
@@ -96,8 +105,12 @@ class TarnComponent {
 
   BlockProperties Properties() const;
   // Renames the block (a refused name shows its message and keeps the old one), then sets the
-  // rest. False when nothing changed.
+  // rest; where the new settings call for other ports, the ports follow them (FitPorts). False
+  // when nothing changed.
   bool ApplyProperties(SimModel* model, Frontend& frontend, const BlockProperties& properties);
+  // Makes the ports those of PortsForSettings(): the ports there are stay by position, as they
+  // are, and ports are added or removed at the end, with the lines of those that go.
+  void FitPorts(SimModel* model, Frontend& frontend);
 
   const std::string& name() const { return name_; }
   const Rect& rect() const { return rect_; }

@@ -21,12 +21,25 @@ std::string Shown(const ParameterValue& value) {
   if (const std::string* text = std::get_if<std::string>(&value)) return *text;
   if (const bool* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
   if (const double* number = std::get_if<double>(&value)) return FormatShortest(*number);
-  std::string list = "[";
-  for (const double entry : std::get<std::vector<double>>(value)) {
-    if (list.size() > 1) list += ", ";
-    list += FormatShortest(entry);
+  const auto list = [](const double* begin, const double* end) {
+    std::string text = "[";
+    for (const double* entry = begin; entry != end; ++entry) {
+      if (entry != begin) text += ", ";
+      text += FormatShortest(*entry);
+    }
+    return text + "]";
+  };
+  if (const Matrix* matrix = std::get_if<Matrix>(&value)) {
+    std::string rows = "[";
+    for (std::size_t r = 0; r < matrix->rows; ++r) {
+      if (r > 0) rows += ", ";
+      const double* row = matrix->values.data() + r * matrix->columns;
+      rows += list(row, row + matrix->columns);
+    }
+    return rows + "]";
   }
-  return list + "]";
+  const auto& numbers = std::get<std::vector<double>>(value);
+  return list(numbers.data(), numbers.data() + numbers.size());
 }
 
 Status NotA(std::string_view name, const char* form, const ParameterValue& value) {
@@ -67,6 +80,24 @@ Status Convert(const SettingValue& target, std::string_view name, const Paramete
       converted = std::move(*parsed);
     } else {
       return NotA(name, "以空格分隔的实数", value);
+    }
+    return {};
+  }
+  if (std::holds_alternative<Matrix>(target)) {
+    // A number is a matrix of one entry and an empty list the empty matrix; a list of several
+    // numbers could be a row or a column, so it is none.
+    const auto* list = std::get_if<std::vector<double>>(&value);
+    if (const auto* matrix = std::get_if<Matrix>(&value)) {
+      converted = *matrix;
+    } else if (const double* number = std::get_if<double>(&value)) {
+      converted = Matrix{1, 1, {*number}};
+    } else if (list != nullptr && list->empty()) {
+      converted = Matrix{};
+    } else if (auto parsed =
+                   text != nullptr ? ParseSetting(SettingType::kMatrix, *text) : std::nullopt) {
+      converted = std::move(*parsed);
+    } else {
+      return NotA(name, SettingForm(SettingType::kMatrix), value);
     }
     return {};
   }

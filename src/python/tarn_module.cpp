@@ -61,10 +61,20 @@ std::vector<std::string> Printable(std::vector<std::string> texts) {
   return texts;
 }
 
-// A setting's value as Python holds it: an integer as int, a list of numbers as a tuple.
+// A setting's value as Python holds it: an integer as int, a list of numbers as a tuple, a
+// matrix as a tuple of rows.
 py::object SettingObject(const SettingValue& value, const SettingDescription* setting) {
   if (const auto* list = std::get_if<std::vector<double>>(&value)) {
     return py::tuple(py::cast(*list));
+  }
+  if (const auto* matrix = std::get_if<Matrix>(&value)) {
+    py::tuple rows(matrix->rows);
+    for (std::size_t r = 0; r < matrix->rows; ++r) {
+      const auto first = matrix->values.begin() + static_cast<std::ptrdiff_t>(r * matrix->columns);
+      rows[r] = py::tuple(py::cast(
+          std::vector<double>(first, first + static_cast<std::ptrdiff_t>(matrix->columns))));
+    }
+    return rows;
   }
   if (setting != nullptr && setting->type == SettingType::kInteger) {
     // Whole and finite: the reader and the limits allow nothing else.
@@ -149,23 +159,55 @@ std::optional<double> RealOf(const py::handle& value) {
   return real;
 }
 
+// A list, tuple or NumPy array of `dimensions` dimensions.
+bool IsSequence(const py::handle& value, int dimensions) {
+  if (py::isinstance<py::array>(value)) return value.attr("ndim").cast<int>() == dimensions;
+  return dimensions == 1 && (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value));
+}
+
+std::vector<double> NumbersOf(const std::string& name, const py::handle& value,
+                              const py::handle& whole) {
+  std::vector<double> list;
+  for (const py::handle entry : value) {
+    const std::optional<double> real = RealOf(entry);
+    if (!real) {
+      throw ParameterSetError("参数“" + name + "”的值中有不是数值的项：" +
+                              py::repr(whole).cast<std::string>());
+    }
+    list.push_back(*real);
+  }
+  return list;
+}
+
+// A matrix from its rows, each a sequence of numbers as long as the others.
+Matrix MatrixOf(const std::string& name, const py::handle& value) {
+  Matrix matrix;
+  for (const py::handle row : value) {
+    const std::vector<double> numbers =
+        IsSequence(row, 1) ? NumbersOf(name, row, value) : std::vector<double>{};
+    if (numbers.empty() || (matrix.rows > 0 && numbers.size() != matrix.columns)) {
+      throw ParameterSetError("参数“" + name + "”的矩阵应由等长且不空的行组成：" +
+                              py::repr(value).cast<std::string>());
+    }
+    matrix.columns = numbers.size();
+    matrix.values.insert(matrix.values.end(), numbers.begin(), numbers.end());
+    ++matrix.rows;
+  }
+  return matrix;
+}
+
 // A Python value as SetParameter takes it: bool (NumPy's too), str, a list, tuple or
-// one-dimensional NumPy array of numbers, or a number.
+// one-dimensional NumPy array of numbers, a sequence of such rows or a two-dimensional array
+// (a matrix), or a number.
 ParameterValue ParameterValueOf(const std::string& name, const py::object& value) {
   if (IsFlag(value)) return value.attr("__bool__")().cast<bool>();
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-  const bool array = py::isinstance<py::array>(value) && value.attr("ndim").cast<int>() == 1;
-  if (array || py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
-    std::vector<double> list;
-    for (const py::handle entry : value) {
-      const std::optional<double> real = RealOf(entry);
-      if (!real) {
-        throw ParameterSetError("参数“" + name + "”的值中有不是数值的项：" +
-                                py::repr(value).cast<std::string>());
-      }
-      list.push_back(*real);
-    }
-    return list;
+  if (IsSequence(value, 2)) return MatrixOf(name, value);
+  if (IsSequence(value, 1)) {
+    const bool rows = py::len(value) > 0 && !py::isinstance<py::array>(value) &&
+                      IsSequence(value[py::int_(0)], 1);
+    if (rows) return MatrixOf(name, value);
+    return NumbersOf(name, value, value);
   }
   if (const std::optional<double> real = RealOf(value)) return *real;
   throw ParameterSetError("参数“" + name + "”的值不是数值：" + py::repr(value).cast<std::string>());

@@ -61,7 +61,8 @@ TEST(Integrator, DescriptionGivesItsPortsSettingsAndState) {
   }
   ASSERT_LT(math, groups.size());
   EXPECT_EQ(continuous, math + 1);
-  EXPECT_EQ(groups[continuous].kinds, (std::vector<const KindDescription*>{&kind}));
+  ASSERT_FALSE(groups[continuous].kinds.empty());
+  EXPECT_EQ(groups[continuous].kinds.front(), &kind);
 }
 
 // At a limit the state holds while the input pushes outwards and leaves it as soon as the input

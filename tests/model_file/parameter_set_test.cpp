@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kinds/kinds.h"
+#include "kinds/tarn_linear.h"
 #include "model/command_history.h"
 #include "model/component_type.h"
 #include "model_file/model_reader.h"
@@ -139,6 +140,7 @@ class EveryType : public TarnComponent {
       add("points", SettingType::kNumberList, std::vector<double>{}, "点", 0);
       add("title", SettingType::kText, std::string(), "标题");
       add("file", SettingType::kPath, std::string(), "文件");
+      add("gains", SettingType::kMatrix, Matrix{}, "增益", -kInf, 10);
       return k;
     }();
     return kind;
@@ -207,6 +209,19 @@ TEST(SetParameter, TakesEachTypesOwnValuesAndRefusesOthers) {
       {"title", 1.0, std::nullopt, "的值不是文本：1"},
       {"file", Numbers{1, 2.5}, std::nullopt, "的值不是文本：[1, 2.5]"},
       {"file", false, std::nullopt, "的值不是文本：false"},
+      {"file", Matrix{1, 1, {2}}, std::nullopt, "的值不是文本：[[2]]"},
+      {"gains", Matrix{2, 1, {1, -2}}, Matrix{2, 1, {1, -2}}, ""},
+      {"gains", std::string("1 2; 3 4"), Matrix{2, 2, {1, 2, 3, 4}}, ""},
+      {"gains", std::string(""), Matrix{}, ""},
+      {"gains", 2.0, Matrix{1, 1, {2}}, ""},
+      {"gains", Numbers{}, Matrix{}, ""},
+      // A row or a column?
+      {"gains", Numbers{1, 2}, std::nullopt,
+       "的值不是矩阵（同行的数以空格分隔，行与行以“; ”分隔，各行一样长）：[1, 2]"},
+      {"gains", std::string("1 2; 3"), std::nullopt,
+       "的值不是矩阵（同行的数以空格分隔，行与行以“; ”分隔，各行一样长）：1 2; 3"},
+      {"gains", Matrix{1, 2, {1, 11}}, std::nullopt, unfit + "“增益”（gains）不能大于 10"},
+      {"gain", Matrix{1, 1, {2}}, std::nullopt, "的值不是数值：[[2]]"},
   };
   RecordingFrontend frontend;
   for (const Case& c : cases) {
@@ -233,6 +248,37 @@ TEST(SetParameter, TakesEachTypesOwnValuesAndRefusesOthers) {
       EXPECT_EQ(history.undo_count(), 0u);
     }
   }
+}
+
+// As tarn-run --set and the Python module set one value at a time, matrices that come to fit
+// together bring the ports they call for, within the command of that value.
+TEST(SetParameter, MatricesThatFitTogetherBringTheirPorts) {
+  RecordingFrontend frontend;
+  SimModel model;
+  CommandHistory history;
+  const TarnComponent& block = AddBlockOfKind(model, frontend, kStateSpaceKind, "P");
+  AddBlock(model, frontend, kTypeConstant, "K", {}, {"y"});
+  Connect(model, "K.y", "P.u1");
+  const auto inputs = [&] {
+    std::vector<std::string> names;
+    for (const ComVariable& v : block.inputs()) names.push_back(v.name);
+    return names;
+  };
+  ASSERT_TRUE(SetParameter(model, history, frontend, "P.D", std::string("0 0")));
+  EXPECT_EQ(inputs(), std::vector<std::string>{"u1"});  // B is still 1×1
+  ASSERT_TRUE(SetParameter(model, history, frontend, "P.B", std::string("1 2")));
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"u1", "u2"}));
+  EXPECT_EQ(model.connections.size(), 1u);
+  ASSERT_TRUE(SetParameter(model, history, frontend, "P.B", Matrix{}));
+  ASSERT_TRUE(SetParameter(model, history, frontend, "P.D", Matrix{}));
+  EXPECT_TRUE(inputs().empty());
+  EXPECT_TRUE(model.connections.empty());
+  history.Undo();
+  history.Undo();
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"u1", "u2"}));
+  ASSERT_EQ(model.connections.size(), 1u);
+  EXPECT_EQ(model.connections[0].inport, "P.u1");
+  EXPECT_TRUE(frontend.messages.empty()) << frontend.messages.front();
 }
 
 }  // namespace

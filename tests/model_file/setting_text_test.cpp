@@ -29,9 +29,13 @@ using Numbers = std::vector<double>;
 bool SameValue(const SettingValue& a, const SettingValue& b) {
   if (a.index() != b.index()) return false;
   if (const double* x = std::get_if<double>(&a)) return SameBits(*x, std::get<double>(b));
-  if (const auto* x = std::get_if<Numbers>(&a)) {
-    const Numbers& y = std::get<Numbers>(b);
-    return x->size() == y.size() && std::equal(x->begin(), x->end(), y.begin(), SameBits);
+  const auto same_numbers = [](const Numbers& x, const Numbers& y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), SameBits);
+  };
+  if (const auto* x = std::get_if<Numbers>(&a)) return same_numbers(*x, std::get<Numbers>(b));
+  if (const auto* x = std::get_if<Matrix>(&a)) {
+    const Matrix& y = std::get<Matrix>(b);
+    return x->rows == y.rows && x->columns == y.columns && same_numbers(x->values, y.values);
   }
   return a == b;
 }
@@ -40,6 +44,7 @@ std::string Shown(const SettingValue& value) {
   return FormatSetting(std::holds_alternative<bool>(value)          ? SettingType::kFlag
                        : std::holds_alternative<std::string>(value) ? SettingType::kText
                        : std::holds_alternative<Numbers>(value)     ? SettingType::kNumberList
+                       : std::holds_alternative<Matrix>(value)      ? SettingType::kMatrix
                                                                     : SettingType::kNumber,
                        value);
 }
@@ -71,6 +76,11 @@ TEST(SettingText, EveryTypesFormReadsBackExactly) {
       {SettingType::kNumberList, Numbers{}, ""},
       {SettingType::kNumberList, Numbers{0.1}, "0.1"},
       {SettingType::kNumberList, Numbers{-0.0, kInf, kNaN, 5e-324}, "-0 inf nan 5e-324"},
+      {SettingType::kMatrix, Matrix{}, ""},
+      {SettingType::kMatrix, Matrix{1, 1, {0.1}}, "0.1"},
+      {SettingType::kMatrix, Matrix{2, 2, {1, 0, 0, 1}}, "1 0; 0 1"},
+      {SettingType::kMatrix, Matrix{1, 3, {-0.0, kInf, kNaN}}, "-0 inf nan"},
+      {SettingType::kMatrix, Matrix{3, 1, {1, 2.5, -3}}, "1; 2.5; -3"},
       {SettingType::kChoice, std::string("fast"), "fast"},
       {SettingType::kText, std::string(""), ""},
       {SettingType::kText, std::string("  two  spaces, 中文 & <b> \"q\"\t"),
@@ -129,6 +139,19 @@ TEST(SettingText, ReadsTheLenientFormsAndRefusesTheRest) {
       {SettingType::kNumberList, "1\n", std::nullopt},
       {SettingType::kNumberList, "1,2", std::nullopt},
       {SettingType::kNumberList, "1 x", std::nullopt},
+      {SettingType::kMatrix, "1 2; 3 4", Matrix{2, 2, {1, 2, 3, 4}}},
+      {SettingType::kMatrix, "1e400; -1e-400", Matrix{2, 1, {kInf, -0.0}}},
+      {SettingType::kMatrix, "1 2; 3", std::nullopt},
+      {SettingType::kMatrix, "1;2", std::nullopt},
+      {SettingType::kMatrix, "1 ;2", std::nullopt},
+      {SettingType::kMatrix, "1;  2", std::nullopt},
+      {SettingType::kMatrix, "1; ", std::nullopt},
+      {SettingType::kMatrix, "; 1", std::nullopt},
+      {SettingType::kMatrix, ";", std::nullopt},
+      {SettingType::kMatrix, " ", std::nullopt},
+      {SettingType::kMatrix, "1 2;; 3 4", std::nullopt},
+      {SettingType::kMatrix, "1,2", std::nullopt},
+      {SettingType::kMatrix, "[1 2]", std::nullopt},
       {SettingType::kChoice, " any ", std::string(" any ")},
   };
   for (const Case& c : cases) {
@@ -177,6 +200,9 @@ TEST(SettingLimits, NameTheSettingAndTheLimit) {
       {SettingType::kNumberList, 0, 10, Numbers{-1, 11}, k + "不能小于 0"},
       {SettingType::kNumberList, 0, 10, Numbers{kNaN}, k + "不能是 NaN"},
       {SettingType::kNumberList, -kInf, kInf, Numbers{kNaN, -kInf}, ""},
+      {SettingType::kMatrix, 0, 10, Matrix{}, ""},
+      {SettingType::kMatrix, 0, 10, Matrix{2, 1, {1, 11}}, k + "不能大于 10"},
+      {SettingType::kMatrix, -kInf, kInf, Matrix{1, 2, {kNaN, -kInf}}, ""},
       {SettingType::kChoice, -kInf, kInf, std::string("fast"), ""},
       {SettingType::kChoice, -kInf, kInf, std::string("Fast"), k + "应为其中之一：slow、fast"},
       {SettingType::kChoice, -kInf, kInf, std::string(""), k + "应为其中之一：slow、fast"},
@@ -234,6 +260,9 @@ TEST(KindDescriptions, DefaultsAreWhatANewBlockHasAndOfTheirType) {
         case SettingType::kNumberList:
           EXPECT_TRUE(std::holds_alternative<Numbers>(value));
           break;
+        case SettingType::kMatrix:
+          EXPECT_TRUE(std::holds_alternative<Matrix>(value));
+          break;
       }
       EXPECT_TRUE(CheckLimits(described, value)) << CheckLimits(described, value).message();
       EXPECT_FALSE(described.label.empty());
@@ -250,6 +279,10 @@ TEST(SettingText, TheKindsSettingsSurviveSaveAndLoad) {
   std::vector<SettingValue> texts = {std::string(""), std::string(" lead and trail  "),
                                      std::string("tab\tline\nreturn\r."),
                                      std::string("结果 & <b> \"q\" 'a'.txt")};
+  std::vector<SettingValue> lists = {Numbers{}, Numbers{0.1, -0.0}, Numbers{5e-324, kInf, kNaN}};
+  std::vector<SettingValue> matrices = {Matrix{}, Matrix{1, 1, {-0.0}},
+                                        Matrix{2, 3, {0.1, kInf, -kInf, kNaN, 5e-324, -1.0 / 3}},
+                                        Matrix{3, 1, {1, 2, 3}}};
   auto samples = [&](const SettingDescription& setting) -> const std::vector<SettingValue>& {
     switch (setting.type) {
       case SettingType::kFlag:
@@ -257,6 +290,10 @@ TEST(SettingText, TheKindsSettingsSurviveSaveAndLoad) {
       case SettingType::kText:
       case SettingType::kPath:
         return texts;
+      case SettingType::kNumberList:
+        return lists;
+      case SettingType::kMatrix:
+        return matrices;
       default:
         return numbers;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -552,9 +553,12 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
     for (const auto& component : lib.components) EXPECT_FALSE(component.caption.empty());
   }
   const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>> kinds = {
-      {kTypeClock, 0, 1},      {kTypeSine, 0, 1},       {kTypeCosine, 0, 1},
-      {kTypeConstant, 0, 1},   {kTypeStep, 0, 1},       {kTypeSum, 2, 1},
-      {kTypeProduct, 2, 1},    {kTypeReciprocal, 1, 1}, {kTypeIntegrator, 1, 1},
+      {kTypeClock, 0, 1},      {kTypeSine, 0, 1},
+      {kTypeCosine, 0, 1},     {kTypeConstant, 0, 1},
+      {kTypeStep, 0, 1},       {kTypeSum, 2, 1},
+      {kTypeProduct, 2, 1},    {kTypeReciprocal, 1, 1},
+      {kTypeIntegrator, 1, 1}, {kTypeTransferFunction, 1, 1},
+      {kTypeStateSpace, 1, 1}, {kTypeFirstOrderLag, 1, 1},
       {kTypeFileOutput, 1, 0}, {kTypeMonitor, 2, 0},
   };
   for (const auto& [type, inputs, outputs] : kinds) {
@@ -567,13 +571,9 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
     for (const auto& v : block->outputs()) EXPECT_EQ(v.type, kVariableDouble) << type;
   }
   const std::vector<std::pair<const char*, Strings>> functions = {
-      {"tarn_gain", {"u", "k"}},
-      {"tarn_saturation", {"u", "lower", "upper"}},
-      {"tarn_abs", {"u"}},
-      {"tarn_power", {"u", "p"}},
-      {"tarn_min", {"a", "b"}},
-      {"tarn_max", {"a", "b"}},
-      {"tarn_first_order_lag", {"u", "y_prev", "tau"}},
+      {"tarn_gain", {"u", "k"}}, {"tarn_saturation", {"u", "lower", "upper"}},
+      {"tarn_abs", {"u"}},       {"tarn_power", {"u", "p"}},
+      {"tarn_min", {"a", "b"}},  {"tarn_max", {"a", "b"}},
   };
   for (const auto& [function, inputs] : functions) {
     const LibraryEntry* entry = Entry(1, function);
@@ -586,8 +586,6 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
   // Parameters start where the block does something.
   const auto saturation = CreateBlockFromEntry(*Entry(1, "tarn_saturation"), {0, 0}, frontend);
   EXPECT_LT(saturation->inputs()[1].default_value, saturation->inputs()[2].default_value);
-  const auto lag = CreateBlockFromEntry(*Entry(1, "tarn_first_order_lag"), {0, 0}, frontend);
-  EXPECT_GT(lag->inputs()[2].default_value, 0.0);
   EXPECT_TRUE(frontend.messages.empty());
 }
 
@@ -622,44 +620,62 @@ TEST_F(BundledLibrary, ShowsTheBuiltInKindsAsTheirDescriptionsSay) {
   EXPECT_TRUE(frontend.messages.empty());
 }
 
-// The built-in integrator took the library integrator's place in the palette; the library
-// keeps the function, so a block of an older file that names it runs as it always did.
-TEST_F(BundledLibrary, OffersTheBuiltInIntegratorAndKeepsTheLibraryOne) {
-  std::vector<std::int32_t> integrators;
-  for (const auto& lib : library.libraries) {
-    for (const auto& component : lib.components) {
-      if (component.caption == "积分器") {
-        integrators.push_back(library.entries.at(component.entry).type);
+// Library functions whose places in the palette built-in kinds took: the library keeps them,
+// so a block of an older file that names one runs as it always did. Each is fed 1 and its
+// output wired back to `y_prev`.
+struct ReplacedFunction {
+  const char* caption;
+  std::int32_t built_in;
+  const char* function;
+  const char* inputs;
+  double (*expected)(int step);  // the output at step k of a run at step 0.1
+};
+const ReplacedFunction kReplacedFunctions[] = {
+    {"积分器", kTypeIntegrator, "tarn_integrator", "u:1001:0#y_prev:1001:0",
+     [](int k) { return 0.1 * (k + 1); }},
+    {"一阶惯性", kTypeFirstOrderLag, "tarn_first_order_lag", "u:1001:0#y_prev:1001:0#tau:1001:1",
+     [](int k) { return 1 - std::pow(0.9, k + 1); }},
+};
+
+TEST_F(BundledLibrary, OffersTheBuiltInKindsInPlaceOfLibraryFunctionsAndKeepsThose) {
+  for (const ReplacedFunction& replaced : kReplacedFunctions) {
+    SCOPED_TRACE(replaced.function);
+    std::vector<std::int32_t> offered;
+    for (const auto& lib : library.libraries) {
+      for (const auto& component : lib.components) {
+        if (component.caption == replaced.caption) {
+          offered.push_back(library.entries.at(component.entry).type);
+        }
       }
     }
-  }
-  EXPECT_EQ(integrators, (std::vector<std::int32_t>{kTypeIntegrator}));
-  EXPECT_EQ(Entry(1, "tarn_integrator"), nullptr);
+    EXPECT_EQ(offered, (std::vector<std::int32_t>{replaced.built_in}));
+    EXPECT_EQ(Entry(1, replaced.function), nullptr);
 
-  SimModel model;
-  const LibraryEntry constant{"K", kTypeConstant, "", "", "", "y:1001"};
-  const LibraryEntry old{"I",     1, "tarn_blocks.so", "tarn_integrator", "u:1001:0#y_prev:1001:0",
-                         "y:1001"};
-  const LibraryEntry monitor{"M", kTypeMonitor, "", "", "a:1001:0", ""};
-  for (const LibraryEntry* entry : {&constant, &old, &monitor}) {
-    model.AddComponent(CreateBlockFromEntry(*entry, {0, 0}, frontend));
+    SimModel model;
+    const LibraryEntry constant{"K", kTypeConstant, "", "", "", "y:1001"};
+    const LibraryEntry old{"I", 1, "tarn_blocks.so", replaced.function, replaced.inputs, "y:1001"};
+    const LibraryEntry monitor{"M", kTypeMonitor, "", "", "a:1001:0", ""};
+    for (const LibraryEntry* entry : {&constant, &old, &monitor}) {
+      model.AddComponent(CreateBlockFromEntry(*entry, {0, 0}, frontend));
+    }
+    for (const auto& [from, to] : {std::pair{"K.y", "I.u"}, {"I.y", "I.y_prev"}, {"I.y", "M.a"}}) {
+      ConnLine line;
+      line.outport = from;
+      line.inport = to;
+      model.AddConnection(line);
+    }
+    SimDatabase database;
+    SimEngine engine{model, database};
+    ASSERT_EQ(RunSimulation(engine, {0, 0.2, 0.1}, RunContext{frontend, TARN_BUILD_DIR}),
+              RunOutcome::Complete);
+    const auto& recorded = dynamic_cast<const Tarn_output_monitor&>(*model.components[2]);
+    ASSERT_EQ(recorded.record.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_DOUBLE_EQ(recorded.record.Value(0, static_cast<std::size_t>(k)), replaced.expected(k))
+          << k;
+    }
+    EXPECT_TRUE(frontend.messages.empty()) << frontend.messages[0];
   }
-  for (const auto& [from, to] : {std::pair{"K.y", "I.u"}, {"I.y", "I.y_prev"}, {"I.y", "M.a"}}) {
-    ConnLine line;
-    line.outport = from;
-    line.inport = to;
-    model.AddConnection(line);
-  }
-  SimDatabase database;
-  SimEngine engine{model, database};
-  ASSERT_EQ(RunSimulation(engine, {0, 0.2, 0.1}, RunContext{frontend, TARN_BUILD_DIR}),
-            RunOutcome::Complete);
-  const auto& recorded = dynamic_cast<const Tarn_output_monitor&>(*model.components[2]);
-  ASSERT_EQ(recorded.record.size(), 3u);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_DOUBLE_EQ(recorded.record.Value(0, k), 0.1 * static_cast<double>(k + 1)) << k;
-  }
-  EXPECT_TRUE(frontend.messages.empty()) << frontend.messages[0];
 }
 
 TEST_F(BundledLibrary, EveryEntryGivesABlockThatRuns) {
@@ -693,6 +709,11 @@ TEST_F(BundledLibrary, OffersEveryBlockOfTheExamples) {
       for (const auto& entry : library.entries) {
         offered = offered || (entry.type == block->type && entry.dllPath == block->dll_path &&
                               entry.funcName == block->function_name);
+      }
+      // The examples of the bundled lag are older files, which still run.
+      for (const ReplacedFunction& replaced : kReplacedFunctions) {
+        offered = offered || (block->dll_path == "tarn_blocks.so" &&
+                              block->function_name == replaced.function);
       }
       EXPECT_TRUE(offered) << file.path() << ": " << block->name();
     }

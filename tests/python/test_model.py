@@ -147,6 +147,8 @@ def setting_text(setting_type, value):
         return "true" if value else "false"
     if setting_type == "number list":
         return " ".join(repr(float(v)) for v in value)
+    if setting_type == "matrix":
+        return "; ".join(setting_text("number list", row) for row in value)
     if setting_type in ("number", "integer"):
         return repr(value)
     return value
@@ -169,6 +171,12 @@ def other_value(setting):
     if setting.type == "number list":
         base = min(max(0.0, setting.minimum), setting.maximum)
         return default + (base + 0.5 if base + 0.5 <= setting.maximum else base,)
+    if setting.type == "matrix":
+        # Of the same size, so that the ports the matrix decides stay as they are.
+        if not default:
+            return ((0.5,),)
+        first = (default[0][0] + 0.5,) + default[0][1:]
+        return (first,) + default[1:]
     return default + "结果 a&b <c> \"d\" 'e'.txt"
 
 
@@ -190,7 +198,8 @@ def without_create_time(text):
 def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     kinds = tarn.kinds()
     assert [k.id for k in kinds] == ["Clock", "Sine", "Cosine", "Constant", "Step", "Sum", "Product",
-                                     "Reciprocal", "Integrator", "FileOutput", "Monitor"]
+                                     "Reciprocal", "Integrator", "TransferFunction", "StateSpace",
+                                     "FirstOrderLag", "FileOutput", "Monitor"]
     by_id = {k.id: k for k in kinds}
     assert by_id["Monitor"].inputs == tarn.Ports(1, 100, (tarn.Port("u1", 0.0), tarn.Port("u2", 0.0)))
     assert by_id["Sum"].outputs == tarn.Ports(1, 1, ("y",))
@@ -209,7 +218,7 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     assert len({hash(k) for k in kinds}) == len(kinds)
     # A block made from the description has the description's defaults, of the types set takes.
     python_type = {"number": float, "integer": int, "flag": bool, "choice": str, "text": str,
-                   "path": str, "number list": tuple}
+                   "path": str, "number list": tuple, "matrix": tuple}
     blocks = tarn.load_text(kinds_model_text()).blocks
     for kind in kinds:
         block = blocks[kind.id]
@@ -271,7 +280,7 @@ def test_set_takes_the_natural_python_value(name, value, setting):
     ("Step.T", (1, "2"), "参数“Step.T”的值中有不是数值的项：(1, '2')"),
     ("Step.T", b"1", "参数“Step.T”的值不是数值：b'1'"),
     ("Step.T", 1j, "参数“Step.T”的值不是数值：1j"),
-    ("Step.T", np.zeros((2, 2)), "参数“Step.T”的值不是数值：array("),
+    ("Step.T", np.zeros((2, 2)), "参数“Step.T”的值不是数值：[[0, 0], [0, 0]]"),
     ("Step.T", None, "参数“Step.T”的值不是数值：None"),
     ("Step.T", 10 ** 400, "参数“Step.T”的值不是数值：1000"),
 ], ids=["text-flag", "list-flag", "float-path", "bytes-path", "array-number", "tuple-number",

@@ -50,6 +50,14 @@ inline SettingValue OtherValue(const SettingDescription& setting) {
       list.push_back(OtherNumber(setting, base));
       return list;
     }
+    case SettingType::kMatrix: {
+      // Of the same size, so that the ports a matrix decides stay as they are.
+      Matrix matrix = std::get<Matrix>(value);
+      const double base = std::clamp(0.0, setting.minimum, setting.maximum);
+      if (matrix.values.empty()) return Matrix{1, 1, {OtherNumber(setting, base)}};
+      matrix.values[0] = OtherNumber(setting, matrix.values[0]);
+      return matrix;
+    }
     case SettingType::kText:
     case SettingType::kPath:
       return std::get<std::string>(value) + "结果 a&b <c> \"d\" 'e'.txt";

@@ -87,14 +87,15 @@ class Ports(NamedTuple):
 
 class KindSetting(NamedTuple):
     """A setting of a kind, named as the model file names it. `type` is "number", "integer",
-    "flag", "choice", "number list", "text" or "path"; `default` is the value Model.set() takes
-    and Block.settings gives (int for an integer, a tuple of floats for a number list); `minimum`
-    and `maximum` bound a number and each entry of a list (infinite when there is no limit);
-    `choices` are the ids a choice may take. `label` and `help` are the dialog's Chinese texts."""
+    "flag", "choice", "number list", "matrix", "text" or "path"; `default` is the value
+    Model.set() takes and Block.settings gives (int for an integer, a tuple of floats for a
+    number list, a tuple of such rows for a matrix); `minimum` and `maximum` bound a number and
+    each entry of a list or matrix (infinite when there is no limit); `choices` are the ids a
+    choice may take. `label` and `help` are the dialog's Chinese texts."""
 
     name: str
     type: str
-    default: Union[float, int, bool, str, Tuple[float, ...]]
+    default: Union[float, int, bool, str, Tuple[float, ...], Tuple[Tuple[float, ...], ...]]
     label: str
     minimum: float
     maximum: float
@@ -153,7 +154,8 @@ class Block:
     inputs: List[Input]
     outputs: List[str]
     # The kind's own, named as the file names them; values as KindSetting.default has them.
-    settings: Dict[str, Union[float, int, bool, str, Tuple[float, ...]]]
+    settings: Dict[str, Union[float, int, bool, str, Tuple[float, ...],
+                              Tuple[Tuple[float, ...], ...]]]
     dll_path: str = ""
     function_name: str = ""
     comment: str = ""
@@ -261,8 +263,11 @@ class Model:
         setting, named as the model file names it), as the property dialogs do; the same names
         as tarn-run --set. A number (float or int) for an input, a number or an integer, a bool
         for a flag, a str for a choice, a text or a path, a list, tuple or NumPy array of numbers
-        for a number list; a str is also read as tarn-run --set reads it. Raises ParameterError
-        for an unknown name, a value of another type or one beyond the setting's limits."""
+        for a number list, a list or tuple of such rows or a two-dimensional NumPy array for a
+        matrix; a str is also read as tarn-run --set reads it. Raises ParameterError for an
+        unknown name, a value of another type or one beyond the setting's limits. A setting that
+        decides a block's ports (a state-space block's matrices) adds or removes ports at the
+        end, with their lines."""
         self._core.set(name, value)
 
     def save(self, path) -> None:

@@ -130,8 +130,14 @@ std::optional<SettingValue> CKindDialog::Read(const Field& field, std::string& r
     value = combo->currentData().toString().toStdString();
   } else {
     QString text = static_cast<QLineEdit*>(field.widget)->text();
-    // The file separates a list's numbers by single spaces; a person need not.
+    // The file separates a list's numbers by single spaces and a matrix's rows by "; "; a
+    // person need not.
     if (setting.type == SettingType::kNumberList) text = text.simplified();
+    if (setting.type == SettingType::kMatrix) {
+      QStringList rows = text.split(';');
+      for (QString& row : rows) row = row.simplified();
+      text = rows.join("; ");
+    }
     value = ParseSetting(setting.type, text.toStdString());
     if (!value) {
       refusal = "请为“" + setting.label + "”（" + setting.name + "）输入" +

@@ -25,6 +25,8 @@ namespace tarn::testing {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr const char* kMatrixRefusal =
+    "请为“增益矩阵”（gains）输入矩阵（同行的数以空格分隔，行与行以“; ”分隔，各行一样长）。";
 
 SettingDescription Described(const char* name, SettingType type, const char* label,
                              const char* help) {
@@ -40,6 +42,9 @@ SettingDescription Described(const char* name, SettingType type, const char* lab
       break;
     case SettingType::kNumberList:
       setting.default_value = std::vector<double>{};
+      break;
+    case SettingType::kMatrix:
+      setting.default_value = Matrix{};
       break;
     case SettingType::kChoice:
       setting.default_value = std::string("fast");
@@ -67,6 +72,7 @@ KindDescription TestKind() {
       Described("mode", SettingType::kChoice, "方式", "计算的方式"),
       Described("taps", SettingType::kNumberList, "系数", "以空格分隔的系数"),
       Described("table", SettingType::kPath, "数据文件", "读取的文件"),
+      Described("gains", SettingType::kMatrix, "增益矩阵", "各行的增益"),
   };
   kind.settings[0].minimum = 0;
   kind.settings[0].maximum = 10;
@@ -90,9 +96,10 @@ class KindDialogTest : public ::testing::Test {
 
   KindDescription kind = TestKind();
   RecordingFrontend frontend;
-  CKindDialog dialog{frontend, kind,
-                     SettingsOf(kind, {0.1, 3.0, true, std::string("exact"),
-                                       std::vector<double>{0.5, -0.25}, std::string("in.txt")})};
+  CKindDialog dialog{
+      frontend, kind,
+      SettingsOf(kind, {0.1, 3.0, true, std::string("exact"), std::vector<double>{0.5, -0.25},
+                        std::string("in.txt"), Matrix{2, 1, {1, -2}}})};
 };
 
 TEST_F(KindDialogTest, ShowsEachSettingInItsRowByType) {
@@ -101,7 +108,8 @@ TEST_F(KindDialogTest, ShowsEachSettingInItsRowByType) {
   for (QLabel* label : dialog.findChildren<QLabel*>()) {
     if (label->buddy() != nullptr) labels << label->text();
   }
-  EXPECT_EQ(labels, (QStringList{"角频率 (rad/s)", "次数", "保持", "方式", "系数", "数据文件"}));
+  EXPECT_EQ(labels, (QStringList{"角频率 (rad/s)", "次数", "保持", "方式", "系数", "数据文件",
+                                 "增益矩阵"}));
   EXPECT_EQ(Edit("omega")->text(), "0.1");
   EXPECT_EQ(Edit("count")->text(), "3");
   EXPECT_TRUE(dialog.findChild<QCheckBox*>("hold")->isChecked());
@@ -110,6 +118,7 @@ TEST_F(KindDialogTest, ShowsEachSettingInItsRowByType) {
   EXPECT_EQ(mode->itemData(0).toString(), "fast");
   EXPECT_EQ(Edit("taps")->text(), "0.5 -0.25");
   EXPECT_EQ(Edit("table")->text(), "in.txt");
+  EXPECT_EQ(Edit("gains")->text(), "1; -2");
   EXPECT_EQ(Edit("omega")->toolTip(), "每秒转过的弧度");
   QStringList buttons;
   for (QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
@@ -134,6 +143,8 @@ TEST_F(KindDialogTest, OkRefusesAValueOutOfItsFormOrLimitsAndKeepsTheDialogOpen)
       {"count", "2.5", "请为“次数”（count）输入整数。"},
       {"count", "0", "“次数”（count）不能小于 1。"},
       {"taps", "1 x", "请为“系数”（taps）输入以空格分隔的实数。"},
+      {"gains", "1 2; 3", kMatrixRefusal},
+      {"gains", "1 2;", kMatrixRefusal},
   };
   for (const auto& refusal : refusals) {
     const QString kept = Edit(refusal.field)->text();
@@ -153,12 +164,13 @@ TEST_F(KindDialogTest, OkRefusesAValueOutOfItsFormOrLimitsAndKeepsTheDialogOpen)
   dialog.findChild<QComboBox*>("mode")->setCurrentIndex(0);
   Edit("taps")->setText(" 1  inf -inf  nan");  // no limits: anything a number reads
   Edit("table")->setText("out put.txt");
+  Edit("gains")->setText(" 1  2 ;3\t4 ");  // the file's separators, whatever a person types
   frontend.messages.clear();
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(frontend.messages.empty());
   const std::vector<SettingValue>& values = dialog.values();
-  ASSERT_EQ(values.size(), 6u);
+  ASSERT_EQ(values.size(), 7u);
   EXPECT_EQ(values[0], SettingValue(10.0));
   EXPECT_EQ(values[1], SettingValue(12.0));
   EXPECT_EQ(values[2], SettingValue(false));
@@ -170,6 +182,7 @@ TEST_F(KindDialogTest, OkRefusesAValueOutOfItsFormOrLimitsAndKeepsTheDialogOpen)
   EXPECT_EQ(taps[2], -kInf);
   EXPECT_TRUE(std::isnan(taps[3]));
   EXPECT_EQ(values[5], SettingValue(std::string("out put.txt")));
+  EXPECT_EQ(values[6], SettingValue(Matrix{2, 2, {1, 2, 3, 4}}));
 }
 
 TEST_F(KindDialogTest, ThePromptShowsTheFocusedFieldsHelp) {
@@ -238,7 +251,7 @@ TEST(KindDialogOfABuiltInKind, ShowsAndReadsBackInfiniteLimits) {
 TEST(KindDialogFrontend, AKindWithoutADialogOfItsOwnGetsTheMadeOne) {
   const KindDescription kind = TestKind();
   const std::vector<Setting> settings = SettingsOf(
-      kind, {1.0, 1.0, false, std::string("fast"), std::vector<double>{}, std::string()});
+      kind, {1.0, 1.0, false, std::string("fast"), std::vector<double>{}, std::string(), Matrix{}});
   QtFrontend frontend;
   QString title;
   QTimer answer;

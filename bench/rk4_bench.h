@@ -1,0 +1,105 @@
+#pragma once
+
+// What the rk4 benchmarks share: the engine's rk4 run of a model and a hand-written RK4 of a
+// system, both over `steps` output steps of 1/steps from 0 to 1, and their figure per unit (a
+// state, a block) and step.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kinds/block_factory.h"
+#include "model/component_type.h"
+#include "model/sim_model.h"
+#include "sim/sim_database.h"
+#include "sim/sim_engine.h"
+#include "sim/sim_run.h"
+#include "support/recording_frontend.h"
+
+namespace tarn::bench {
+
+inline void CountPerUnitStep(benchmark::State& state, const std::string& counter,
+                             double unit_steps) {
+  state.counters[counter] =
+      benchmark::Counter(unit_steps * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A constant 1, "One", then `count` blocks of the kind `code` with `settings` (none: the
+// kind's defaults), each of one input and one output and reading the one before.
+inline void BuildChain(SimModel& model, Frontend& frontend, int count, std::int32_t code,
+                       const std::vector<SettingValue>& settings, const char* input,
+                       const char* output) {
+  auto source = CreateBlock(kTypeConstant);
+  source->DefineName("One");
+  source->AddOutput(nullptr, frontend, "y", kVariableDouble);
+  source->SetSettings({1.0});
+  model.AddComponent(std::move(source));
+  std::string previous = "One.y";
+  for (int k = 0; k < count; ++k) {
+    auto block = CreateBlock(code);
+    const std::string name = "B" + std::to_string(k);
+    block->DefineName(name);
+    block->AddInput(nullptr, frontend, input, kVariableDouble, 0);
+    block->AddOutput(nullptr, frontend, output, kVariableDouble);
+    if (!settings.empty()) block->SetSettings(settings);
+    model.AddComponent(std::move(block));
+    ConnLine line;
+    line.outport = previous;
+    line.inport = name + "." + input;
+    model.AddConnection(line);
+    previous = name + "." + output;
+  }
+}
+
+// Runs the model that `build` makes (given the model and a frontend) under rk4.
+template <class Build>
+void EngineRk4(benchmark::State& state, int steps, const std::string& counter, double units,
+               Build build) {
+  testing::RecordingFrontend frontend;
+  frontend.record_steps = false;
+  SimModel model;
+  SimDatabase database;
+  SimEngine engine(model, database);
+  build(model, frontend);
+  SimSettings settings{0, 1.0, 1.0 / steps};
+  settings.solver = Solver::kRk4;
+  for (auto _ : state) {
+    if (RunSimulation(engine, settings, RunContext{frontend, ""}) != RunOutcome::Complete ||
+        engine.stats.accepted != steps) {
+      state.SkipWithError("run failed");
+      break;
+    }
+    benchmark::DoNotOptimize(engine.output_values[0]);
+  }
+  CountPerUnitStep(state, counter, units * steps);
+}
+
+// The classical RK4 of dx/dt = f(x, dx), `states` states from 0.
+template <class F>
+void HandRk4(benchmark::State& state, int steps, std::size_t states, const std::string& counter,
+             double units, F f) {
+  std::vector<double> x(states), k1(states), k2(states), k3(states), k4(states), stage(states);
+  const double h = 1.0 / steps;
+  for (auto _ : state) {
+    std::fill(x.begin(), x.end(), 0.0);
+    for (int s = 0; s < steps; ++s) {
+      f(x, k1);
+      for (std::size_t j = 0; j < states; ++j) stage[j] = x[j] + 0.5 * h * k1[j];
+      f(stage, k2);
+      for (std::size_t j = 0; j < states; ++j) stage[j] = x[j] + 0.5 * h * k2[j];
+      f(stage, k3);
+      for (std::size_t j = 0; j < states; ++j) stage[j] = x[j] + h * k3[j];
+      f(stage, k4);
+      for (std::size_t j = 0; j < states; ++j) {
+        x[j] += h / 6 * (k1[j] + 2 * (k2[j] + k3[j]) + k4[j]);
+      }
+    }
+    benchmark::DoNotOptimize(x.back());
+  }
+  CountPerUnitStep(state, counter, units * steps);
+}
+
+}  // namespace tarn::bench
