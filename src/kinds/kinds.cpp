@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarn_continuous.h"
+#include "tarn_discrete.h"
 #include "tarn_math.h"
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
@@ -14,9 +15,10 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 11> kKinds{
-    &kClockKind,   &kSineKind,       &kCosineKind,     &kConstantKind,   &kStepKind,    &kSumKind,
-    &kProductKind, &kReciprocalKind, &kIntegratorKind, &kFileOutputKind, &kMonitorKind,
+constexpr std::array<const KindDescription*, 14> kKinds{
+    &kClockKind,     &kSineKind,          &kCosineKind,     &kConstantKind,   &kStepKind,
+    &kSumKind,       &kProductKind,       &kReciprocalKind, &kIntegratorKind, &kPidKind,
+    &kUnitDelayKind, &kZeroOrderHoldKind, &kFileOutputKind, &kMonitorKind,
 };
 
 }  // namespace

@@ -18,6 +18,9 @@ enum ComponentType : std::int32_t {
   kTypeMonitor = 302,
   // The first of the codes kept for new built-in kinds (kFirstReservedKindCode).
   kTypeIntegrator = 10000,
+  kTypePid = 10004,
+  kTypeUnitDelay = 10005,
+  kTypeZeroOrderHold = 10006,
 };
 
 // Variable type codes: only "double" is computed with.
