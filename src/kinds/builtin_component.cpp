@@ -1,5 +1,8 @@
 #include "builtin_component.h"
 
+#include <cmath>
+#include <utility>
+
 #include "base/text_format.h"
 #include "model/frontend.h"
 
@@ -34,9 +37,38 @@ void BuiltinComponent::SetSettings(const std::vector<SettingValue>& values) {
   }
 }
 
-bool BuiltinComponent::HasOneInputAndOutput(const RunContext& context) const {
+bool BuiltinComponent::HasOneInputAndOutput(Frontend& frontend) const {
   if (inputs().size() == 1 && outputs().size() == 1) return true;
-  context.frontend.ShowMessage(StrPrintf("模块%s只能有一个输入和一个输出", name().c_str()));
+  frontend.ShowMessage(StrPrintf("模块%s只能有一个输入和一个输出", name().c_str()));
+  return false;
+}
+
+bool BuiltinComponent::IsFinite(Frontend& frontend, const char* what, double value) const {
+  if (std::isfinite(value)) return true;
+  frontend.ShowMessage(StrPrintf("模块%s的%s必须是有限数，%s不可用", name().c_str(), what,
+                                 FormatShortest(value).c_str()));
+  return false;
+}
+
+bool BuiltinComponent::IsPositiveFinite(Frontend& frontend, const char* what, double value) const {
+  if (std::isfinite(value) && value > 0) return true;
+  frontend.ShowMessage(StrPrintf("模块%s的%s必须是正的有限数，%s不可用", name().c_str(), what,
+                                 FormatShortest(value).c_str()));
+  return false;
+}
+
+bool BuiltinComponent::AreOrderedLimits(Frontend& frontend, const char* lower_what, double lower,
+                                        const char* upper_what, double upper) const {
+  for (const auto& [limit, what] : {std::pair{lower, lower_what}, std::pair{upper, upper_what}}) {
+    if (std::isnan(limit)) {
+      frontend.ShowMessage(StrPrintf("模块%s的%s不是数值（nan）", name().c_str(), what));
+      return false;
+    }
+  }
+  if (lower <= upper) return true;
+  frontend.ShowMessage(StrPrintf("模块%s的%s（%s）大于%s（%s）", name().c_str(), lower_what,
+                                 FormatShortest(lower).c_str(), upper_what,
+                                 FormatShortest(upper).c_str()));
   return false;
 }
 

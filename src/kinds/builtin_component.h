@@ -28,9 +28,15 @@ class BuiltinComponent : public TarnComponent {
     min_outputs = min_out;
     max_outputs = max_out;
   }
-  // For Init of a kind of one input and one output, which a hand-made file may not give it:
-  // false, with a message naming the block, when the block has other ports.
-  bool HasOneInputAndOutput(const RunContext& context) const;
+
+  // Init's refusals, each naming the block in its message: false once it is shown. `what` is
+  // the setting as the message names it ("采样时间Ts").
+  bool HasOneInputAndOutput(Frontend& frontend) const;
+  bool IsFinite(Frontend& frontend, const char* what, double value) const;
+  bool IsPositiveFinite(Frontend& frontend, const char* what, double value) const;
+  // Limits that are numbers and do not cross.
+  bool AreOrderedLimits(Frontend& frontend, const char* lower_what, double lower,
+                        const char* upper_what, double upper) const;
 };
 
 namespace kind_fields {

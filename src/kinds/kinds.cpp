@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarn_continuous.h"
+#include "tarn_discrete.h"
 #include "tarn_linear.h"
 #include "tarn_math.h"
 #include "tarn_output_filer.h"
@@ -15,14 +16,16 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 14> kKinds{
-    &kClockKind,      &kSineKind,
-    &kCosineKind,     &kConstantKind,
-    &kStepKind,       &kSumKind,
-    &kProductKind,    &kReciprocalKind,
-    &kIntegratorKind, &kTransferFunctionKind,
-    &kStateSpaceKind, &kFirstOrderLagKind,
-    &kFileOutputKind, &kMonitorKind,
+constexpr std::array<const KindDescription*, 17> kKinds{
+    &kClockKind,         &kSineKind,
+    &kCosineKind,        &kConstantKind,
+    &kStepKind,          &kSumKind,
+    &kProductKind,       &kReciprocalKind,
+    &kIntegratorKind,    &kTransferFunctionKind,
+    &kStateSpaceKind,    &kFirstOrderLagKind,
+    &kPidKind,           &kUnitDelayKind,
+    &kZeroOrderHoldKind, &kFileOutputKind,
+    &kMonitorKind,
 };
 
 }  // namespace

@@ -11,20 +11,10 @@ namespace tarn {
 static_assert(kTypeIntegrator == kFirstReservedKindCode);
 
 int Tarn_continuous_integrator::Init(const RunContext& context) {
-  if (!HasOneInputAndOutput(context)) return 0;
-  for (const auto& [limit, label] : {std::pair{lower, "下限"}, std::pair{upper, "上限"}}) {
-    if (std::isnan(limit)) {
-      context.frontend.ShowMessage(StrPrintf("模块%s的%s不是数值（nan）", name().c_str(), label));
-      return 0;
-    }
-  }
-  if (lower > upper) {
-    context.frontend.ShowMessage(StrPrintf("模块%s的下限（%s）大于上限（%s）", name().c_str(),
-                                           FormatShortest(lower).c_str(),
-                                           FormatShortest(upper).c_str()));
-    return 0;
-  }
-  return 1;
+  return HasOneInputAndOutput(context.frontend) &&
+                 AreOrderedLimits(context.frontend, "下限", lower, "上限", upper)
+             ? 1
+             : 0;
 }
 
 void Tarn_continuous_integrator::InitialStates(double* x) const {
@@ -47,6 +37,42 @@ void Tarn_continuous_integrator::LimitStates(double* x) const {
 int Tarn_continuous_integrator::Outputs(double, const double* x, const double*, const double*,
                                         double* outputs_array) const {
   outputs_array[0] = Clamped(x[0]);
+  return 1;
+}
+
+int Tarn_continuous_pid::Init(const RunContext& context) {
+  Frontend& frontend = context.frontend;
+  if (!HasOneInputAndOutput(frontend) || !IsFinite(frontend, "比例系数Kp", Kp) ||
+      !IsFinite(frontend, "积分系数Ki", Ki) || !IsFinite(frontend, "微分系数Kd", Kd)) {
+    return 0;
+  }
+  // Kd = 0 leaves the filter out, but 0 · inf would still be NaN.
+  const bool filter_ok = Kd != 0 ? IsPositiveFinite(frontend, "滤波系数N（微分系数Kd不为0时）", N)
+                                 : IsFinite(frontend, "滤波系数N", N);
+  return filter_ok && AreOrderedLimits(frontend, "输出下限umin", umin, "输出上限umax", umax) ? 1
+                                                                                             : 0;
+}
+
+void Tarn_continuous_pid::InitialStates(double* x) const {
+  x[0] = x[1] = 0.0;
+}
+
+int Tarn_continuous_pid::Derivatives(double, const double* x, const double* inputs_array,
+                                     double* dx) const {
+  const double e = inputs_array[0];
+  const double unclamped = Unclamped(x, e);
+  const bool winding = (unclamped > umax && Ki * e > 0) || (unclamped < umin && Ki * e < 0);
+  dx[0] = winding ? 0.0 : e;
+  // Without a derivative term the filter's state stays put: a large N would only make the
+  // system stiff for nothing.
+  dx[1] = Kd != 0 ? N * (e - x[1]) : 0.0;
+  return 1;
+}
+
+int Tarn_continuous_pid::Outputs(double, const double* x, const double*, const double* inputs_array,
+                                 double* outputs_array) const {
+  const double unclamped = Unclamped(x, inputs_array[0]);
+  outputs_array[0] = unclamped < umin ? umin : (unclamped > umax ? umax : unclamped);
   return 1;
 }
 
@@ -80,6 +106,59 @@ const KindDescription kIntegratorKind{
     .continuous_states = 1,
     .direct_feedthrough = false,
     .make = &Make<Tarn_continuous_integrator>,
+};
+
+const KindDescription kPidKind{
+    .code = kTypePid,
+    .id = "PID",
+    .caption = "PID控制器",
+    .group = "连续系统",
+    .block_name = "PID",
+    .inputs = {1, 1, {{"e", 0.0}}},
+    .outputs = {1, 1, {{"u"}}},
+    .settings =
+        {
+            Bound<&Tarn_continuous_pid::Kp>({.name = "Kp",
+                                             .default_value = 1.0,
+                                             .label = "比例系数",
+                                             .help = "比例项 Kp·e 的系数：对当前误差的增益"}),
+            Bound<&Tarn_continuous_pid::Ki>({.name = "Ki",
+                                             .default_value = 0.0,
+                                             .label = "积分系数",
+                                             .unit = "1/s",
+                                             .help = "积分项 Ki·∫e dt 的系数；0 表示没有积分项"}),
+            Bound<&Tarn_continuous_pid::Kd>(
+                {.name = "Kd",
+                 .default_value = 0.0,
+                 .label = "微分系数",
+                 .unit = "s",
+                 .help = "微分项 Kd·de/dt（经滤波）的系数；0 表示没有微分项"}),
+            Bound<&Tarn_continuous_pid::N>(
+                {.name = "N",
+                 .default_value = 100.0,
+                 .label = "微分滤波系数",
+                 .minimum = 0.0,
+                 .unit = "1/s",
+                 .help = "微分项经一阶滤波 N/(s+N)，N 越大越接近纯微分；Kd 不为 0 时须大于 0，"
+                         "固定步长求解器的步长应小于约 2/N"}),
+            Bound<&Tarn_continuous_pid::umin>(
+                {.name = "umin",
+                 .default_value = -std::numeric_limits<double>::infinity(),
+                 .label = "输出下限",
+                 .help = "输出不低于此值，在下限且误差继续向下推时积分停止；-inf 表示没有下限"}),
+            Bound<&Tarn_continuous_pid::umax>(
+                {.name = "umax",
+                 .default_value = std::numeric_limits<double>::infinity(),
+                 .label = "输出上限",
+                 .help = "输出不高于此值，在上限且误差继续向上推时积分停止；inf 表示没有上限"}),
+        },
+    .equation =
+        "u = Kp e + Ki xi + Kd N (e - xd), dxi/dt = e, dxd/dt = N (e - xd); u is clamped to "
+        "[umin, umax], and xi holds while the unclamped u is beyond a limit and Ki e drives "
+        "it further. It feeds through unless Kp = Kd = 0.",
+    .continuous_states = 2,
+    .direct_feedthrough = true,
+    .make = &Make<Tarn_continuous_pid>,
 };
 
 }  // namespace tarn

@@ -29,6 +29,37 @@ class Tarn_continuous_integrator : public BuiltinComponent {
   double Clamped(double x) const { return x < lower ? lower : (x > upper ? upper : x); }
 };
 
+// u = Kp e + Ki xi + Kd N (e - xd) with xi' = e and xd' = N (e - xd): the derivative through
+// the filter N / (s + N). The output is clamped to [umin, umax]; while the unclamped output is
+// beyond a limit and e would drive it further, the integral stops (anti-windup by clamping).
+class Tarn_continuous_pid : public BuiltinComponent {
+ public:
+  Tarn_continuous_pid() : BuiltinComponent(1, 1, 1, 1) {}
+  // Refuses gains that are not finite, N <= 0 with Kd != 0, and limits that cross.
+  int Init(const RunContext& context) override;
+  // The integral and the filtered derivative's state, both 0 at the start.
+  std::size_t ContinuousStateCount() const override { return 2; }
+  void InitialStates(double* x) const override;
+  int Derivatives(double time, const double* x, const double* inputs, double* dx) const override;
+  int Outputs(double time, const double* x, const double* xd, const double* inputs,
+              double* outputs) const override;
+  // A pure integral breaks a loop.
+  bool DirectFeedthrough(std::size_t) const override { return Kp != 0 || Kd != 0; }
+
+  double Kp = 1.0;
+  double Ki = 0.0;
+  double Kd = 0.0;
+  double N = 100.0;
+  double umin = -std::numeric_limits<double>::infinity();
+  double umax = std::numeric_limits<double>::infinity();
+
+ private:
+  double Unclamped(const double* x, double e) const {
+    return Kp * e + Ki * x[0] + Kd * N * (e - x[1]);
+  }
+};
+
 extern const KindDescription kIntegratorKind;
+extern const KindDescription kPidKind;
 
 }  // namespace tarn

@@ -39,7 +39,7 @@ void MultiplyAdd(const Matrix& matrix, const double* v, double* out) {
 }  // namespace
 
 int Tarn_transfer_function::Init(const RunContext& context) {
-  if (!HasOneInputAndOutput(context)) return 0;
+  if (!HasOneInputAndOutput(context.frontend)) return 0;
   const char* block = name().c_str();
   for (const auto& [list, label] :
        {std::pair{&num, "分子系数（num）"}, {&den, "分母系数（den）"}}) {
@@ -231,7 +231,7 @@ bool Tarn_state_space::DirectFeedthrough(std::size_t input) const {
 }
 
 int Tarn_first_order_lag::Init(const RunContext& context) {
-  if (!HasOneInputAndOutput(context)) return 0;
+  if (!HasOneInputAndOutput(context.frontend)) return 0;
   if (!(std::isfinite(tau) && tau > 0)) {
     context.frontend.ShowMessage(StrPrintf("模块%s的时间常数（tau）应为大于0的有限值：%s",
                                            name().c_str(), FormatShortest(tau).c_str()));

@@ -21,6 +21,9 @@ enum ComponentType : std::int32_t {
   kTypeTransferFunction = 10001,
   kTypeStateSpace = 10002,
   kTypeFirstOrderLag = 10003,
+  kTypePid = 10004,
+  kTypeUnitDelay = 10005,
+  kTypeZeroOrderHold = 10006,
 };
 
 // Variable type codes: only "double" is computed with.

@@ -351,15 +351,23 @@ int SimEngine::EndRunning(bool ok) {
   return ok && written ? 1 : 0;
 }
 
+int SimEngine::ComputeOutputs(const BlockPlan& plan, double time, const double* x) {
+  if (plan.has_states) {
+    return plan.block->Outputs(time, x + plan.first_state, discrete_.data() + plan.first_discrete,
+                               input_values, output_values);
+  }
+  return plan.block->Step(time, step_time, input_values, output_values);
+}
+
 bool SimEngine::StepWithStates(const BlockPlan& plan, std::int64_t k) {
   TarnComponent& block = *plan.block;
   const bool due = plan.sample_ratio == 0 || k % plan.sample_ratio == 0;
   if (!due) return true;  // the outputs hold
   const double* u = Gather(plan);
+  if (ComputeOutputs(plan, current_time, states_.data()) == 0) return false;
+  Store(plan);
   double* x = states_.data() + plan.first_state;
   double* xd = discrete_.data() + plan.first_discrete;
-  if (block.Outputs(current_time, x, xd, u, output_values) == 0) return false;
-  Store(plan);
   if (plan.state_count > 0) {
     // One forward-Euler step after the outputs, so the row at t shows x(t).
     double* dx = derivatives_.data() + plan.first_state;
@@ -436,15 +444,8 @@ bool SimEngine::Evaluate(double time, const double* x, std::int64_t k) {
     if (plan.sample_ratio > 0 && !(at_output && k % plan.sample_ratio == 0)) continue;
     if (plan.records && !at_output) continue;
     // Between output times a state's own block reads its inputs only for the derivatives.
-    const double* u = plan.feeds_through || at_output ? Gather(plan) : input_values;
-    int done;
-    if (plan.has_states) {
-      done = plan.block->Outputs(time, x + plan.first_state, discrete_.data() + plan.first_discrete,
-                                 u, output_values);
-    } else {
-      done = plan.block->Step(time, step_time, input_values, output_values);
-    }
-    if (done == 0) return false;
+    if (plan.feeds_through || at_output) Gather(plan);
+    if (ComputeOutputs(plan, time, x) == 0) return false;
     Store(plan);
   }
   return true;

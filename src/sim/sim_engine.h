@@ -107,7 +107,11 @@ class SimEngine {
   void Store(const BlockPlan& plan);
   int RunList();
   int RunSolver();
-  // Under kList: a block with states, at step `k` of the run.
+  // The outputs of a block from the inputs Gather read: through Outputs with its slices of the
+  // continuous states `x` and of the discrete ones, and through Step for a sampled block
+  // without states.
+  int ComputeOutputs(const BlockPlan& plan, double time, const double* x);
+  // Under kList: a block with states, or a sampled one, at step `k` of the run.
   bool StepWithStates(const BlockPlan& plan, std::int64_t k);
   // Solver runs: every block's outputs at `time` from states `x`; at output time `k` (-1
   // between output times) the recording blocks and the sampled blocks due then too.

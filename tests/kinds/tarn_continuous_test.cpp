@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "kinds/block_factory.h"
+#include "kinds/tarn_output_monitor.h"
 #include "model/component_type.h"
 #include "support/model_builder.h"
 #include "support/recording_frontend.h"
+#include "support/sim_fixture.h"
 
 namespace tarn::testing {
 namespace {
@@ -163,6 +167,198 @@ TEST(Integrator, InitRefusesLimitsThatCrossOrAreNaN) {
     EXPECT_EQ(frontend.messages,
               c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
+}
+
+TEST(Pid, DescriptionGivesItsPortsSettingsAndStates) {
+  const KindDescription& kind = kPidKind;
+  EXPECT_EQ(FindKind(kTypePid), &kind);
+  EXPECT_EQ(std::tie(kind.code, kind.id, kind.caption, kind.group, kind.block_name),
+            std::make_tuple(10004, std::string("PID"), std::string("PID控制器"),
+                            std::string("连续系统"), std::string("PID")));
+  EXPECT_EQ(std::tie(kind.continuous_states, kind.discrete_states), std::make_tuple(2, 0));
+  EXPECT_TRUE(kind.direct_feedthrough);
+  ASSERT_EQ(kind.inputs.ports.size(), 1u);
+  EXPECT_EQ(kind.inputs.ports[0].name, "e");
+  ASSERT_EQ(kind.outputs.ports.size(), 1u);
+  EXPECT_EQ(kind.outputs.ports[0].name, "u");
+  EXPECT_EQ(std::tie(kind.inputs.minimum, kind.inputs.maximum, kind.outputs.minimum,
+                     kind.outputs.maximum),
+            std::make_tuple(1, 1, 1, 1));
+  const struct {
+    const char* name;
+    double default_value, minimum;
+  } settings[] = {{"Kp", 1, -kInf}, {"Ki", 0, -kInf},       {"Kd", 0, -kInf},
+                  {"N", 100, 0},    {"umin", -kInf, -kInf}, {"umax", kInf, -kInf}};
+  ASSERT_EQ(kind.settings.size(), std::size(settings));
+  for (std::size_t i = 0; i < kind.settings.size(); ++i) {
+    const SettingDescription& setting = kind.settings[i];
+    EXPECT_EQ(setting.name, settings[i].name);
+    EXPECT_EQ(setting.type, SettingType::kNumber);
+    EXPECT_EQ(setting.default_value, SettingValue(settings[i].default_value)) << setting.name;
+    EXPECT_EQ(setting.minimum, settings[i].minimum) << setting.name;
+    EXPECT_EQ(setting.maximum, kInf) << setting.name;
+  }
+  // It is in the integrator's group, after it.
+  for (const KindGroup& group : KindGroups()) {
+    if (group.name != "连续系统") continue;
+    ASSERT_GE(group.kinds.size(), 2u);
+    EXPECT_EQ(group.kinds[0], &kIntegratorKind);
+    EXPECT_NE(std::find(group.kinds.begin() + 1, group.kinds.end(), &kind), group.kinds.end());
+  }
+}
+
+// The three terms, the clamp, and the integral that stops only while the output is beyond a
+// limit and Ki e drives it further; the filter's state moves only with a derivative term.
+TEST(Pid, ComputesItsTermsClampsAndStopsTheIntegralBeyondALimit) {
+  const struct {
+    const char* label;
+    double kp, ki, kd, n, umin, umax;
+    double xi, xd, e;
+    double u, dxi, dxd;
+  } cases[] = {
+      {"three terms", 1, 2, 0.5, 10, -kInf, kInf, 0.3, 0.1, 0.5, 3.1, 0.5, 4},
+      {"no derivative term", 2, 1, 0, 100, -kInf, kInf, 0.5, 0.3, 1, 2.5, 1, 0},
+      {"within the limits", 1, 1, 0, 100, -1, 1, 0.3, 0, 0.5, 0.8, 0.5, 0},
+      {"above, pushed up", 1, 1, 0, 100, -1, 1, 0.8, 0, 0.5, 1, 0, 0},
+      {"above, pulled back", 1, 1, 0, 100, -1, 1, 2, 0, -0.1, 1, -0.1, 0},
+      {"below, pushed down", 1, 1, 0, 100, -1, 1, -2, 0, -0.5, -1, 0, 0},
+      {"below, pulled back", 1, 1, 0, 100, -1, 1, -2, 0, 0.5, -1, 0.5, 0},
+      {"at the limit, not beyond", 0, 1, 0, 100, -1, 1, 1, 0, 0.5, 1, 0.5, 0},
+      // The sign of Ki e counts, not that of e.
+      {"negative Ki, above", 0, -1, 0, 100, -1, 1, -2, 0, -1, 1, 0, 0},
+      {"negative Ki, above, pulled back", 0, -1, 0, 100, -1, 1, -2, 0, 1, 1, 1, 0},
+      {"no integral term beyond", 5, 0, 0, 100, -1, 1, 0.5, 0, 1, 1, 1, 0},
+      {"derivative beyond the limit", 0, 1, 1, 10, -1, 1, 0, 0, 0.5, 1, 0, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Tarn_continuous_pid pid;
+    pid.type = kTypePid;
+    pid.SetSettings({c.kp, c.ki, c.kd, c.n, c.umin, c.umax});
+    const double x[2] = {c.xi, c.xd};
+    double u = kNaN, dx[2] = {kNaN, kNaN};
+    EXPECT_EQ(pid.Outputs(0.0, x, nullptr, &c.e, &u), 1);
+    EXPECT_DOUBLE_EQ(u, c.u);
+    EXPECT_EQ(pid.Derivatives(0.0, x, &c.e, dx), 1);
+    EXPECT_DOUBLE_EQ(dx[0], c.dxi);
+    EXPECT_DOUBLE_EQ(dx[1], c.dxd);
+  }
+  const auto block = CreateBlock(kTypePid);
+  EXPECT_EQ(block->ContinuousStateCount(), 2u);
+  double x[2] = {kNaN, kNaN};
+  block->InitialStates(x);
+  EXPECT_EQ(std::tie(x[0], x[1]), std::make_tuple(0.0, 0.0));
+}
+
+TEST(Pid, FeedsThroughOnlyWithAProportionalOrDerivativeTerm) {
+  const struct {
+    double kp, kd;
+    bool feeds;
+  } cases[] = {{1, 0, true}, {0, 1, true}, {0, 0, false}, {-2, 0, true}};
+  for (const auto& c : cases) {
+    Tarn_continuous_pid pid;
+    pid.Kp = c.kp;
+    pid.Kd = c.kd;
+    pid.Ki = 3;
+    EXPECT_EQ(pid.DirectFeedthrough(0), c.feeds) << c.kp << " " << c.kd;
+  }
+}
+
+TEST(Pid, InitRefusesGainsThatAreNotFiniteAFilterThatIsNotPositiveAndCrossingLimits) {
+  const struct {
+    double kp, ki, kd, n, umin, umax;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {1, 0, 0, 100, -kInf, kInf, ""},
+      {-1, 2, 0.5, 1e6, -3, -3, ""},
+      // Without a derivative term the filter is not used.
+      {1, 1, 0, 0, -kInf, kInf, ""},
+      {kInf, 0, 0, 100, -kInf, kInf, "模块PID的比例系数Kp必须是有限数，inf不可用"},
+      {1, kNaN, 0, 100, -kInf, kInf, "模块PID的积分系数Ki必须是有限数，nan不可用"},
+      {1, 0, -kInf, 100, -kInf, kInf, "模块PID的微分系数Kd必须是有限数，-inf不可用"},
+      {1, 0, 1, 0, -kInf, kInf, "模块PID的滤波系数N（微分系数Kd不为0时）必须是正的有限数，0不可用"},
+      {1, 0, 1, -5, -kInf, kInf,
+       "模块PID的滤波系数N（微分系数Kd不为0时）必须是正的有限数，-5不可用"},
+      {1, 0, 1, kInf, -kInf, kInf,
+       "模块PID的滤波系数N（微分系数Kd不为0时）必须是正的有限数，inf不可用"},
+      {1, 0, 0, kInf, -kInf, kInf, "模块PID的滤波系数N必须是有限数，inf不可用"},
+      {1, 0, 0, 100, 2, 1, "模块PID的输出下限umin（2）大于输出上限umax（1）"},
+      {1, 0, 0, 100, kNaN, 1, "模块PID的输出下限umin不是数值（nan）"},
+      {1, 0, 0, 100, 0, kNaN, "模块PID的输出上限umax不是数值（nan）"},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontend frontend;
+    SimModel model;
+    auto& pid = AddBlock<Tarn_continuous_pid>(model, frontend, kTypePid, "PID", {{"e"}}, {"u"});
+    pid.SetSettings({c.kp, c.ki, c.kd, c.n, c.umin, c.umax});
+    EXPECT_EQ(pid.Init(RunContext{frontend, {}}), c.message.empty() ? 1 : 0) << c.message;
+    EXPECT_EQ(frontend.messages,
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+  }
+  RecordingFrontend frontend;
+  SimModel model;
+  auto& pid = AddBlock<Tarn_continuous_pid>(model, frontend, kTypePid, "PID", {{"e"}}, {});
+  EXPECT_EQ(pid.Init(RunContext{frontend, {}}), 0);
+  EXPECT_EQ(frontend.messages, std::vector<std::string>{"模块PID只能有一个输入和一个输出"});
+}
+
+class PidRun : public SimFixture {
+ protected:
+  SimSettings Settings(Solver solver) {
+    SimSettings settings{0, 2, 0.01};
+    settings.solver = solver;
+    return settings;
+  }
+};
+
+// An integral controller held at umax = 0.5 by an error of +1 until t = 1, then -1: with the
+// integral stopped at the limit the output leaves it at once; wound up to 1 it would stay at
+// the limit until t = 1.5.
+TEST_F(PidRun, TheOutputLeavesItsLimitAsSoonAsTheErrorTurns) {
+  auto& error = AddBlock(model, frontend, kTypeStep, "E", {}, {"y"});
+  error.SetSettings({1.0, -1.0, 1.0});  // A, B, T
+  auto& pid = AddBlock<Tarn_continuous_pid>(model, frontend, kTypePid, "PID", {{"e"}}, {"u"});
+  pid.Kp = 0;
+  pid.Ki = 1;
+  pid.umax = 0.5;
+  Connect(model, "E.y", "PID.e");
+  auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"u"}}, {});
+  Connect(model, "PID.u", "M.u");
+  for (const Solver solver : {Solver::kList, Solver::kRk4, Solver::kDopri45}) {
+    SCOPED_TRACE(SolverName(solver));
+    ASSERT_EQ(RunModel(Settings(solver)), RunOutcome::Complete);
+    ASSERT_EQ(monitor.record.size(), 201u);
+    // dopri45 interpolates the output times within its tolerance.
+    for (const std::size_t k : {60u, 100u}) EXPECT_NEAR(monitor.record.Value(0, k), 0.5, 1e-4);
+    // The integral stopped within a step of the limit: u = 0.5 - (t - 1) after t = 1.
+    for (const std::size_t k : {120u, 150u, 200u}) {
+      const double t = monitor.record.Time(k);
+      EXPECT_NEAR(monitor.record.Value(0, k), 0.5 - (t - 1), 0.025) << t;
+    }
+  }
+}
+
+// e = r - y with y = 2 u: a pure integral breaks the loop, a proportional term closes it
+// algebraically.
+TEST_F(PidRun, APureIntegralBreaksALoopAndAProportionalTermDoesNot) {
+  AddBlock(model, frontend, kTypeSum, "E", {{"r", 1}, {"-y"}}, {"y"});
+  auto& pid = AddBlock<Tarn_continuous_pid>(model, frontend, kTypePid, "PID", {{"e"}}, {"u"});
+  AddBlock(model, frontend, kTypeProduct, "Plant", {{"u"}, {"k", 2}}, {"y"});
+  Connect(model, "E.y", "PID.e");
+  Connect(model, "PID.u", "Plant.u");
+  Connect(model, "Plant.y", "E.-y");
+  auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"y"}}, {});
+  Connect(model, "Plant.y", "M.y");
+  pid.Kp = 0;
+  pid.Ki = 1;
+  ASSERT_EQ(RunModel(Settings(Solver::kRk4)), RunOutcome::Complete) << frontend.messages.front();
+  // y' = 2 (1 - y): y = 1 - exp(-2 t).
+  EXPECT_NEAR(monitor.record.Value(0, 200), 1 - std::exp(-4.0), 1e-8);
+  pid.Kp = 1;
+  frontend.messages.clear();
+  EXPECT_EQ(RunModel(Settings(Solver::kRk4)), RunOutcome::InitFailed);
+  ASSERT_FALSE(frontend.messages.empty());
+  EXPECT_TRUE(frontend.messages[0].starts_with("存在代数环：")) << frontend.messages[0];
 }
 
 }  // namespace
