@@ -10,7 +10,7 @@
 namespace tarn {
 
 BlockProperties TarnComponent::Properties() const {
-  return {name_, dll_path, function_name, comment, SettingValues(Settings())};
+  return {name_, dll_path, function_name, comment, SettingValues(Settings()), parameters};
 }
 
 bool TarnComponent::ApplyProperties(SimModel* model, Frontend& frontend,
@@ -20,6 +20,7 @@ bool TarnComponent::ApplyProperties(SimModel* model, Frontend& frontend,
   dll_path = properties.dll_path;
   function_name = properties.function_name;
   comment = properties.comment;
+  parameters = properties.parameters;
   if (properties.settings != before.settings) SetSettings(properties.settings);
   return !(Properties() == before);
 }
