@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/status.h"
+
 namespace tarn {
 
 // Equal as stored: a value saved as -0 or with a NaN payload of its own is a change too.
@@ -41,14 +43,27 @@ struct Setting {
   const SettingDescription* description = nullptr;
 };
 
+// A parameter of a block backed by a user library, by name. Its value stays text until a run's
+// start, when the library says which parameters it takes and which of them are numbers.
+struct BlockParameter {
+  std::string name;
+  std::string value;
+  friend bool operator==(const BlockParameter&, const BlockParameter&) = default;
+};
+
+// Whether each parameter has a name and no name is repeated; a failure names the first that
+// is not so.
+Status CheckBlockParameters(const std::vector<BlockParameter>& parameters);
+
 // What the property command sets on a block: its definition (for blocks backed by a user
-// library, the name, library, function and comment) and its kind's settings.
+// library, the name, library, function, comment and parameters) and its kind's settings.
 struct BlockProperties {
   std::string name;
   std::string dll_path;
   std::string function_name;
   std::string comment;
   std::vector<SettingValue> settings;
+  std::vector<BlockParameter> parameters{};
   friend bool operator==(const BlockProperties&, const BlockProperties&) = default;
 };
 

@@ -34,6 +34,7 @@ void RestoreBlock(TarnComponent& block, const BlockState& state) {
   block.dll_path = state.dll_path;
   block.function_name = state.function_name;
   block.comment = state.comment;
+  block.parameters = state.parameters;
   if (!SameSettings(SettingValues(block.Settings()), state.settings)) {
     block.SetSettings(state.settings);
   }
@@ -360,6 +361,7 @@ BlockState CaptureBlock(const TarnComponent& block) {
   state.function_name = block.function_name;
   state.comment = block.comment;
   state.settings = SettingValues(block.Settings());
+  state.parameters = block.parameters;
   return state;
 }
 
@@ -367,7 +369,7 @@ bool SameState(const BlockState& a, const BlockState& b) {
   return a.name == b.name && a.rect == b.rect && SameVariables(a.inputs, b.inputs) &&
          SameVariables(a.outputs, b.outputs) && a.dll_path == b.dll_path &&
          a.function_name == b.function_name && a.comment == b.comment &&
-         SameSettings(a.settings, b.settings);
+         SameSettings(a.settings, b.settings) && a.parameters == b.parameters;
 }
 
 bool ChangesLines(const std::vector<LineChange>& journal) {

@@ -32,6 +32,7 @@ struct BlockState {
   std::string function_name;
   std::string comment;
   std::vector<SettingValue> settings;
+  std::vector<BlockParameter> parameters;
 };
 BlockState CaptureBlock(const TarnComponent& block);
 bool SameState(const BlockState& a, const BlockState& b);

@@ -18,6 +18,7 @@ struct ComponentDefinition {
   std::string dll_path;
   std::string function_name;
   std::string comment;
+  std::vector<BlockParameter> parameters{};
 };
 
 // One variable as its dialog edits it; the dialog offers the type "double" only.

@@ -11,7 +11,7 @@
 namespace tarn {
 
 BlockProperties TarnComponent::Properties() const {
-  return {name_, dll_path, function_name, comment, SettingValues(Settings())};
+  return {name_, dll_path, function_name, comment, SettingValues(Settings()), parameters};
 }
 
 bool TarnComponent::ApplyProperties(SimModel* model, Frontend& frontend,
@@ -21,6 +21,7 @@ bool TarnComponent::ApplyProperties(SimModel* model, Frontend& frontend,
   dll_path = properties.dll_path;
   function_name = properties.function_name;
   comment = properties.comment;
+  parameters = properties.parameters;
   if (properties.settings != before.settings) {
     SetSettings(properties.settings);
     FitPorts(model, frontend);

@@ -197,6 +197,8 @@ class TarnComponent {
   std::string dll_path;
   std::string function_name;
   std::string comment;
+  // What a user library's block is given at a run's start (none for a built-in kind).
+  std::vector<BlockParameter> parameters;
 };
 
 }  // namespace tarn

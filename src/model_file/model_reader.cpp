@@ -115,11 +115,27 @@ class ElementReader {
   std::string where_;
 };
 
-void ReadSettings(TarnComponent& block, const ElementReader& element) {
+// A user library's block: what its "special" element holds is the library's to judge at a
+// run's start, so its attributes are kept as written and its parameters as named texts.
+void ReadLibrarySettings(Tarn_user_block& block, const ElementReader& element,
+                         const std::string& where) {
+  const pugi::xml_node special = element.node().child("special");
+  for (const pugi::xml_attribute attribute : special.attributes()) {
+    block.kept_special.emplace_back(attribute.name(), attribute.value());
+  }
+  std::size_t index = 0;
+  for (const pugi::xml_node node : special.children("param")) {
+    const ElementReader param(node, where + "的第 " + std::to_string(++index) + " 个参数");
+    block.parameters.push_back({param.Text("name"), param.Text("value")});
+  }
+  if (const Status valid = CheckBlockParameters(block.parameters); !valid) {
+    throw Refusal{where + "：" + valid.message()};
+  }
+}
+
+void ReadSettings(TarnComponent& block, const ElementReader& element, const std::string& where) {
   if (auto* user_block = dynamic_cast<Tarn_user_block*>(&block)) {
-    for (const pugi::xml_attribute attribute : element.node().child("special").attributes()) {
-      user_block->kept_special.emplace_back(attribute.name(), attribute.value());
-    }
+    ReadLibrarySettings(*user_block, element, where);
     return;
   }
   const std::vector<Setting> settings = block.Settings();
@@ -141,7 +157,7 @@ std::unique_ptr<TarnComponent> ReadComponent(Frontend& frontend, pugi::xml_node 
   const std::int32_t type = element.Int("type");
   std::string dll_path = element.Text("dll_path");
   auto block = CreateBlock(type, dll_path);
-  ReadSettings(*block, element);
+  ReadSettings(*block, element, where);
   block->DefineName(element.Text("name"));
   block->type = type;
   block->dll_path = std::move(dll_path);

@@ -87,6 +87,11 @@ void AppendSettings(pugi::xml_node special, const TarnComponent& block) {
     for (const auto& [name, value] : user_block->kept_special) {
       SetText(special, name.c_str(), value);
     }
+    for (const BlockParameter& parameter : user_block->parameters) {
+      pugi::xml_node node = special.append_child("param");
+      SetText(node, "name", parameter.name);
+      SetText(node, "value", parameter.value);
+    }
     return;
   }
   for (const Setting& setting : block.Settings()) {

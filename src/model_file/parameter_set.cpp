@@ -1,8 +1,10 @@
 #include "parameter_set.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/text_format.h"
+#include "kinds/tarn_user_block.h"
 #include "model/model_commands.h"
 #include "model/port_reference.h"
 #include "setting_text.h"
@@ -121,6 +123,7 @@ Status ConvertSetting(const SettingDescription& setting, std::string_view name,
 Status FindParameter(const SimModel& model, std::string_view name, Parameter& parameter) {
   const TarnComponent* first_block = nullptr;
   std::optional<PortSplit> last_split;
+  std::optional<Parameter> new_parameter;
   for (const PortSplit split : PortSplits(name)) {
     last_split = split;
     TarnComponent* block = model.FindComponent(std::string(split.block));
@@ -128,17 +131,37 @@ Status FindParameter(const SimModel& model, std::string_view name, Parameter& pa
     if (first_block == nullptr) first_block = block;
     for (std::size_t i = 0; i < block->inputs().size(); ++i) {
       if (block->inputs()[i].name == split.variable) {
-        parameter = Parameter{block, true, i};
+        parameter = Parameter{block, true, false, i};
         return {};
       }
+    }
+    if (const auto* user_block = dynamic_cast<const Tarn_user_block*>(block);
+        user_block != nullptr && user_block->TakesParameters() && !split.variable.empty()) {
+      const auto& given = block->parameters;
+      const auto found = std::find_if(given.begin(), given.end(), [&](const BlockParameter& p) {
+        return p.name == split.variable;
+      });
+      const Parameter candidate{block, false, true, static_cast<std::size_t>(found - given.begin()),
+                                std::string(split.variable)};
+      if (found != given.end()) {
+        parameter = candidate;
+        return {};
+      }
+      // A new one, unless another split names what a block has.
+      if (!new_parameter) new_parameter = candidate;
+      continue;
     }
     const std::vector<Setting> settings = block->Settings();
     for (std::size_t i = 0; i < settings.size(); ++i) {
       if (settings[i].name == split.variable) {
-        parameter = Parameter{block, false, i};
+        parameter = Parameter{block, false, false, i};
         return {};
       }
     }
+  }
+  if (new_parameter) {
+    parameter = *new_parameter;
+    return {};
   }
   if (!last_split || last_split->block.empty() || last_split->variable.empty()) {
     return Status::Failure("参数名应为“组件名.输入名”或“组件名.设定名”：" + std::string(name));
@@ -167,6 +190,24 @@ Status SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend
     return {};
   }
   BlockProperties properties = block.Properties();
+  if (parameter.is_library_parameter) {
+    // Stored as text; whether it must be a number is the library's to say.
+    std::string text;
+    if (const std::string* given = std::get_if<std::string>(&value)) {
+      text = *given;
+    } else if (const double* number = std::get_if<double>(&value)) {
+      text = FormatShortest(*number);
+    } else {
+      return NotA(name, "数值或文本", value);
+    }
+    if (parameter.index < properties.parameters.size()) {
+      properties.parameters[parameter.index].value = std::move(text);
+    } else {
+      properties.parameters.push_back({parameter.variable, std::move(text)});
+    }
+    EditBlock(model, history, block, [&] { block.ApplyProperties(&model, frontend, properties); });
+    return {};
+  }
   SettingValue setting;
   const SettingDescription& described = *block.Settings().at(parameter.index).description;
   if (Status fits = ConvertSetting(described, name, value, setting); !fits) return fits;

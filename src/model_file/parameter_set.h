@@ -14,17 +14,24 @@
 namespace tarn {
 
 // What a parameter name "Block.name" stands for: the default value of one of the block's inputs,
-// or one of its kind's settings, named as the model file names them. Scripts (tarn-run --set,
-// the Python module) change blocks by these names.
+// one of its kind's settings, or a parameter of a user library's block, named as the model file
+// names them. Scripts (tarn-run --set, the Python module) change blocks by these names.
 struct Parameter {
   TarnComponent* block = nullptr;
   bool is_input = false;
-  std::size_t index = 0;  // of the input, or of the setting in the kind's Settings()
+  bool is_library_parameter = false;
+  // Of the input, of the setting in the kind's Settings(), or of the block's parameters (their
+  // count for a parameter the block does not have yet).
+  std::size_t index = 0;
+  // The name after the block's.
+  std::string variable{};
 };
 
 // The parameter a name stands for, in `parameter`; an input comes before a setting of the same
-// name. A block name may hold dots: every split of the name is tried. A failure says why when
-// the model has no such block or the block no such input or setting.
+// name. A user library's block takes any name that is not one of its inputs: only its library,
+// at a run's start, knows which parameters it has. A block name may hold dots: every split of the
+// name is tried. A failure says why when the model has no such block or the block no such input or
+// setting.
 Status FindParameter(const SimModel& model, std::string_view name, Parameter& parameter);
 
 // A value for a parameter: text as a command line gives it (read as the model file reads the

@@ -337,6 +337,10 @@ class ModelCore {
       for (const Setting& setting : block->Settings()) {
         settings[py::str(setting.name)] = SettingObject(setting.value, setting.description);
       }
+      // A user library's block: its parameters, as the file holds them (texts).
+      for (const BlockParameter& parameter : block->parameters) {
+        settings[py::str(parameter.name)] = parameter.value;
+      }
       const Rect& r = block->rect();
       py::dict info;
       info["name"] = block->name();

@@ -366,5 +366,26 @@ TEST_F(DllBlock, EditPropertiesRenamesThenAppliesTheRest) {
   EXPECT_EQ(block.function_name, "g");
 }
 
+// The dialog's parameters arrive with the rest of the definition as one step of the history.
+TEST_F(DllBlock, EditPropertiesSetsTheParametersInOneStep) {
+  auto& block = AddBlock(model, frontend, 7, "User", {}, {}, "lib.so");
+  block.function_name = "f";
+  block.parameters = {{"m", "1"}};
+  const std::vector<BlockParameter> edited = {{"k", "2"}, {"label", "a b"}};
+  frontend.definition_answers = {ComponentDefinition{"User", "lib.so", "f", "", edited},
+                                 ComponentDefinition{"User", "lib.so", "f", "", edited}};
+  CommandHistory history;
+  EditProperties(model, history, frontend, block);
+  EXPECT_EQ(block.parameters, edited);
+  EXPECT_EQ(history.undo_count(), 1u);
+  // The same again changes nothing and records nothing.
+  EditProperties(model, history, frontend, block);
+  EXPECT_EQ(history.undo_count(), 1u);
+  history.Undo();
+  EXPECT_EQ(block.parameters, (std::vector<BlockParameter>{{"m", "1"}}));
+  history.Redo();
+  EXPECT_EQ(block.parameters, edited);
+}
+
 }  // namespace
 }  // namespace tarn::testing

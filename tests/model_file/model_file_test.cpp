@@ -436,8 +436,7 @@ TEST(ModelFile, SolverAttributesLoadAndSaveWhenPresent) {
        with(Solver::kDopri45, 1e-3, 1e-12, 0.5, true, true, true, true), nullptr},
       {"solver=\"bdf\" atol=\"1e-06\"",
        with(Solver::kBdf, 1e-6, 1e-6, none, true, false, true, false), nullptr},
-      {"rtol=\"1e-04\"", with(Solver::kList, 1e-4, 1e-9, none, false, true, false, false),
-       nullptr},
+      {"rtol=\"1e-04\"", with(Solver::kList, 1e-4, 1e-9, none, false, true, false, false), nullptr},
       {"max_step=\"2\" solver=\"euler\"",
        with(Solver::kEuler, 1e-6, 1e-9, 2, true, false, false, true),
        "solver=\"euler\" max_step=\"2\""},
@@ -581,6 +580,55 @@ TEST(ModelFile, BlocksOfReservedCodesLoadSaveAndNameTheirCodeInARun) {
             (Strings{"组件Later的类型12345是此版本不认识的内置组件类型，可能来自更新的版本，"
                      "请用更新的版本运行此模型",
                      "Later初始化失败", "仿真初始化失败"}));
+}
+
+// A user library's block keeps its parameters as named texts in "param" children of its
+// "special" element, in their order; without parameters the element stays empty.
+TEST(ModelFile, UserBlockParametersLoadAndSaveInTheirOrder) {
+  const std::string lag = ReadFile(TARN_EXAMPLES "/lag.msm");
+  const std::string with =
+      Replace(lag, "      <special />\n    </component>\n    <component name=\"Curves\"",
+              "      <special>\n"
+              "        <param name=\"tau\" value=\" 0.25\" />\n"
+              "        <param name=\"label\" value=\"a &amp; &lt;b>\" />\n"
+              "        <param name=\"empty\" value=\"\" />\n"
+              "      </special>\n    </component>\n    <component name=\"Curves\"");
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelText(frontend, with, model, settings), 1)
+      << ::testing::PrintToString(frontend.messages);
+  EXPECT_EQ(model.components[1]->parameters,
+            (std::vector<BlockParameter>{{"tau", " 0.25"}, {"label", "a & <b>"}, {"empty", ""}}));
+  EXPECT_EQ(WithoutCreateTime(ModelFileText(model, settings)), WithoutCreateTime(with));
+  // Without them the element is empty again, as in a file of an earlier version.
+  model.components[1]->parameters.clear();
+  EXPECT_EQ(WithoutCreateTime(ModelFileText(model, settings)), WithoutCreateTime(lag));
+}
+
+TEST(ModelReader, RefusesUserBlockParametersWithoutANameOrTwice) {
+  const std::string lag = ReadFile(TARN_EXAMPLES "/lag.msm");
+  const auto with = [&](const std::string& params) {
+    return Replace(lag, "      <special />\n    </component>\n    <component name=\"Curves\"",
+                   "      <special>" + params +
+                       "</special>\n    </component>\n    <component name=\"Curves\"");
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {with("<param value=\"1\" />"), "第 2 个组件（Lag）的第 1 个参数：元素 param 缺少属性 name"},
+      {with("<param name=\"k\" value=\"1\" /><param name=\"k\" />"),
+       "第 2 个组件（Lag）的第 2 个参数：元素 param 缺少属性 value"},
+      {with("<param name=\"k\" value=\"1\" /><param name=\"k\" value=\"2\" />"),
+       "第 2 个组件（Lag）：参数名“k”重复"},
+      {with("<param name=\"\" value=\"1\" />"), "第 2 个组件（Lag）：参数名不能为空"},
+  };
+  for (const auto& [text, reason] : cases) {
+    RecordingFrontend frontend;
+    SimModel model;
+    SimSettings settings;
+    EXPECT_EQ(LoadModelText(frontend, text, model, settings), 0) << reason;
+    EXPECT_EQ(frontend.messages, Strings{"加载模型文件失败\n" + reason});
+    EXPECT_TRUE(model.components.empty());
+  }
 }
 
 TEST(ModelFile, CharactersAReaderWouldNormaliseSurviveSaving) {

@@ -281,5 +281,50 @@ TEST(SetParameter, MatricesThatFitTogetherBringTheirPorts) {
   EXPECT_TRUE(frontend.messages.empty()) << frontend.messages.front();
 }
 
+// A user library's block takes a parameter of any name but its inputs', changed in place or
+// added at the end, as text; each is one step of the history, and undoing it brings back the
+// block's parameters as they were. Another block's input or setting by the same name still
+// comes first.
+TEST(SetParameter, AddsAndChangesTheParametersOfAUserBlock) {
+  RecordingFrontend frontend;
+  SimModel model;
+  CommandHistory history;
+  auto& user = AddBlock(model, frontend, 1, "U", {{"u"}}, {"y"}, "lib.so");
+  user.parameters = {{"m", "1"}};
+  AddBlock(model, frontend, kTypeSum, "U.k", {{"x"}}, {"y"});
+  using Parameters = std::vector<BlockParameter>;
+  struct Case {
+    std::string name;
+    ParameterValue value;
+    Parameters after;
+    std::string message;  // of a refusal, which changes nothing
+  };
+  const Case cases[] = {
+      {"U.m", 2.5, {{"m", "2.5"}}, ""},
+      {"U.m", std::string(" 3 "), {{"m", " 3 "}}, ""},
+      {"U.c", std::string("fast"), {{"m", "1"}, {"c", "fast"}}, ""},
+      {"U.a.b", 1e-7, {{"m", "1"}, {"a.b", "1e-07"}}, ""},
+      {"U.u", 4.0, {{"m", "1"}}, ""},    // the input's default value
+      {"U.k.x", 4.0, {{"m", "1"}}, ""},  // the input of block "U.k"
+      {"U.m", true, {{"m", "1"}}, "参数“U.m”的值不是数值或文本：true"},
+      {"U.m", std::vector<double>{1, 2}, {{"m", "1"}}, "参数“U.m”的值不是数值或文本：[1, 2]"},
+      {"U.", 1.0, {{"m", "1"}}, "参数名应为“组件名.输入名”或“组件名.设定名”：U."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    history.Clear();
+    const Status set = SetParameter(model, history, frontend, c.name, c.value);
+    EXPECT_EQ(set.message(), c.message);
+    EXPECT_EQ(user.parameters, c.after);
+    if (user.parameters != Parameters{{"m", "1"}}) {
+      ASSERT_EQ(history.undo_count(), 1u);
+      history.Undo();
+      EXPECT_EQ(user.parameters, (Parameters{{"m", "1"}}));
+    }
+  }
+  EXPECT_EQ(user.inputs()[0].default_value, 4.0);
+  EXPECT_EQ(model.components[1]->inputs()[0].default_value, 4.0);
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -343,6 +343,40 @@ def test_save_keeps_the_umask_and_follows_it(tmp_path):
     assert os.stat(tmp_path / "m.msm").st_mode & 0o777 == 0o640
 
 
+def test_parameters_of_a_user_block_are_set_saved_swept_and_judged_by_its_library(tmp_path):
+    """A block of a library built on tarn/block.h (tests/kinds/state_blocks.c): y = x0 + gain ∫u,
+    under a constant 3."""
+    library = os.environ["TARN_TEST_STATE_BLOCKS"]
+    text = model_text([
+        component("K", 103, outputs=["v"], special='value="3"'),
+        component("User", 0, inputs=[("u", 0)], outputs=["y"], dll_path=library,
+                  function_name="sb_integrator"),
+        component("Curves", 302, inputs=[("y", 0)]),
+    ], [("K.v", "User.u"), ("User.y", "Curves.y")], end=1, step=0.1, solver="rk4")
+    path = tmp_path / "user.msm"
+    path.write_text(text)
+    model = tarn.load(path)
+    assert model.blocks["User"].settings == {}
+    model.set("User.gain", 2)
+    model.set("User.x0", "1")
+    assert model.blocks["User"].settings == {"gain": "2", "x0": "1"}
+    assert b'<param name="gain" value="2" />' in model.text()
+    run = model.run(check=True)
+    t = np.arange(11) * 0.1
+    np.testing.assert_allclose(run.monitors["Curves"]["User.y"], 1 + 6 * t, rtol=1e-12)
+    model.set("User.gian", 1.0)
+    run = model.run()
+    assert run.messages[0] == f"模块User的参数gian未在动态链接库{library}中声明"
+
+    records = sorted(tarn.sweep(path, {"User.gain": [1, "0.5", "fast"]}, workers=2),
+                     key=lambda record: record["index"])
+    assert [record["ok"] for record in records] == [True, True, False]
+    for record, gain in zip(records, (1, 0.5)):
+        np.testing.assert_allclose(record["monitors"]["Curves"]["User.y"], 3 * gain * t,
+                                   rtol=1e-12, atol=1e-15)
+    assert records[2]["messages"][0] == "模块User的数值参数gain的值不是数值：“fast”"
+
+
 def test_failed_run_returns_its_messages_and_check_raises():
     model = tarn.load(LAG)
     model.settings.step = 0.0
@@ -395,7 +429,7 @@ def test_runs_in_threads_release_the_interpreter_and_agree():
     (lambda: tarn.load_text(b"<root><components>"), tarn.ModelError, "加载模型文件失败"),
     (lambda: tarn.load_text(b"plain text"), tarn.ModelError, "加载模型文件失败"),
     (lambda: tarn.load(LAG).set("Lagg.tau", 1), tarn.ParameterError, "模型中没有组件“Lagg”"),
-    (lambda: tarn.load(LAG).set("Lag.tauu", 1), tarn.ParameterError, "组件“Lag”没有这个输入或设定"),
+    (lambda: tarn.load(LAG).set("Step.TT", 1), tarn.ParameterError, "组件“Step”没有这个输入或设定"),
     (lambda: tarn.load(LAG).set("tau", 1), tarn.ParameterError, "参数名应为"),
     (lambda: tarn.load(LAG).set("Lag.tau", "fast"), tarn.ParameterError, "不是数值：fast"),
     (lambda: tarn.load(LAG).set("Lag.tau", [1]), tarn.ParameterError, "不是数值：[1]"),

@@ -220,7 +220,7 @@ def test_leaving_a_sweep_early_ends_its_workers():
 @pytest.mark.parametrize("path, params, kwargs, error, text", [
     ("/no/such/model.msm", {"Lag.tau": [1]}, {}, tarn.ModelError, "加载模型文件失败"),
     ("malformed", {"Lag.tau": [1]}, {}, tarn.ModelError, "加载模型文件失败"),
-    (LAG, {"Lag.tauu": [1]}, {}, tarn.ParameterError, "没有这个输入或设定"),
+    (LAG, {"Step.TT": [1]}, {}, tarn.ParameterError, "没有这个输入或设定"),
     (LAG, {}, {}, ValueError, "参数扫描为空"),
     (LAG, {"Lag.tau": []}, {}, ValueError, "参数扫描为空"),
     (LAG, {"Lag.tau": "0.5"}, {}, ValueError, "一列值"),

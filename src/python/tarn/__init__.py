@@ -153,7 +153,8 @@ class Block:
     rect: Tuple[int, int, int, int]  # left, top, right, bottom
     inputs: List[Input]
     outputs: List[str]
-    # The kind's own, named as the file names them; values as KindSetting.default has them.
+    # The kind's own, named as the file names them; values as KindSetting.default has them. For
+    # a block of a user library: its parameters as the file gives them, every value a str.
     settings: Dict[str, Union[float, int, bool, str, Tuple[float, ...],
                               Tuple[Tuple[float, ...], ...]]]
     dll_path: str = ""
@@ -264,7 +265,9 @@ class Model:
         as tarn-run --set. A number (float or int) for an input, a number or an integer, a bool
         for a flag, a str for a choice, a text or a path, a list, tuple or NumPy array of numbers
         for a number list, a list or tuple of such rows or a two-dimensional NumPy array for a
-        matrix; a str is also read as tarn-run --set reads it. Raises ParameterError for an
+        matrix; a str is also read as tarn-run --set reads it. For a block of a user library,
+        "Block.param" sets (or adds) its parameter param to a str or a number, kept as text; the
+        run refuses a parameter its library does not declare. Raises ParameterError for an
         unknown name, a value of another type or one beyond the setting's limits. A setting that
         decides a block's ports (a state-space block's matrices) adds or removes ports at the
         end, with their lines."""

@@ -1,5 +1,7 @@
 #include "ui/editor/com_def_dialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -67,6 +70,33 @@ CComDefDialog::CComDefDialog(Frontend& frontend, const ComponentDefinition& defi
   comment_->installEventFilter(this);
   form->addWidget(comment_);
 
+  auto* parameter_group = new QGroupBox("模块参数", this);
+  parameters_ = new QTableWidget(0, 2, parameter_group);
+  parameters_->setObjectName("1014");
+  parameters_->setHorizontalHeaderLabels({"名称", "值"});
+  parameters_->horizontalHeader()->setStretchLastSection(true);
+  parameters_->verticalHeader()->hide();
+  parameters_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  parameters_->setMinimumHeight(150);
+  parameters_->setToolTip(
+      "动态链接库在仿真开始时读取这些参数；库未声明的参数和不是数值的数值参数会被拒绝，"
+      "未给出的参数取库中的缺省值");
+  for (const BlockParameter& parameter : definition.parameters) {
+    const int row = parameters_->rowCount();
+    parameters_->insertRow(row);
+    parameters_->setItem(row, 0, new QTableWidgetItem(Q(parameter.name)));
+    parameters_->setItem(row, 1, new QTableWidgetItem(Q(parameter.value)));
+  }
+  auto* add_parameter = Button("添加", "1015", parameter_group);
+  auto* delete_parameter = Button("删除", "1016", parameter_group);
+  auto* parameter_buttons = new QVBoxLayout;
+  parameter_buttons->addWidget(add_parameter);
+  parameter_buttons->addWidget(delete_parameter);
+  parameter_buttons->addStretch();
+  auto* parameter_row = new QHBoxLayout(parameter_group);
+  parameter_row->addWidget(parameters_, 1);
+  parameter_row->addLayout(parameter_buttons);
+
   auto* skeleton = Button("DLL框架代码", "1011", this);
   skeleton->setToolTip("为本模块的函数生成 C 源代码框架");
   ok_ = new QPushButton("OK", this);
@@ -80,15 +110,60 @@ CComDefDialog::CComDefDialog(Frontend& frontend, const ComponentDefinition& defi
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
+  layout->addWidget(parameter_group);
   layout->addLayout(buttons);
   setMinimumWidth(380);
 
   connect(name_, &QLineEdit::textChanged, function_name_, &QLineEdit::setText);
   connect(browse, &QPushButton::clicked, this, &CComDefDialog::Browse);
   connect(skeleton, &QPushButton::clicked, this, &CComDefDialog::ShowSkeleton);
-  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(add_parameter, &QPushButton::clicked, this, &CComDefDialog::AddParameter);
+  connect(delete_parameter, &QPushButton::clicked, this, &CComDefDialog::DeleteParameters);
+  connect(ok_, &QPushButton::clicked, this, &CComDefDialog::AcceptIfValid);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   FixDialogFrame(*this);
+}
+
+void CComDefDialog::AddParameter() {
+  const int row = parameters_->rowCount();
+  parameters_->insertRow(row);
+  parameters_->setItem(row, 0, new QTableWidgetItem);
+  parameters_->setItem(row, 1, new QTableWidgetItem);
+  parameters_->setCurrentCell(row, 0);
+  parameters_->editItem(parameters_->item(row, 0));
+}
+
+void CComDefDialog::DeleteParameters() {
+  std::vector<int> rows;
+  for (const QModelIndex& index : parameters_->selectionModel()->selectedRows()) {
+    rows.push_back(index.row());
+  }
+  if (rows.empty() && parameters_->currentRow() >= 0) rows.push_back(parameters_->currentRow());
+  std::sort(rows.rbegin(), rows.rend());
+  for (const int row : rows) parameters_->removeRow(row);
+}
+
+std::vector<BlockParameter> CComDefDialog::Parameters() const {
+  std::vector<BlockParameter> parameters;
+  const auto text = [this](int row, int column) {
+    const QTableWidgetItem* item = parameters_->item(row, column);
+    return item != nullptr ? item->text() : QString();
+  };
+  for (int row = 0; row < parameters_->rowCount(); ++row) {
+    // Spaces around a name are a slip of the keyboard; a value is kept as typed.
+    parameters.push_back({text(row, 0).trimmed().toStdString(), text(row, 1).toStdString()});
+  }
+  return parameters;
+}
+
+void CComDefDialog::AcceptIfValid() {
+  // A cell still being edited counts as typed: leaving it commits the edit.
+  parameters_->setCurrentIndex(QModelIndex());
+  if (const Status valid = CheckBlockParameters(Parameters()); !valid) {
+    frontend_.ShowMessage(valid.message());
+    return;
+  }
+  accept();
 }
 
 bool CComDefDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -108,7 +183,8 @@ bool CComDefDialog::eventFilter(QObject* watched, QEvent* event) {
 
 ComponentDefinition CComDefDialog::definition() const {
   return {name_->text().toStdString(), dll_path_->text().toStdString(),
-          function_name_->text().toStdString(), comment_->toPlainText().toStdString()};
+          function_name_->text().toStdString(), comment_->toPlainText().toStdString(),
+          Parameters()};
 }
 
 void CComDefDialog::Browse() {

@@ -12,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableWidget;
 class QTreeWidget;
 
 namespace tarn {
@@ -20,9 +21,10 @@ class SimModel;
 
 class TarnComponent;
 
-// "模块属性": name, library, function and comment of a block backed by a user library. The
-// function name follows the name as it is typed. In the comment Enter presses OK and
-// Ctrl+Enter starts a new line.
+// "模块属性": name, library, function, comment and parameters (a table of names and values,
+// with add and delete) of a block backed by a user library. The function name follows the name
+// as it is typed. In the comment Enter presses OK and Ctrl+Enter starts a new line. OK refuses
+// a parameter without a name or a name given twice, saying so, and stays open.
 class CComDefDialog : public QDialog {
  public:
   CComDefDialog(Frontend& frontend, const ComponentDefinition& definition,
@@ -35,6 +37,10 @@ class CComDefDialog : public QDialog {
  private:
   void Browse();
   void ShowSkeleton();
+  void AddParameter();
+  void DeleteParameters();
+  void AcceptIfValid();
+  std::vector<BlockParameter> Parameters() const;
 
   Frontend& frontend_;
   const TarnComponent* block_;
@@ -42,6 +48,7 @@ class CComDefDialog : public QDialog {
   QLineEdit* dll_path_;
   QLineEdit* function_name_;
   QPlainTextEdit* comment_;
+  QTableWidget* parameters_;
   QPushButton* ok_;
 };
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -225,6 +226,46 @@ TEST(DefinitionDialogs, EnterInTheCommentPressesOkAndCtrlEnterStartsALine) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << key;
     EXPECT_EQ(dialog.definition().comment, "a\nb") << key;
   }
+}
+
+// The parameters are a table of names and values: rows are added and deleted, edits count
+// when OK is pressed, and OK refuses a row without a name or a name given twice.
+TEST(DefinitionDialogs, ParametersAreATableOfNamesAndValues) {
+  RecordingFrontend frontend;
+  CComDefDialog dialog(frontend,
+                       {"MSD", "msd.so", "msd", "", {{"m", "0.5"}, {"c", "0.4"}, {"k", "2"}}});
+  dialog.show();
+  auto* table = dialog.findChild<QTableWidget*>("1014");
+  ASSERT_EQ(table->rowCount(), 3);
+  EXPECT_EQ(table->item(1, 0)->text(), "c");
+  EXPECT_EQ(table->item(1, 1)->text(), "0.4");
+
+  table->selectRow(1);
+  dialog.findChild<QPushButton*>("1016")->click();
+  dialog.findChild<QPushButton*>("1015")->click();
+  ASSERT_EQ(table->rowCount(), 3);
+  // The new row's name is being edited: typed, then committed by OK.
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, " k ");
+  table->item(2, 1)->setText("8");
+  auto* ok = dialog.findChild<QPushButton*>("1");
+  ok->click();
+  EXPECT_EQ(frontend.messages, Strings{"参数名“k”重复"});
+  EXPECT_TRUE(dialog.isVisible());
+
+  table->item(2, 0)->setText("F");
+  table->item(0, 0)->setText("");
+  ok->click();
+  EXPECT_EQ(frontend.messages.back(), "参数名不能为空");
+  EXPECT_TRUE(dialog.isVisible());
+
+  table->item(0, 0)->setText("m");
+  ok->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.definition().parameters,
+            (std::vector<BlockParameter>{{"m", "0.5"}, {"k", "2"}, {"F", "8"}}));
 }
 
 TEST(DefinitionDialogs, VariableListsFollowEveryChange) {
