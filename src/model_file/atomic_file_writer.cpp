@@ -7,8 +7,12 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 #endif
 
 namespace tarn {
@@ -34,6 +38,34 @@ mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
+}
+
+// The name Prepare gives an unnamed file of process `pid` beside `target`, without its count.
+std::string TemporaryStem(const fs::path& folder, const fs::path& target, long pid) {
+  return (folder / ("." + target.filename().string() + "." + std::to_string(pid) + "-")).string();
+}
+
+// A save killed between naming its file and renaming it over the target leaves that name; the
+// next save of the target removes such names of processes that no longer run.
+void RemoveNamesOfKilledSaves(const fs::path& folder, const fs::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789-") != std::string::npos ||
+        rest.find('-', dash + 1) != std::string::npos) {
+      continue;
+    }
+    const long pid = std::strtol(rest.c_str(), nullptr, 10);
+    if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    fs::remove(it->path(), ec);
+    ec.clear();
+  }
 }
 
 }  // namespace
@@ -135,9 +167,8 @@ Status AtomicFileWriter::Prepare() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const fs::path target(target_);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string stem =
-        (folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-"))
-            .string();
+    RemoveNamesOfKilledSaves(folder, target);
+    const std::string stem = TemporaryStem(folder, target, static_cast<long>(getpid()));
     for (int n = 0; temp_.empty(); ++n) {
       std::string name = stem + std::to_string(n);
       if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

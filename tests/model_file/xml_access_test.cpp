@@ -167,7 +167,9 @@ TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
   EXPECT_EQ(entries, 2u);
 }
 
-// However a save ends, the folder holds the old file or the new one, whole, and nothing else.
+// However a save ends, the folder holds the old file or the new one, whole. A save killed in the
+// instant between naming its file and renaming it over the old one leaves that name, which the
+// next save removes: after it, nothing else is left.
 TEST(AtomicWrite, AKilledSaveLeavesNothingBehind) {
   TempDir dir;
   const std::string path = dir.File("model.msm");
@@ -185,13 +187,23 @@ TEST(AtomicWrite, AKilledSaveLeavesNothingBehind) {
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    ASSERT_EQ(names, std::vector<std::string>{"model.msm"}) << "killed after moment " << moment;
+    const auto names = [&] {
+      std::vector<std::string> found;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        found.push_back(entry.path().filename().string());
+      }
+      std::sort(found.begin(), found.end());
+      return found;
+    };
     const auto size = std::filesystem::file_size(path);
     ASSERT_TRUE(size == old_text.size() || size == new_text.size()) << size;
+    const std::string killed = ".model.msm." + std::to_string(child) + "-0";
+    const auto left = names();
+    ASSERT_TRUE(left == std::vector<std::string>{"model.msm"} ||
+                left == (std::vector<std::string>{killed, "model.msm"}))
+        << "killed after moment " << moment << ": " << left.front();
+    ASSERT_TRUE(WriteFileAtomically(path, old_text));
+    ASSERT_EQ(names(), std::vector<std::string>{"model.msm"}) << "after moment " << moment;
   }
 }
 
