@@ -6,13 +6,16 @@
 #include <utility>
 
 #if !defined(_WIN32)
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <string_view>
 #endif
 
 namespace tarn {
@@ -48,24 +51,30 @@ std::string TemporaryStem(const fs::path& folder, const fs::path& target, long p
 // A save killed between naming its file and renaming it over the target leaves that name; the
 // next save of the target removes such names of processes that no longer run.
 void RemoveNamesOfKilledSaves(const fs::path& folder, const fs::path& target) {
-  const std::string prefix = "." + target.filename().string() + ".";
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
-        rest.find_first_not_of("0123456789-") != std::string::npos ||
-        rest.find('-', dash + 1) != std::string::npos) {
-      continue;
+  // The library's directory iteration may not run out of memory: it is declared not to throw.
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) return;
+  try {
+    const std::string prefix = "." + target.filename().string() + ".";
+    while (const dirent* entry = readdir(entries)) {
+      const std::string_view name = entry->d_name;
+      if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+      const std::string_view rest = name.substr(prefix.size());
+      const std::size_t dash = rest.find('-');
+      if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() ||
+          rest.find_first_not_of("0123456789-") != std::string_view::npos ||
+          rest.find('-', dash + 1) != std::string_view::npos) {
+        continue;
+      }
+      const long pid = std::strtol(rest.data(), nullptr, 10);
+      if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+      if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      unlinkat(dirfd(entries), entry->d_name, 0);
     }
-    const long pid = std::strtol(rest.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    fs::remove(it->path(), ec);
-    ec.clear();
+  } catch (const std::bad_alloc&) {
+    // Tidying only: a save does not fail for it.
   }
+  closedir(entries);
 }
 
 }  // namespace
