@@ -13,10 +13,7 @@
 #include "model/component_type.h"
 #include "model/sim_model.h"
 #include "ratio.h"
-#include "sim/sim_database.h"
-#include "sim/sim_engine.h"
-#include "sim/sim_run.h"
-#include "support/recording_frontend.h"
+#include "rk4_bench.h"
 
 namespace {
 
@@ -28,12 +25,6 @@ constexpr double kStep = 1.0 / kSteps;
 constexpr double kBlockSteps = static_cast<double>(kBlocks) * kSteps;
 
 constexpr double kKp = 0.5, kKi = 2.0, kKd = 0.01, kN = 50.0, kUmin = -0.8, kUmax = 0.8;
-
-void SetCounter(benchmark::State& state) {
-  state.counters["ns_per_block_step"] =
-      benchmark::Counter(kBlockSteps * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 TarnComponent& Add(SimModel& model, Frontend& frontend, std::int32_t type, const std::string& name,
                    const char* input, const std::string& source) {
@@ -71,23 +62,11 @@ void BuildModel(SimModel& model, Frontend& frontend, std::int32_t type) {
 }
 
 void RunEngine(benchmark::State& state, std::int32_t type, Solver solver) {
-  testing::RecordingFrontend frontend;
-  frontend.record_steps = false;
-  SimModel model;
-  SimDatabase database;
-  SimEngine engine(model, database);
-  BuildModel(model, frontend, type);
   SimSettings settings{0, 1.0 - 0.5 * kStep, kStep};
   settings.solver = solver;
-  for (auto _ : state) {
-    if (RunSimulation(engine, settings, RunContext{frontend, ""}) != RunOutcome::Complete ||
-        engine.steps_done != kSteps) {
-      state.SkipWithError("run failed");
-      break;
-    }
-    benchmark::DoNotOptimize(engine.output_values[0]);
-  }
-  SetCounter(state);
+  bench::EngineRun(
+      state, settings, kSteps, "ns_per_block_step", kBlockSteps,
+      [type](SimModel& model, Frontend& frontend) { BuildModel(model, frontend, type); });
 }
 
 void BM_PidRk4(benchmark::State& state) {
@@ -150,7 +129,7 @@ void BM_HandPidRk4(benchmark::State& state) {
     benchmark::DoNotOptimize(x.back());
     benchmark::DoNotOptimize(u.back());
   }
-  SetCounter(state);
+  bench::CountPerUnitStep(state, "ns_per_block_step", kBlockSteps);
 }
 BENCHMARK(BM_HandPidRk4)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +149,7 @@ void BM_HandUnitDelay(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(y.back());
   }
-  SetCounter(state);
+  bench::CountPerUnitStep(state, "ns_per_block_step", kBlockSteps);
 }
 BENCHMARK(BM_HandUnitDelay)->Unit(benchmark::kMillisecond);
 
@@ -187,7 +166,7 @@ void BM_HandZeroOrderHold(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(y.back());
   }
-  SetCounter(state);
+  bench::CountPerUnitStep(state, "ns_per_block_step", kBlockSteps);
 }
 BENCHMARK(BM_HandZeroOrderHold)->Unit(benchmark::kMillisecond);
 

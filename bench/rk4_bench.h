@@ -54,27 +54,35 @@ inline void BuildChain(SimModel& model, Frontend& frontend, int count, std::int3
   }
 }
 
-// Runs the model that `build` makes (given the model and a frontend) under rk4.
+// Runs the model that `build` makes (given the model and a frontend) with `settings`, which
+// must make `rows` output rows, and counts the time per one of `unit_steps`.
 template <class Build>
-void EngineRk4(benchmark::State& state, int steps, const std::string& counter, double units,
-               Build build) {
+void EngineRun(benchmark::State& state, const SimSettings& settings, std::int64_t rows,
+               const std::string& counter, double unit_steps, Build build) {
   testing::RecordingFrontend frontend;
   frontend.record_steps = false;
   SimModel model;
   SimDatabase database;
   SimEngine engine(model, database);
   build(model, frontend);
-  SimSettings settings{0, 1.0, 1.0 / steps};
-  settings.solver = Solver::kRk4;
   for (auto _ : state) {
     if (RunSimulation(engine, settings, RunContext{frontend, ""}) != RunOutcome::Complete ||
-        engine.stats.accepted != steps) {
+        engine.steps_done != rows) {
       state.SkipWithError("run failed");
       break;
     }
     benchmark::DoNotOptimize(engine.output_values[0]);
   }
-  CountPerUnitStep(state, counter, units * steps);
+  CountPerUnitStep(state, counter, unit_steps);
+}
+
+// The same under rk4 over `steps` output steps of 1/steps from 0 to 1.
+template <class Build>
+void EngineRk4(benchmark::State& state, int steps, const std::string& counter, double units,
+               Build build) {
+  SimSettings settings{0, 1.0, 1.0 / steps};
+  settings.solver = Solver::kRk4;
+  EngineRun(state, settings, steps + 1, counter, units * steps, build);
 }
 
 // The classical RK4 of dx/dt = f(x, dx), `states` states from 0.

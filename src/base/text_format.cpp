@@ -100,6 +100,16 @@ std::optional<double> ParseNumberPrefix(std::string_view text, std::size_t* leng
   return value;
 }
 
+std::optional<double> ParseReal(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  std::size_t length = 0;
+  const auto value = ParseNumberPrefix(text, &length);
+  if (!value || length != text.size()) return std::nullopt;
+  return value;
+}
+
 std::string FormatShortest(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

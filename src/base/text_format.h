@@ -28,6 +28,9 @@ std::string FormatG15(double value);
 // the number ignored; nothing when the text does not begin with a number.
 // `length`, when given, receives how many characters were read.
 std::optional<double> ParseNumberPrefix(std::string_view text, std::size_t* length = nullptr);
+// A text that is one number as ParseNumberPrefix reads it, with nothing but white space (space,
+// tab, CR, LF) around it.
+std::optional<double> ParseReal(std::string_view text);
 
 // Shortest text that reads back to the same double, with a point as separator.
 std::string FormatShortest(double value);

@@ -17,17 +17,6 @@ namespace {
 // The function a library exports to describe the block of a function name.
 const std::string kDescribePrefix = "tarn_block_";
 
-// A parameter's value as the model file reads a number: white space around it allowed.
-std::optional<double> NumberOf(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-  std::size_t length = 0;
-  const std::optional<double> value = ParseNumberPrefix(text, &length);
-  if (!value || length != text.size()) return std::nullopt;
-  return value;
-}
-
 std::string UndeclaredMessage(const Tarn_user_block& block, const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names) list += (list.empty() ? "" : "、") + name;
@@ -248,7 +237,7 @@ bool Tarn_user_block::BindParameters(Frontend& frontend, const tarn_block_type& 
       numbers_.push_back(declaration.default_value);
       continue;
     }
-    const std::optional<double> number = NumberOf(*text);
+    const std::optional<double> number = ParseReal(*text);
     if (!number) {
       frontend.ShowMessage(StrPrintf("模块%s的数值参数%s的值不是数值：“%s”", name().c_str(),
                                      declaration.name, text->c_str()));

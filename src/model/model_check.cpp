@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/text_format.h"
-#include "component_type.h"
 #include "port_reference.h"
 
 namespace tarn {
@@ -19,7 +18,7 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // A loop's caption list stops here and names the count instead.
 constexpr std::size_t kLoopBlocksShown = 10;
 
-// The names of the blocks and of their variables and the blocks' kinds, copied in one pass
+// The names of the blocks and of their variables and whether each block records, copied in one pass
 // into flat arrays, each name ending in a NUL: a large model keeps its block objects far apart
 // in memory, and the check reads the names many times.
 class ModelNames {
@@ -29,10 +28,10 @@ class ModelNames {
     first_input.resize(n + 1);
     first_output.resize(n + 1);
     block_names_.resize(n);
-    types.resize(n);
+    records.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
       const TarnComponent& block = *model.components[b];
-      types[b] = block.type;
+      records[b] = block.Records() ? 1 : 0;
       block_names_[b] = Append(block.name());
       first_input[b] = input_names_.size();
       for (const ComVariable& input : block.inputs()) input_names_.push_back(Append(input.name));
@@ -56,7 +55,8 @@ class ModelNames {
   // the end.
   std::vector<std::size_t> first_input;
   std::vector<std::size_t> first_output;
-  std::vector<std::int32_t> types;
+  // Per block, whether it records what it reads (a monitor, a file output).
+  std::vector<std::uint8_t> records;
 
  private:
   struct Span {
@@ -345,10 +345,6 @@ std::string CaptionList(const ModelNames& names, const std::vector<std::size_t>&
   return text;
 }
 
-bool RecordsInputs(std::int32_t type) {
-  return type == kTypeMonitor || type == kTypeFileOutput;
-}
-
 std::string UselessLineText(const ConnLine& line) {
   return StrPrintf("连线%s→%s不起作用", line.outport.c_str(), line.inport.c_str());
 }
@@ -409,7 +405,7 @@ std::vector<Finding> CheckModel(const SimModel& model, Solver solver) {
   const ModelNames& names = graph.names;
   for (std::size_t b = 0; b < n; ++b) {
     const std::size_t c = components.of[b];
-    const bool records = RecordsInputs(names.types[b]);
+    const bool records = names.records[b] != 0;
     if (next_algebraic < algebraic_loops.size() && algebraic_loops[next_algebraic].front() == b) {
       std::vector<std::size_t> loop = std::move(algebraic_loops[next_algebraic++]);
       std::vector<std::size_t> loop_lines;

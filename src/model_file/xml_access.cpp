@@ -56,14 +56,6 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
   return value;
 }
 
-std::optional<double> ParseReal(std::string_view text) {
-  text = Trim(text);
-  std::size_t length = 0;
-  const auto value = ParseNumberPrefix(text, &length);
-  if (!value || length != text.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<bool> ParseFlag(std::string_view text) {
   text = Trim(text);
   if (EqualsIgnoringCase(text, "true")) return true;

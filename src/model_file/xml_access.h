@@ -9,14 +9,14 @@
 
 #include "atomic_file_writer.h"
 #include "base/status.h"
+#include "base/text_format.h"
 
 namespace tarn {
 
 // Conversions of attribute texts, accepting what the files may hold: decimal integers, reals in
 // decimal or exponent notation with a point, flags as true/false in any letter case or as
-// numbers (non-zero is true). Surrounding white space is ignored.
+// numbers (non-zero is true). Surrounding white space is ignored. Reals: ParseReal.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
-std::optional<double> ParseReal(std::string_view text);
 std::optional<bool> ParseFlag(std::string_view text);
 
 // Parses a document from memory: UTF-8, UTF-16 or UTF-32 by their byte order marks, otherwise
