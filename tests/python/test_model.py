@@ -60,7 +60,7 @@ def test_solver_settings_are_read_and_written_in_place(tmp_path):
     model = tarn.load(LAG)
     s = model.settings
     assert (s.solver, s.rtol, s.atol, s.max_step) == ("list", 1e-6, 1e-9, None)
-    before = model.text()
+    before = without_create_time(model.text())
     assert b"solver=" not in before
     s.solver = "dopri45"
     s.rtol = 1e-3
@@ -94,7 +94,7 @@ def test_tarn_run_solver_flags_write_what_settings_write(tmp_path):
     model.settings.solver = "bdf"
     model.settings.rtol = 1e-4
     model.settings.max_step = 0.1
-    assert tarn.load(by_cli).text() == model.text()
+    assert without_create_time(tarn.load(by_cli).text()) == without_create_time(model.text())
 
 
 @pytest.mark.parametrize("name, value, text", [
@@ -112,11 +112,11 @@ def test_tarn_run_solver_flags_write_what_settings_write(tmp_path):
         "flag"])
 def test_a_refused_solver_setting_says_why_and_changes_nothing(name, value, text):
     model = tarn.load(LAG)
-    before = model.text()
+    before = without_create_time(model.text())
     with pytest.raises(ValueError) as raised:
         setattr(model.settings, name, value)
     assert text in str(raised.value)
-    assert model.text() == before
+    assert without_create_time(model.text()) == before
 
 
 def test_run_tells_what_the_solver_did():
@@ -138,7 +138,7 @@ def test_tarn_run_set_writes_what_model_set_writes(tmp_path):
     model = tarn.load(LAG)
     model.set("Lag.tau", 0.25)
     model.set("Step.T", 2)
-    assert tarn.load(by_cli).text() == model.text()
+    assert without_create_time(tarn.load(by_cli).text()) == without_create_time(model.text())
 
 
 def setting_text(setting_type, value):
@@ -291,11 +291,11 @@ def test_set_refuses_a_value_of_another_type(name, value, text):
         component("Step", 104, outputs=["y"], special='A="0" B="1" T="0"'),
         component("Out", 301, inputs=[("u", 0)], special='file_name="" with_title="true" '
                                                          'with_time="true"')]))
-    before = model.text()
+    before = without_create_time(model.text())
     with pytest.raises(tarn.ParameterError) as raised:
         model.set(name, value)
     assert str(raised.value).startswith(text)
-    assert without_create_time(model.text()) == without_create_time(before)
+    assert without_create_time(model.text()) == before
 
 
 def test_monitor_keys_follow_sources_names_and_repeats(write_model):
@@ -446,11 +446,11 @@ def test_bad_input(action, error, text):
 
 def test_a_refused_parameter_changes_nothing():
     model = tarn.load(LAG)
-    before = model.text()
+    before = without_create_time(model.text())
     for name, value in [("Lag.tau", "x"), ("Nope.tau", 1.0)]:
         with pytest.raises(tarn.ParameterError):
             model.set(name, value)
-    assert model.text() == before
+    assert without_create_time(model.text()) == before
 
 
 def test_check_and_sort_say_and_do_what_tarn_run_does(tmp_path):
@@ -468,7 +468,7 @@ def test_check_and_sort_say_and_do_what_tarn_run_does(tmp_path):
     sorted_path = tmp_path / "sorted.msm"
     subprocess.run([TARN_RUN, "--sort", "--no-run", "--save-as", str(sorted_path), path],
                    check=True)
-    assert model.text() == sorted_path.read_bytes()
+    assert without_create_time(model.text()) == without_create_time(sorted_path.read_bytes())
 
 
 @pytest.mark.parametrize("action, error, text", [
@@ -497,9 +497,12 @@ def test_bad_paths_are_named_and_never_cut(action, error, text, tmp_path):
 def test_paths_go_as_python_takes_them(tmp_path):
     odd = os.fsencode(tmp_path) + b"/\xff.msm"
     tarn.load(LAG).save(odd)
-    assert tarn.load(odd).text() == tarn.load(os.fsdecode(odd)).text() == tarn.load(LAG).text()
+    assert (without_create_time(tarn.load(odd).text())
+            == without_create_time(tarn.load(os.fsdecode(odd)).text())
+            == without_create_time(tarn.load(LAG).text()))
     assert tarn.load(tmp_path / os.fsdecode(b"\xff.msm")).blocks.keys() == {"Step", "Lag", "Curves"}
-    assert tarn.load_text(bytearray(tarn.load(LAG).text())).text() == tarn.load(LAG).text()
+    assert (without_create_time(tarn.load_text(bytearray(tarn.load(LAG).text())).text())
+            == without_create_time(tarn.load(LAG).text()))
     # A library folder that cannot be decoded is named in the message.
     run = tarn.load(LAG).run(app_dir=os.fsencode(tmp_path) + b"/\xff", cwd=tmp_path)
     assert not run.ok and "/\\xff/components/tarn_blocks.so" in run.messages[0]
