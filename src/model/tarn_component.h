@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,8 +26,14 @@ struct RunContext {
   std::string app_dir;
   // The result files of the run, set by the engine for the blocks it runs.
   ResultFiles* result_files = nullptr;
-  // Folder that relative result-file names are resolved against; empty: the current folder.
+  // Folder that relative result-file names (and data files) are resolved against; empty: the
+  // current folder.
   std::string base_dir{};
+  // The run's output step.
+  double step_time = 0.0;
+  // The folder of the model's file, which relative data-file names are resolved against; empty
+  // for a model not saved or loaded from text (base_dir, or else the current folder, then).
+  std::string model_dir{};
 };
 
 // The ports a block's settings call for, by name, in order.
@@ -101,6 +108,22 @@ class TarnComponent {
   // A block that records what it reads (a file, a curve) rather than computing: stepped at the
   // output times only, never between them.
   virtual bool Records() const { return false; }
+  // A kind that keeps a mode between steps (a relay's position, a switch's choice, a delay's
+  // past inputs, a random source's draw): Step computes the outputs from the inputs and the
+  // mode and never changes it; Accept moves the mode on, once at every accepted point (each
+  // step of the list engine, each output time and each accepted internal step of a solver),
+  // from the inputs there, before the outputs there are computed. So a solver's trial
+  // evaluations between accepted points leave the mode alone. `at_output` tells an output time
+  // from a solver's internal step; the times Accept sees only grow.
+  virtual bool KeepsMode() const { return false; }
+  virtual int Accept(double /*time*/, bool /*at_output*/, const double* /*inputs*/) { return 1; }
+  // The first time after `time` at which the outputs jump (a pulse's edge), so that a
+  // variable-step solver steps onto it instead of across it; infinity when there is none after
+  // `time` (a kind that answers infinity for the run's start is never asked again). At the
+  // edge itself the outputs are those after it.
+  virtual double NextBreakpoint(double /*time*/) const {
+    return std::numeric_limits<double>::infinity();
+  }
   bool HasStates() const { return ContinuousStateCount() > 0 || DiscreteStateCount() > 0; }
 
   BlockProperties Properties() const;

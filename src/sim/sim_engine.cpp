@@ -52,7 +52,8 @@ int SimEngine::Init(const RunContext& context, const SimSettings& settings) {
   stopped = false;
   Frontend& frontend = context.frontend;
   result_files_.Reset(frontend, context.base_dir);
-  const RunContext block_context{frontend, app_dir_, &result_files_};
+  const RunContext block_context{frontend,         app_dir_, &result_files_,
+                                 context.base_dir, step,     context.model_dir};
 
   for (const auto& block : model_.components) {
     if (block->inputs().size() > static_cast<std::size_t>(kMaxPorts)) {
@@ -180,6 +181,7 @@ bool SimEngine::PlanStates() {
     plan.discrete_count = static_cast<std::uint32_t>(block.DiscreteStateCount());
     plan.has_states = plan.state_count > 0 || plan.discrete_count > 0;
     plan.records = block.Records();
+    plan.keeps_mode = block.KeepsMode();
     plan.feeds_through = false;
     for (std::uint32_t i = 0; i < plan.input_count && !plan.feeds_through; ++i) {
       plan.feeds_through = block.DirectFeedthrough(i);
@@ -201,6 +203,7 @@ bool SimEngine::PlanStates() {
       plan.sample_ratio = static_cast<std::int64_t>(whole);
       sampled_blocks_.push_back(static_cast<std::uint32_t>(p));
     }
+    plan.stepped_apart = plan.has_states || plan.sample_ratio > 0 || plan.keeps_mode;
   }
   states_.assign(continuous, 0.0);
   derivatives_.assign(continuous, 0.0);
@@ -364,6 +367,7 @@ bool SimEngine::StepWithStates(const BlockPlan& plan, std::int64_t k) {
   const bool due = plan.sample_ratio == 0 || k % plan.sample_ratio == 0;
   if (!due) return true;  // the outputs hold
   const double* u = Gather(plan);
+  if (plan.keeps_mode && block.Accept(current_time, true, u) == 0) return false;
   if (ComputeOutputs(plan, current_time, states_.data()) == 0) return false;
   Store(plan);
   double* x = states_.data() + plan.first_state;
@@ -390,7 +394,7 @@ int SimEngine::RunList() {
   do {
     const bool go_on = frontend.OnRunStep(current_time);
     for (const BlockPlan& plan : blocks_) {
-      if (plan.has_states || plan.sample_ratio > 0) {
+      if (plan.stepped_apart) {
         if (!StepWithStates(plan, steps_done)) return EndRunning(false);
         continue;
       }

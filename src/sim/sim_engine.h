@@ -92,6 +92,9 @@ class SimEngine {
     std::int64_t sample_ratio = 0;
     bool has_states = false;
     bool records = false;
+    bool keeps_mode = false;
+    // Stepped by StepWithStates under kList: states, samples or a mode.
+    bool stepped_apart = false;
     // Whether any input feeds an output directly; when none does, outputs need no inputs.
     bool feeds_through = true;
   };
@@ -111,7 +114,7 @@ class SimEngine {
   // continuous states `x` and of the discrete ones, and through Step for a sampled block
   // without states.
   int ComputeOutputs(const BlockPlan& plan, double time, const double* x);
-  // Under kList: a block with states, or a sampled one, at step `k` of the run.
+  // Under kList: a block with states, a sampled one or one keeping a mode, at step `k`.
   bool StepWithStates(const BlockPlan& plan, std::int64_t k);
   // Solver runs: every block's outputs at `time` from states `x`; at output time `k` (-1
   // between output times) the recording blocks and the sampled blocks due then too.
