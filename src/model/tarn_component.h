@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -35,6 +37,14 @@ struct RunContext {
   // for a model not saved or loaded from text (base_dir, or else the current folder, then).
   std::string model_dir{};
 };
+
+// How near an edge a time counts as at it: the list engine's accumulated time drifts from the
+// multiples of the step by rounding. A source treats |t - edge| within this of its edge as at
+// it; a variable-step solver evaluates a stretch that ends at an edge no later than twice this
+// before it, so it sees the value before the edge there.
+inline double EdgeTolerance(double time, double step) {
+  return 1e-9 * std::max(std::abs(time), std::abs(step));
+}
 
 // The ports a block's settings call for, by name, in order.
 struct SettingPorts {

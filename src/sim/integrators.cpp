@@ -75,6 +75,9 @@ class FixedStep final : public Integrator {
         }
       }
       if (!system_.Accept(t + h, x_.data())) return Result::kSystemStopped;
+      if (i + 1 < substeps_ && !system_.StepAccepted(t + h, x_.data())) {
+        return Result::kSystemStopped;
+      }
     }
     accepted_ += substeps_;
     smallest_ = std::min(smallest_, std::abs(h));
@@ -131,6 +134,9 @@ class LibrarySolver : public Integrator {
       smallest_ = std::min(smallest_, std::abs(LastStep()));
       ++accepted_;
       reached_ = reached;
+      if (reached < time && !system_.StepAccepted(reached, N_VGetArrayPointer(y_))) {
+        return Result::kSystemStopped;
+      }
     }
     if (GetState(time) < 0) return Fail(time, LibraryText(-1));
     const double* y = N_VGetArrayPointer(y_);

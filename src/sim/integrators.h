@@ -22,6 +22,9 @@ class OdeSystem {
   // After a step to `time`: puts the states back within the bounds their kinds keep them in;
   // false stops the run when one is not finite (the system has said so).
   virtual bool Accept(double time, double* x) = 0;
+  // After each accepted internal step that ends before the time advanced to, with the states
+  // there; false stops the run.
+  virtual bool StepAccepted(double /*time*/, const double* /*x*/) { return true; }
   // How far a derivative's dependence on the states reaches below and above its own row, at
   // most; the stiff solver's linear algebra goes by it.
   virtual std::size_t LowerBandwidth() const = 0;

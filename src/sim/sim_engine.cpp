@@ -171,6 +171,7 @@ bool SimEngine::BuildPlan() {
 bool SimEngine::PlanStates() {
   continuous_blocks_.clear();
   sampled_blocks_.clear();
+  mode_blocks_.clear();
   std::size_t continuous = 0, discrete = 0;
   for (std::size_t p = 0; p < blocks_.size(); ++p) {
     BlockPlan& plan = blocks_[p];
@@ -204,6 +205,7 @@ bool SimEngine::PlanStates() {
       sampled_blocks_.push_back(static_cast<std::uint32_t>(p));
     }
     plan.stepped_apart = plan.has_states || plan.sample_ratio > 0 || plan.keeps_mode;
+    if (plan.keeps_mode) mode_blocks_.push_back(static_cast<std::uint32_t>(p));
   }
   states_.assign(continuous, 0.0);
   derivatives_.assign(continuous, 0.0);
@@ -214,6 +216,10 @@ bool SimEngine::PlanStates() {
 void SimEngine::PlanSolverRun() {
   held_.clear();
   held_from_.clear();
+  mode_blocks_.clear();
+  for (const std::uint32_t p : order_) {
+    if (blocks_[p].keeps_mode) mode_blocks_.push_back(p);
+  }
   const std::size_t cells = database_.Size();
   // Whose output (or input) each cell is, for the bandwidth below.
   std::vector<std::uint32_t> owner(cells, std::numeric_limits<std::uint32_t>::max());
@@ -434,6 +440,7 @@ class SimEngine::Ode final : public OdeSystem {
     return engine_.ContinuousDerivatives(time, x, dx);
   }
   bool Accept(double time, double* x) override { return engine_.AcceptStates(time, x); }
+  bool StepAccepted(double time, const double* x) override { return engine_.StepAccepted(time, x); }
   std::size_t LowerBandwidth() const override { return engine_.lower_bandwidth_; }
   std::size_t UpperBandwidth() const override { return engine_.upper_bandwidth_; }
 
@@ -441,12 +448,12 @@ class SimEngine::Ode final : public OdeSystem {
   SimEngine& engine_;
 };
 
-bool SimEngine::Evaluate(double time, const double* x, std::int64_t k) {
+bool SimEngine::Evaluate(double time, const double* x, std::int64_t k, bool record) {
   const bool at_output = k >= 0;
   for (const std::uint32_t p : order_) {
     const BlockPlan& plan = blocks_[p];
     if (plan.sample_ratio > 0 && !(at_output && k % plan.sample_ratio == 0)) continue;
-    if (plan.records && !at_output) continue;
+    if (plan.records && !(at_output && record)) continue;
     // Between output times a state's own block reads its inputs only for the derivatives.
     if (plan.feeds_through || at_output) Gather(plan);
     if (ComputeOutputs(plan, time, x) == 0) return false;
@@ -455,8 +462,46 @@ bool SimEngine::Evaluate(double time, const double* x, std::int64_t k) {
   return true;
 }
 
+bool SimEngine::AcceptModes(double time, std::int64_t k) {
+  for (const std::uint32_t p : mode_blocks_) {
+    const BlockPlan& plan = blocks_[p];
+    if (plan.sample_ratio > 0 && !(k >= 0 && k % plan.sample_ratio == 0)) continue;
+    if (plan.block->Accept(time, k >= 0, Gather(plan)) == 0) return false;
+  }
+  return true;
+}
+
+bool SimEngine::StepAccepted(double time, const double* x) {
+  if (mode_blocks_.empty()) return true;
+  return Evaluate(time, x, -1) && AcceptModes(time, -1);
+}
+
+double SimEngine::NextEdge(double from) {
+  double edge = std::numeric_limits<double>::infinity();
+  for (std::size_t e = 0; e < edge_blocks_.size(); ++e) {
+    double& next = next_edges_[e];
+    // An edge that lands on `from` once put on an output time is asked past; a block that
+    // keeps answering behind is not asked again.
+    for (double after = from; next <= from && after < std::numeric_limits<double>::infinity();) {
+      const double raw = blocks_[edge_blocks_[e]].block->NextBreakpoint(after);
+      next = raw;
+      // On the output time it is within rounding of, so that the solver stops there once.
+      const double at = start_time + std::round((raw - start_time) / step_time) * step_time;
+      if (std::isfinite(raw) && std::abs(raw - at) <= EdgeTolerance(raw, step_time)) next = at;
+      if (!(raw > after)) {
+        next = std::numeric_limits<double>::infinity();
+      } else {
+        after = raw;
+      }
+    }
+    edge = std::min(edge, next);
+  }
+  return edge;
+}
+
 bool SimEngine::ContinuousDerivatives(double time, const double* x, double* dx) {
   ++stats.rhs_evaluations;
+  time = std::min(time, edge_left_);
   // One pass over the whole vector; the blocks are searched only to name the one that failed.
   double sum = 0.0;
   for (std::size_t j = 0; j < states_.size(); ++j) sum += x[j] * 0.0;
@@ -514,16 +559,53 @@ int SimEngine::RunSolver() {
       return EndRunning(false);
     }
   }
-  // Held inputs and sampled blocks change the right-hand side at output times, so the
-  // integrator restarts at each; otherwise it runs through.
-  const bool jumps = !held_.empty() || !sampled_blocks_.empty();
-  bool started = false;
+  // Held inputs, sampled blocks and modes change the right-hand side at output times, so the
+  // integrator restarts at each (and internal steps never pass one); otherwise it runs through.
+  const bool jumps = !held_.empty() || !sampled_blocks_.empty() || !mode_blocks_.empty();
+  // A variable-step solver steps onto the blocks' edges and restarts there.
+  edge_blocks_.clear();
+  next_edges_.clear();
+  if (integrator && IsVariableStep(settings_.solver)) {
+    for (std::uint32_t p = 0; p < blocks_.size(); ++p) {
+      edge_blocks_.push_back(p);
+      next_edges_.push_back(-std::numeric_limits<double>::infinity());
+    }
+    NextEdge(start_time);
+    std::size_t kept = 0;
+    for (std::size_t e = 0; e < edge_blocks_.size(); ++e) {
+      if (!std::isfinite(next_edges_[e])) continue;
+      edge_blocks_[kept] = edge_blocks_[e];
+      next_edges_[kept++] = next_edges_[e];
+    }
+    edge_blocks_.resize(kept);
+    next_edges_.resize(kept);
+  }
   double* const x = states_.data();
+  const auto advance = [&](double from, double to, double stop, bool restart) {
+    if (restart && !integrator->Start(from, x, stop)) {
+      frontend.ShowMessage(
+          StrPrintf("求解器在t=%s处失败：%s", FormatGeneral(from, 6).c_str(), "求解器无法启动"));
+      return false;
+    }
+    const Integrator::Result result = integrator->Advance(to, x);
+    if (result == Integrator::Result::kFailed) {
+      integrator->AddStats(stats);
+      frontend.ShowMessage(StrPrintf("求解器在t=%s处失败：%s",
+                                     FormatGeneral(integrator->failed_at(), 6).c_str(),
+                                     integrator->failure().c_str()));
+    }
+    return result == Integrator::Result::kDone;
+  };
+  bool restart = true;
   double* const cells = database_.Cells();
   for (std::int64_t k = 0;; ++k) {
     const double t = k == 0 ? start_time : start_time + static_cast<double>(k) * step_time;
     current_time = t;
     const bool go_on = frontend.OnRunStep(t);
+    // The modes move on from what the model reads at t, then the outputs there are computed.
+    if (!mode_blocks_.empty() && (!Evaluate(t, x, k, false) || !AcceptModes(t, k))) {
+      return EndRunning(false);
+    }
     if (!Evaluate(t, x, k) || !UpdateDiscrete(t, k)) return EndRunning(false);
     for (std::size_t h = 0; h < held_.size(); ++h) held_[h] = cells[held_from_[h]];
     ++steps_done;
@@ -535,22 +617,21 @@ int SimEngine::RunSolver() {
     if (k >= last) break;
     const double next = start_time + static_cast<double>(k + 1) * step_time;
     if (!integrator) continue;
-    if (!started || jumps) {
-      if (!integrator->Start(t, x, jumps ? next : last_time)) {
-        frontend.ShowMessage(
-            StrPrintf("求解器在t=%s处失败：%s", FormatGeneral(t, 6).c_str(), "求解器无法启动"));
-        return EndRunning(false);
-      }
-      started = true;
-    }
-    const Integrator::Result result = integrator->Advance(next, x);
-    if (result == Integrator::Result::kSystemStopped) return EndRunning(false);
-    if (result == Integrator::Result::kFailed) {
-      integrator->AddStats(stats);
-      frontend.ShowMessage(StrPrintf("求解器在t=%s处失败：%s",
-                                     FormatGeneral(integrator->failed_at(), 6).c_str(),
-                                     integrator->failure().c_str()));
-      return EndRunning(false);
+    // Stretches from edge to edge within the interval; an edge on `next` ends the interval.
+    double from = t;
+    for (;;) {
+      const double edge = NextEdge(from);
+      const double stop = std::min(jumps ? next : last_time, edge);
+      const bool inside = edge < next;
+      const double to = inside ? edge : next;
+      edge_left_ = edge <= next ? edge - 2.0 * EdgeTolerance(edge, step_time)
+                                : std::numeric_limits<double>::infinity();
+      const bool advanced = advance(from, to, stop, restart || jumps);
+      edge_left_ = std::numeric_limits<double>::infinity();
+      if (!advanced) return EndRunning(false);
+      restart = edge <= next;
+      if (!inside) break;
+      from = edge;
     }
   }
   if (integrator) {

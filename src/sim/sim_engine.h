@@ -118,7 +118,15 @@ class SimEngine {
   bool StepWithStates(const BlockPlan& plan, std::int64_t k);
   // Solver runs: every block's outputs at `time` from states `x`; at output time `k` (-1
   // between output times) the recording blocks and the sampled blocks due then too.
-  bool Evaluate(double time, const double* x, std::int64_t k);
+  // `record` false leaves the recording blocks out (a first pass before the modes move on).
+  bool Evaluate(double time, const double* x, std::int64_t k, bool record = true);
+  // Moves the modes on at an accepted point: output time `k`, or -1 for an internal step.
+  bool AcceptModes(double time, std::int64_t k);
+  // Solver runs: after an accepted internal step to `time` with states `x`.
+  bool StepAccepted(double time, const double* x);
+  // The first edge of any block after `from`, put on the output time it lies within the edge
+  // tolerance of; infinity for none.
+  double NextEdge(double from);
   bool UpdateDiscrete(double time, std::int64_t k);
   // False, after saying so, when one of `count` states from `first` is not finite.
   bool StatesFinite(const TarnComponent& block, const double* first, std::size_t count,
@@ -145,6 +153,14 @@ class SimEngine {
   // Plans of the blocks with continuous states, and of the sampled blocks, in model order.
   std::vector<std::uint32_t> continuous_blocks_;
   std::vector<std::uint32_t> sampled_blocks_;
+  // Plans of the blocks keeping a mode (in evaluation order under a solver), and of those with
+  // edges ahead, with the next edge of each.
+  std::vector<std::uint32_t> mode_blocks_;
+  std::vector<std::uint32_t> edge_blocks_;
+  std::vector<double> next_edges_;
+  // While a solver integrates a stretch ending at an edge: the latest time the derivatives are
+  // evaluated at, so that they see the values before the edge.
+  double edge_left_ = std::numeric_limits<double>::infinity();
   // Solver runs: the evaluation order, and what the held inputs read with the cells they
   // copy from at each output time.
   std::vector<std::uint32_t> order_;

@@ -43,6 +43,42 @@ class SampledDelay : public TarnComponent {
   double sample = 0.0;
 };
 
+// y = the mode, which takes the input at every accepted point: each Accept is logged.
+class Latch : public TarnComponent {
+ public:
+  struct Seen {
+    double time;
+    bool at_output;
+    double input;
+  };
+  bool KeepsMode() const override { return true; }
+  int Accept(double time, bool at_output, const double* u) override {
+    seen.push_back({time, at_output, u[0]});
+    mode = u[0];
+    return 1;
+  }
+  int Step(double, double, double*, double* y) override {
+    y[0] = mode;
+    return 1;
+  }
+  std::vector<Seen> seen;
+  double mode = 0.0;
+};
+
+// 0 before `at`, `height` from it on: one edge.
+class Edge : public TarnComponent {
+ public:
+  int Step(double time, double, double*, double* y) override {
+    y[0] = time >= at ? height : 0.0;
+    return 1;
+  }
+  double NextBreakpoint(double time) const override {
+    return time < at ? at : std::numeric_limits<double>::infinity();
+  }
+  double at = 0.0;
+  double height = 1.0;
+};
+
 std::string Joined(const std::vector<std::string>& messages) {
   std::string text;
   for (const std::string& message : messages) text += message + "\n";
@@ -292,6 +328,73 @@ TEST_F(SolverTest, RefusesToleranceAndMaximumStepsThatAreNotPositiveFiniteNumber
     frontend.messages.clear();
     EXPECT_EQ(RunModel(settings), RunOutcome::InitFailed);
     EXPECT_EQ(frontend.messages, (std::vector<std::string>{c.message, "仿真初始化失败"}));
+  }
+}
+
+}  // namespace
+}  // namespace tarn::testing
+
+namespace tarn::testing {
+namespace {
+
+TEST_F(SolverTest, AModeMovesOnAtAcceptedPointsOnlyFromWhatTheModelReadsThere) {
+  // sin t into a latch: at every output time the row shows the latch taken there.
+  IntegralOfCosine();
+  auto& latch = AddStateBlock<Latch>(model, frontend, "L");
+  Connect(model, "I.y", "L.u");
+  auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "ML", {{"in"}}, {});
+  Connect(model, "L.y", "ML.in");
+  for (const Solver solver : kSolvers) {
+    latch.seen.clear();
+    ASSERT_EQ(RunModel(Settings(solver, 0, 2, 0.5)), RunOutcome::Complete) << SolverName(solver);
+    ASSERT_EQ(monitor.record.size(), 5u);
+    std::size_t outputs = 0;
+    for (std::size_t i = 0; i < latch.seen.size(); ++i) {
+      const auto& seen = latch.seen[i];
+      if (i > 0) {
+        EXPECT_GT(seen.time, latch.seen[i - 1].time) << SolverName(solver);
+      }
+      if (!seen.at_output) continue;
+      EXPECT_EQ(seen.time, monitor.record.Time(outputs));
+      EXPECT_EQ(monitor.record.Value(0, outputs), seen.input);
+      ++outputs;
+    }
+    EXPECT_EQ(outputs, 5u) << SolverName(solver);
+    // A variable-step solver's internal steps are accepted points too.
+    if (IsVariableStep(solver)) {
+      EXPECT_NEAR(monitor.record.Value(0, 4), std::sin(2.0), 1e-6) << SolverName(solver);
+      EXPECT_GT(latch.seen.size(), 5u) << SolverName(solver);
+    }
+  }
+}
+
+TEST_F(SolverTest, AVariableStepSolverStepsOntoEdgesInsteadOfAcross) {
+  // The integral of an edge at 0.35 (inside an interval) and of one at 0.5 (an output time) is
+  // exact: each stretch between edges is a constant.
+  auto& inner = AddStateBlock<Edge>(model, frontend, "E1");
+  inner.at = 0.35;
+  auto& on_output = AddStateBlock<Edge>(model, frontend, "E2");
+  on_output.at = 0.5;
+  on_output.height = 2.0;
+  auto& sum = AddBlock(model, frontend, kTypeSum, "S", {{"a"}, {"b"}}, {"y"});
+  (void)sum;
+  Connect(model, "E1.y", "S.a");
+  Connect(model, "E2.y", "S.b");
+  AddStateBlock<StateIntegrator>(model, frontend, "I");
+  Connect(model, "S.y", "I.u");
+  auto& monitor = Monitor("I.y");
+  for (const Solver solver : {Solver::kDopri45, Solver::kBdf}) {
+    SimSettings settings = Settings(solver, 0, 1, 0.1);
+    settings.rtol = 1e-6;
+    settings.atol = 1e-9;
+    ASSERT_EQ(RunModel(settings), RunOutcome::Complete) << Joined(frontend.messages);
+    ASSERT_EQ(monitor.record.size(), 11u);
+    for (std::size_t k = 0; k < 11; ++k) {
+      const double t = monitor.record.Time(k);
+      const double exact = std::max(0.0, t - 0.35) + 2.0 * std::max(0.0, t - 0.5);
+      EXPECT_NEAR(monitor.record.Value(0, k), exact, 1e-12) << SolverName(solver) << " t=" << t;
+    }
+    EXPECT_EQ(engine.stats.rejected, 0) << SolverName(solver);
   }
 }
 
