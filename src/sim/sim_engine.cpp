@@ -624,11 +624,15 @@ int SimEngine::RunSolver() {
       const double stop = std::min(jumps ? next : last_time, edge);
       const bool inside = edge < next;
       const double to = inside ? edge : next;
-      edge_left_ = edge <= next ? edge - 2.0 * EdgeTolerance(edge, step_time)
-                                : std::numeric_limits<double>::infinity();
+      const double left = edge <= next ? edge - 2.0 * EdgeTolerance(edge, step_time)
+                                       : std::numeric_limits<double>::infinity();
+      edge_left_ = left;
       const bool advanced = advance(from, to, stop, restart || jumps);
+      // The edge is an accepted point, with the values before it: a mode moved on there (a
+      // rate limiter's output) starts from them after it.
+      const bool accepted = advanced && (edge > next || StepAccepted(left, x));
       edge_left_ = std::numeric_limits<double>::infinity();
-      if (!advanced) return EndRunning(false);
+      if (!accepted) return EndRunning(false);
       restart = edge <= next;
       if (!inside) break;
       from = edge;
