@@ -9,7 +9,9 @@
 #include "draw/curve_drawing.h"
 #include "draw/monitor_csv.h"
 #include "draw/svg_writer.h"
+#include "draw/xy_drawing.h"
 #include "kinds/tarn_output_monitor.h"
+#include "kinds/tarn_output_xyplot.h"
 #include "model_file/atomic_file_writer.h"
 #include "sim/sim_run.h"
 
@@ -106,10 +108,14 @@ std::string MonitorCsv(const Tarn_output_monitor& monitor) {
 }
 
 std::string MonitorSvg(const Tarn_output_monitor& monitor, bool colour) {
+  const int w = kCurveWindowWidth;
+  const int h = kCurveWindowHeight;
+  if (const auto* xy = dynamic_cast<const Tarn_output_xyplot*>(&monitor)) {
+    return DisplayListToSvg(DrawXYPlot(*xy, w, h), w, h);
+  }
   CurveView view;
   view.colour = colour;
-  return DisplayListToSvg(DrawMonitorCurves(monitor, kCurveWindowWidth, kCurveWindowHeight, view),
-                          kCurveWindowWidth, kCurveWindowHeight);
+  return DisplayListToSvg(DrawMonitorCurves(monitor, w, h, view), w, h);
 }
 
 std::string SafeFileName(const std::string& block_name) {

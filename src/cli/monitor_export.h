@@ -15,8 +15,8 @@ class Tarn_output_monitor;
 // step; RFC 4180 quoting, CR LF line ends, numbers in their shortest exact form.
 std::string MonitorCsv(const Tarn_output_monitor& monitor);
 
-// The monitor's curve window at its opening size, as an SVG picture; with `colour`, one colour
-// per curve and a legend.
+// The monitor's curve window (an XY plot's window) at its opening size, as an SVG picture; with
+// `colour`, one colour per curve and a legend (an XY plot has one curve, always red).
 std::string MonitorSvg(const Tarn_output_monitor& monitor, bool colour = false);
 
 // A file name for a block: the block name with path separators and other characters that

@@ -283,6 +283,30 @@ void AddLegend(DisplayList& list, const CurvePlot& plot, const Tarn_output_monit
 
 }  // namespace
 
+void AddPlotLabel(DisplayList& list, int width, int height, std::string text, Rect box,
+                  std::uint32_t flags) {
+  if (box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height) {
+    list.Text(std::move(text), box, flags, FontRole::Label);
+  }
+}
+
+void DrawPlotFrame(DisplayList& list, int width, int height, const PlotFrameLabels& labels) {
+  const Rect frame = CurvePlotFrame(width, height);
+  if (frame.Width() > 0 && frame.Height() > 0) list.Rectangle(frame, kBlack, kWhite);
+  const int w = width;
+  const int h = height;
+  AddPlotLabel(list, w, h, labels.left, {30, h - 46, 90, h - 32}, kTimeLabelFlags);
+  AddPlotLabel(list, w, h, labels.right, {w - 90, h - 46, w - 30, h - 32}, kTimeLabelFlags);
+  AddPlotLabel(list, w, h, FormatFixed(labels.bottom, 3), {0, h - 55, 58, h - 45},
+               kScaleLabelFlags);
+  AddPlotLabel(list, w, h, FormatFixed(labels.top, 3), {0, 45, 58, 55}, kScaleLabelFlags);
+}
+
+void DrawZeroLine(DisplayList& list, int width, int height, std::int32_t y) {
+  list.Polyline({{kMarginX, y}, {width - kMarginX, y}}, kBlack);
+  AddPlotLabel(list, width, height, FormatFixed(0.0, 3), {0, y - 5, 58, y + 5}, kScaleLabelFlags);
+}
+
 Color CurveColour(std::size_t curve) {
   return kCurveColours[curve % kCurveColourCount];
 }
@@ -354,24 +378,11 @@ DisplayList DrawMonitorCurves(const Tarn_output_monitor& monitor, int width, int
     return list;
   }
   const CurvePlot plot(monitor, width, height, view);
-  if (plot.HasRoom()) list.Rectangle(plot.Frame(), kBlack, kWhite);
-  auto label = [&](std::string text, Rect box, std::uint32_t flags) {
-    if (box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height) {
-      list.Text(std::move(text), box, flags, FontRole::Label);
-    }
-  };
-  const int w = width;
-  const int h = height;
-  label(FormatTime(record.Time(plot.first())), {30, h - 46, 90, h - 32}, kTimeLabelFlags);
-  label(FormatTime(record.Time(plot.last() - 1)), {w - 90, h - 46, w - 30, h - 32},
-        kTimeLabelFlags);
-  label(FormatFixed(plot.bottom(), 3), {0, h - 55, 58, h - 45}, kScaleLabelFlags);
-  label(FormatFixed(plot.top(), 3), {0, 45, 58, 55}, kScaleLabelFlags);
+  DrawPlotFrame(list, width, height,
+                {FormatTime(record.Time(plot.first())), FormatTime(record.Time(plot.last() - 1)),
+                 plot.bottom(), plot.top()});
   if (!plot.HasRoom()) return list;
-  if (const auto y0 = plot.ZeroY()) {
-    list.Polyline({{kMarginX, *y0}, {w - kMarginX, *y0}}, kBlack);
-    label(FormatFixed(0.0, 3), {0, *y0 - 5, 58, *y0 + 5}, kScaleLabelFlags);
-  }
+  if (const auto y0 = plot.ZeroY()) DrawZeroLine(list, width, height, *y0);
   for (std::size_t i = 0; i < record.curve_count(); ++i) {
     CurveBuilder(list, plot, record, i, view.colour ? CurveColour(i) : kRed).Draw();
   }

@@ -27,6 +27,22 @@ Color CurveColour(std::size_t curve);
 // nothing is connected to it.
 std::string CurveLabel(const Tarn_output_monitor& monitor, std::size_t curve);
 
+// What the curve window's picture and the XY plot's share around their curves: the plot's frame
+// (when it has room), `left` and `right` under its lower corners, and the value axis's `bottom`
+// and `top` left of its corners. A label whose box leaves the client area is left out.
+struct PlotFrameLabels {
+  std::string left;
+  std::string right;
+  double bottom = 0.0;
+  double top = 0.0;
+};
+void DrawPlotFrame(DisplayList& list, int width, int height, const PlotFrameLabels& labels);
+// A label in the plots' font, left out when `box` leaves the client area.
+void AddPlotLabel(DisplayList& list, int width, int height, std::string text, Rect box,
+                  std::uint32_t flags);
+// The line of value 0 across the frame at `y`, labelled left of it.
+void DrawZeroLine(DisplayList& list, int width, int height, std::int32_t y);
+
 // The geometry of one picture: the plot inside the margins, the visible steps and the value
 // axis. The whole run keeps the monitor's scale; a view of part of the run scales the axis to
 // the finite values it shows (ZoomedValueBounds).

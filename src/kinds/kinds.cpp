@@ -9,6 +9,7 @@
 #include "tarn_math.h"
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
+#include "tarn_output_xyplot.h"
 #include "tarn_sources.h"
 
 namespace tarn {
@@ -16,7 +17,7 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 17> kKinds{
+constexpr std::array<const KindDescription*, 18> kKinds{
     &kClockKind,         &kSineKind,
     &kCosineKind,        &kConstantKind,
     &kStepKind,          &kSumKind,
@@ -25,7 +26,7 @@ constexpr std::array<const KindDescription*, 17> kKinds{
     &kStateSpaceKind,    &kFirstOrderLagKind,
     &kPidKind,           &kUnitDelayKind,
     &kZeroOrderHoldKind, &kFileOutputKind,
-    &kMonitorKind,
+    &kMonitorKind,       &kXYPlotKind,
 };
 
 }  // namespace

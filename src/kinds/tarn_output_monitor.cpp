@@ -45,7 +45,10 @@ std::optional<double> BoundAbove(double magnitude) {
   return std::nullopt;
 }
 
-Tarn_output_monitor::Tarn_output_monitor() : BuiltinComponent(1, 100, 0, 0) {}
+Tarn_output_monitor::Tarn_output_monitor() : Tarn_output_monitor(1, 100) {}
+
+Tarn_output_monitor::Tarn_output_monitor(std::int32_t min_inputs, std::int32_t max_inputs)
+    : BuiltinComponent(min_inputs, max_inputs, 0, 0) {}
 
 int Tarn_output_monitor::Init(const RunContext& context) {
   Release();
@@ -68,15 +71,7 @@ int Tarn_output_monitor::Init(const RunContext& context) {
 int Tarn_output_monitor::Step(double time, double, double* inputs_array, double*) {
   if (inputs().empty()) return 1;
   const std::size_t count = std::min(inputs().size(), record.curve_count());
-  if (observer != nullptr) observer->OnSample(time, inputs_array, record.curve_count());
-  if (!record.Append(time, inputs_array)) {
-    // The run goes on without its curves from here; the user hears it once.
-    if (!missing_shown_ && record.missing_from() && frontend_ != nullptr) {
-      missing_shown_ = true;
-      frontend_->ShowMessage(MissingCurvesMessage(name(), record));
-    }
-    return 1;
-  }
+  if (!RecordStep(time, inputs_array)) return 1;
   // The extremes move at nearly every step of a rising or falling input, mostly within the
   // bound's decade: kept in locals so that the loop is a few comparisons.
   double top = max_value;
@@ -105,6 +100,17 @@ int Tarn_output_monitor::Step(double time, double, double* inputs_array, double*
   max_value = top;
   min_value = bottom;
   return 1;
+}
+
+bool Tarn_output_monitor::RecordStep(double time, const double* inputs_array) {
+  if (observer != nullptr) observer->OnSample(time, inputs_array, record.curve_count());
+  if (record.Append(time, inputs_array)) return true;
+  // The run goes on without its curves from here; the user hears it once.
+  if (!missing_shown_ && record.missing_from() && frontend_ != nullptr) {
+    missing_shown_ = true;
+    frontend_->ShowMessage(MissingCurvesMessage(name(), record));
+  }
+  return false;
 }
 
 void Tarn_output_monitor::RaiseTop(double v) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,6 +57,12 @@ class Tarn_output_monitor : public BuiltinComponent {
   double min_value = 0.0;
   double axis_top = 0.0;
   double axis_bottom = 0.0;
+
+ protected:
+  Tarn_output_monitor(std::int32_t min_inputs, std::int32_t max_inputs);
+  // Shows the step to the observer and records it; false when recording has stopped (the user
+  // hears it once).
+  bool RecordStep(double time, const double* inputs_array);
 
  private:
   // A new extreme whose bound has to be computed.

@@ -242,12 +242,30 @@ TEST_F(TarnRun, EveryExampleRunsOutOfTheBox) {
     EXPECT_EQ(result.err, "") << entry.path();
   }
   EXPECT_TRUE(std::filesystem::exists(dir.File("sine_cosine_sum.txt")));
-  for (const char* monitor : {"Curves", "Response", "Timing", "Signals"}) {
+  for (const char* monitor : {"Curves", "Response", "Timing", "Signals", "Phase"}) {
     for (const char* extension : {".csv", ".svg"}) {
       const std::string file = std::string("curves/") + monitor + extension;
       EXPECT_TRUE(std::filesystem::exists(dir.File(file))) << file;
     }
   }
+}
+
+TEST_F(TarnRun, AnXYPlotWritesItsPairsAndItsPictureAsAMonitorDoes) {
+  const auto result = Run({"--monitor-dir", "out", kExamples + "/van_der_pol_xy.msm"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::ifstream csv(dir.File("out/Phase.csv"), std::ios::binary);
+  std::string line;
+  std::vector<std::string> rows;
+  while (std::getline(csv, line)) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 2002u);
+  EXPECT_EQ(rows[0], "time,X.y,V.y\r");
+  EXPECT_EQ(rows[1], "0,0.5,0\r");
+  EXPECT_EQ(rows.back().substr(0, 3), "20,");
+  // The picture names both axes and draws the orbit in red inside the frame.
+  const std::string svg = ReadFile(dir.File("out/Phase.svg"));
+  EXPECT_NE(svg.find(">X.y</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">V.y</text>"), std::string::npos);
+  EXPECT_NE(svg.find("stroke=\"#ff0000\""), std::string::npos);
 }
 
 TEST_F(TarnRun, MonitorDataShowTheOneStepDelay) {

@@ -6,73 +6,26 @@
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
 #include "model/component_type.h"
+#include "support/monitor_samples.h"
+#include "support/plot_items.h"
 #include "support/sim_fixture.h"
 
 namespace tarn::testing {
 namespace {
 
-constexpr std::uint32_t kTimeFlags = 9;
-constexpr std::uint32_t kScaleFlags = 6;
 constexpr int kW = kCurveWindowWidth;
 constexpr int kH = kCurveWindowHeight;
 
-// A monitor fed with one list of values per input, a step per entry of `times`, through Step so
-// that the bounds come out as in a run.
-class MonitorData {
- public:
-  MonitorData(std::vector<double> times, std::vector<std::vector<double>> values) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      monitor.AddInput(nullptr, frontend, "in" + std::to_string(i), 1001, 0);
-    }
-    EXPECT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
-    double inputs[100] = {};
-    double outputs[100] = {};
-    for (std::size_t k = 0; k < times.size(); ++k) {
-      for (std::size_t i = 0; i < values.size(); ++i) inputs[i] = values[i][k];
-      monitor.Step(times[k], 1, inputs, outputs);
-    }
-  }
-
-  RecordingFrontend frontend;
-  Tarn_output_monitor monitor;
+// A monitor fed with one list of values per input, a step per entry of `times`.
+std::vector<std::string> InputNames(std::size_t count) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) names.push_back("in" + std::to_string(i));
+  return names;
+}
+struct MonitorData : SteppedMonitor<Tarn_output_monitor> {
+  MonitorData(std::vector<double> times, std::vector<std::vector<double>> values)
+      : SteppedMonitor(InputNames(values.size()), times, values) {}
 };
-
-DrawItem Label(std::string text, Rect box, std::uint32_t flags) {
-  DrawItem item;
-  item.kind = DrawItem::Kind::Text;
-  item.text = std::move(text);
-  item.rect = box;
-  item.flags = flags;
-  item.font = FontRole::Label;
-  return item;
-}
-
-DrawItem Line(std::vector<Point> points, Color pen) {
-  DrawItem item;
-  item.kind = DrawItem::Kind::Polyline;
-  item.points = std::move(points);
-  item.pen = pen;
-  return item;
-}
-
-// The frame and the four labels of the default window size.
-std::vector<DrawItem> Axes(const char* first, const char* last, const char* bottom,
-                           const char* top) {
-  DrawItem frame;
-  frame.kind = DrawItem::Kind::Rectangle;
-  frame.rect = {60, 50, 348, 243};
-  frame.pen = kBlack;
-  frame.filled = true;
-  frame.fill = kWhite;
-  return {frame, Label(first, {30, 247, 90, 261}, kTimeFlags),
-          Label(last, {318, 247, 378, 261}, kTimeFlags),
-          Label(bottom, {0, 238, 58, 248}, kScaleFlags), Label(top, {0, 45, 58, 55}, kScaleFlags)};
-}
-
-std::vector<DrawItem> Concat(std::vector<DrawItem> a, const std::vector<DrawItem>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 TEST(CurveDrawing, DefaultWindowGeometry) {
   const double inf = std::numeric_limits<double>::infinity();

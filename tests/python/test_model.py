@@ -200,9 +200,12 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     assert [k.id for k in kinds] == ["Clock", "Sine", "Cosine", "Constant", "Step", "Sum", "Product",
                                      "Reciprocal", "Integrator", "TransferFunction", "StateSpace",
                                      "FirstOrderLag", "PID", "UnitDelay", "ZeroOrderHold",
-                                     "FileOutput", "Monitor"]
+                                     "FileOutput", "Monitor", "XYPlot"]
     by_id = {k.id: k for k in kinds}
     assert by_id["Monitor"].inputs == tarn.Ports(1, 100, (tarn.Port("u1", 0.0), tarn.Port("u2", 0.0)))
+    assert by_id["XYPlot"].inputs == tarn.Ports(2, 2, (tarn.Port("x", 0.0), tarn.Port("y", 0.0)))
+    assert (by_id["XYPlot"].code, by_id["XYPlot"].caption, by_id["XYPlot"].group) == (
+        10032, "XY曲线", "输出")
     assert by_id["Sum"].outputs == tarn.Ports(1, 1, ("y",))
     assert (by_id["Sine"].code, by_id["Sine"].group, by_id["Sine"].equation) == (
         101, "信号源", "y = A sin(B t + C).")

@@ -6,7 +6,9 @@ from scipy.integrate import solve_ivp
 from scipy.special import gammainc
 
 import tarn
-from conftest import component, model_text
+import os
+
+from conftest import EXAMPLES, component, model_text
 
 INTEGRATOR = 10000
 
@@ -87,6 +89,21 @@ def test_van_der_pol_at_mu_1_under_dopri45_matches_dop853():
     np.testing.assert_allclose(x1, ref.y[0], rtol=0, atol=1e-6)
     np.testing.assert_allclose(x2, ref.y[1], rtol=0, atol=1e-6)
     assert result.stats["solver"] == "dopri45" and result.stats["accepted"] > 0
+
+
+def test_the_van_der_pol_example_plots_scipys_phase_portrait_and_limit_cycle():
+    run = tarn.load(os.path.join(EXAMPLES, "van_der_pol_xy.msm")).run(check=True)
+    phase = run.monitors["Phase"]
+    t, x, v = phase["time"], phase["X.y"], phase["V.y"]
+    assert list(phase) == ["time", "X.y", "V.y"] and len(t) == 2001
+    ref = solve_ivp(lambda _, s: [s[1], (1 - s[0] ** 2) * s[1] - s[0]], (0, t[-1]), [0.5, 0.0],
+                    method="DOP853", t_eval=t, rtol=1e-12, atol=1e-12)
+    # The example keeps the default tolerances (1e-6 relative, 1e-9 absolute).
+    np.testing.assert_allclose(x, ref.y[0], rtol=0, atol=5e-5)
+    np.testing.assert_allclose(v, ref.y[1], rtol=0, atol=5e-5)
+    # From x = 0.5 the orbit spirals out onto the limit cycle of amplitude 2.0086.
+    late = t >= 10
+    assert abs(x[late].max() - 2.0086) < 2e-3 and abs(x[late].min() + 2.0086) < 2e-3
 
 
 def test_van_der_pol_at_mu_1000_under_bdf_matches_radau():

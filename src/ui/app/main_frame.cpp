@@ -30,6 +30,7 @@
 #include "ui/app/model_check_dialog.h"
 #include "ui/app/sim_monitor_dialog.h"
 #include "ui/app/simulation_commands.h"
+#include "ui/app/xy_plot_dialog.h"
 #include "ui/editor/mdl_panel.h"
 #include "ui/palette/com_tree.h"
 #include "ui/widgets/help_window.h"
@@ -532,7 +533,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainFrame::ShowMonitorWindow(Tarn_output_monitor& monitor) {
   CSimMonitorDialog*& window = curve_windows_[&monitor];
-  if (window == nullptr) window = new CSimMonitorDialog(monitor, this);
+  if (window == nullptr) {
+    if (const auto* xy = dynamic_cast<const Tarn_output_xyplot*>(&monitor)) {
+      window = new CXYPlotDialog(*xy, this);
+    } else {
+      window = new CSimMonitorDialog(monitor, this);
+    }
+  }
   window->Refresh();
   window->show();
   window->raise();

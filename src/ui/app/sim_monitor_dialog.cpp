@@ -34,8 +34,6 @@ namespace {
 
 constexpr int kPointerOffset = 14;
 constexpr int kPadding = 4;
-// A shorter left drag is a click, not a range to zoom to.
-constexpr int kMinZoomDrag = 3;
 // One notch of the wheel up shows this share of the steps shown before; down shows the inverse.
 constexpr double kWheelZoom = 0.8;
 // Rows written between looks at the clock and at the progress dialog's cancel button.
@@ -153,7 +151,7 @@ void CSimMonitorDialog::EnsurePicture() {
   picture_.fill(palette().color(QPalette::Window));
   QPainter painter(&picture_);
   painter.setFont(font());
-  PaintDisplayList(painter, DrawMonitorCurves(monitor_, width(), height(), view_));
+  PaintDisplayList(painter, DrawPicture(width(), height()));
   picture_valid_ = true;
   // During a run a repaint sees the record grow; each length is a picture of its own.
   picture_steps_ = monitor_.record.size();
@@ -195,7 +193,7 @@ void CSimMonitorDialog::SetPointer(std::optional<QPoint> pointer) {
   pointer_ = pointer;
   readout_.reset();
   if (pointer_) {
-    readout_ = ReadMonitorAt(monitor_, width(), height(), {pointer_->x(), pointer_->y()}, view_);
+    readout_ = ReadAt(*pointer_);
   }
   readout_box_ = readout_ ? ReadoutBox(*readout_) : QRect();
   // Only the old and the new box change; the curves under them come from the kept picture.
@@ -212,13 +210,42 @@ int CSimMonitorDialog::ClampToPlot(int x) const {
   return std::clamp(x, frame.left, std::max(frame.left, frame.right - 1));
 }
 
-void CSimMonitorDialog::ShowBand(int x0, int x1) {
+DisplayList CSimMonitorDialog::DrawPicture(int width, int height) const {
+  return DrawMonitorCurves(monitor_, width, height, view_);
+}
+
+std::optional<MonitorReadout> CSimMonitorDialog::ReadAt(QPoint pointer) const {
+  return ReadMonitorAt(monitor_, width(), height(), {pointer.x(), pointer.y()}, view_);
+}
+
+void CSimMonitorDialog::ZoomAt(QPointF pointer, double factor) {
+  const int x = ClampToPlot(static_cast<int>(pointer.x()));
+  SetView(ZoomAbout(view_, monitor_.record.size(), width(), x, factor));
+}
+
+bool CSimMonitorDialog::IsZoomDrag(QPoint from, QPoint to) const {
+  return std::abs(to.x() - from.x()) >= kMinZoomDrag;
+}
+
+QRect CSimMonitorDialog::ZoomBand(QPoint from, QPoint to) const {
   const Rect frame = CurvePlotFrame(width(), height());
-  const int left = ClampToPlot(std::min(x0, x1));
-  const int right = ClampToPlot(std::max(x0, x1));
-  band_->setGeometry(
-      QRect(QPoint(left, frame.top), QPoint(right, std::max(frame.top, frame.bottom - 1))));
-  band_->show();
+  const int left = ClampToPlot(std::min(from.x(), to.x()));
+  const int right = ClampToPlot(std::max(from.x(), to.x()));
+  return QRect(QPoint(left, frame.top), QPoint(right, std::max(frame.top, frame.bottom - 1)));
+}
+
+void CSimMonitorDialog::ZoomToBand(QPoint from, QPoint to) {
+  const int x0 = ClampToPlot(std::min(from.x(), to.x()));
+  const int x1 = ClampToPlot(std::max(from.x(), to.x()));
+  if (x1 > x0) SetView(ZoomToX(view_, monitor_.record.size(), width(), x0, x1));
+}
+
+void CSimMonitorDialog::StartPan() {
+  drag_view_ = view_;
+}
+
+void CSimMonitorDialog::PanBy(QPoint delta) {
+  SetView(PanByPixels(drag_view_, monitor_.record.size(), width(), delta.x()));
 }
 
 void CSimMonitorDialog::resizeEvent(QResizeEvent* event) {
@@ -234,7 +261,7 @@ void CSimMonitorDialog::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && shift)) {
       drag_ = Drag::Pan;
       drag_start_ = point;
-      drag_view_ = view_;
+      StartPan();
       setCursor(Qt::ClosedHandCursor);
       return;
     }
@@ -249,10 +276,11 @@ void CSimMonitorDialog::mousePressEvent(QMouseEvent* event) {
 
 void CSimMonitorDialog::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
-  if (drag_ == Drag::Zoom && std::abs(point.x() - drag_start_.x()) >= kMinZoomDrag) {
-    ShowBand(drag_start_.x(), point.x());
+  if (drag_ == Drag::Zoom && IsZoomDrag(drag_start_, point)) {
+    band_->setGeometry(ZoomBand(drag_start_, point));
+    band_->show();
   } else if (drag_ == Drag::Pan) {
-    SetView(PanByPixels(drag_view_, monitor_.record.size(), width(), point.x() - drag_start_.x()));
+    PanBy(point - drag_start_);
   }
   SetPointer(point);
   QDialog::mouseMoveEvent(event);
@@ -263,11 +291,7 @@ void CSimMonitorDialog::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_ == Drag::Zoom && event->button() == Qt::LeftButton) {
     drag_ = Drag::None;
     band_->hide();
-    const int x0 = ClampToPlot(std::min(drag_start_.x(), point.x()));
-    const int x1 = ClampToPlot(std::max(drag_start_.x(), point.x()));
-    if (std::abs(point.x() - drag_start_.x()) >= kMinZoomDrag && x1 > x0) {
-      SetView(ZoomToX(view_, monitor_.record.size(), width(), x0, x1));
-    }
+    if (IsZoomDrag(drag_start_, point)) ZoomToBand(drag_start_, point);
     return;
   }
   if (drag_ == Drag::Pan &&
@@ -297,8 +321,7 @@ void CSimMonitorDialog::wheelEvent(QWheelEvent* event) {
   }
   // Fine-grained wheels send fractions of a notch.
   const double factor = std::pow(kWheelZoom, delta / 120.0);
-  const int x = ClampToPlot(static_cast<int>(event->position().x()));
-  SetView(ZoomAbout(view_, monitor_.record.size(), width(), x, factor));
+  ZoomAt(event->position(), factor);
   event->accept();
 }
 
@@ -398,7 +421,7 @@ bool CSimMonitorDialog::ExportCsv(const QString& path) {
   bool written = true;
   for (std::size_t k = first; k < last && written; ++k) {
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = record.Value(i, k);
-    AppendMonitorCsvRow(chunk, record.Time(k), row.data(), row.size());
+    if (ExportsStep(k)) AppendMonitorCsvRow(chunk, record.Time(k), row.data(), row.size());
     if ((k - first + 1) % kRowsPerChunk != 0) continue;
     written = writer.Write(chunk);
     chunk.clear();
@@ -432,7 +455,7 @@ bool CSimMonitorDialog::ExportCsv(const QString& path) {
 bool CSimMonitorDialog::ExportPicture(const QString& path, PictureFormat format) {
   const int w = width();
   const int h = height();
-  const DisplayList list = DrawMonitorCurves(monitor_, w, h, view_);
+  const DisplayList list = DrawPicture(w, h);
   std::string data;
   QString reason;
   if (format == PictureFormat::Svg) {

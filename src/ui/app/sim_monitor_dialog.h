@@ -62,6 +62,32 @@ class CSimMonitorDialog : public QDialog {
   const QRegion& last_painted() const { return last_painted_; }
 
  protected:
+  // What sets the XY plot's window apart: its picture, read-out and view. The defaults are the
+  // curve window's, on its time axis.
+  virtual DisplayList DrawPicture(int width, int height) const;
+  virtual std::optional<MonitorReadout> ReadAt(QPoint pointer) const;
+  // The wheel at `pointer` (inside the plot) by `factor` (below 1 zooms in).
+  virtual void ZoomAt(QPointF pointer, double factor);
+  // Whether a left drag from `from` to `to` is a range to zoom to rather than a click, the band
+  // it shows meanwhile, and the zoom once it is released.
+  virtual bool IsZoomDrag(QPoint from, QPoint to) const;
+  virtual QRect ZoomBand(QPoint from, QPoint to) const;
+  virtual void ZoomToBand(QPoint from, QPoint to);
+  // A pan drag: its start, and the whole distance dragged since.
+  virtual void StartPan();
+  virtual void PanBy(QPoint delta);
+  // Shows the whole run again.
+  virtual void ShowWholeRun();
+  // Whether a CSV export of the current view writes the row of this visible step.
+  virtual bool ExportsStep(std::size_t) const { return true; }
+  // Draws the picture again with the current view.
+  void Invalidate();
+  // The read-out again for the pointer's position, after the view changed.
+  void RefreshPointer() { SetPointer(pointer_); }
+  QAction* colour_action() const { return colour_action_; }
+  const Tarn_output_monitor& monitor() const { return monitor_; }
+  static constexpr int kMinZoomDrag = 3;  // a shorter left drag is a click
+
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -80,9 +106,7 @@ class CSimMonitorDialog : public QDialog {
   void BuildMenu();
   // Draws the picture into `picture_` when the data, the size or the view has changed.
   void EnsurePicture();
-  void Invalidate();
   void SetView(const CurveView& view);
-  void ShowWholeRun();
   // Takes the colour option from the settings; every curve window does when one changes it.
   void ApplyColourSetting();
   void SetColour(bool colour);
@@ -98,7 +122,6 @@ class CSimMonitorDialog : public QDialog {
   void SetPointer(std::optional<QPoint> pointer);
   bool InPlot(QPoint point) const;
   int ClampToPlot(int x) const;
-  void ShowBand(int x0, int x1);
 
   const Tarn_output_monitor& monitor_;
   CurveView view_;

@@ -15,12 +15,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <limits>
 
+#include "draw/monitor_csv.h"
 #include "draw/svg_writer.h"
 #include "model/component_type.h"
 #include "support/message_box_closer.h"
@@ -28,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "ui/app/ctarn_app.h"
 #include "ui/app/main_frame.h"
+#include "ui/app/xy_plot_dialog.h"
 #include "ui/widgets/display_painter.h"
 
 namespace tarn::testing {
@@ -67,6 +70,13 @@ QAction* Action(QWidget* window, const char* name) {
   auto* action = window->findChild<QAction*>(name);
   EXPECT_NE(action, nullptr) << name;
   return action;
+}
+
+// Makes the window's export actions save to `path` with filter `filter`.
+void SaveWindowTo(CSimMonitorDialog* window, const std::string& path, int filter) {
+  window->SetSaveAsker([=](const QString&, const QStringList&) {
+    return CSimMonitorDialog::SaveChoice{QString::fromStdString(path), filter};
+  });
 }
 
 class MonitorWindowTest : public ::testing::Test {
@@ -115,12 +125,7 @@ class MonitorWindowTest : public ::testing::Test {
     for (std::size_t k = 0; k < steps; ++k) values[k] = std::sin(0.01 * static_cast<double>(k));
     Record(values);
   }
-  // Makes the export actions save to `path` with filter `filter`.
-  void SaveTo(const std::string& path, int filter = 0) {
-    Window()->SetSaveAsker([=](const QString&, const QStringList&) {
-      return CSimMonitorDialog::SaveChoice{QString::fromStdString(path), filter};
-    });
-  }
+  void SaveTo(const std::string& path, int filter = 0) { SaveWindowTo(Window(), path, filter); }
 
   CtarnApp app{TARN_APP_DIR};
   RecordingFrontend quiet;
@@ -549,6 +554,131 @@ TEST_F(MonitorWindowTest, ExportsThePictureOfTheViewAtTheWindowsSize) {
           << c.file;
     }
   }
+}
+
+class XYPlotWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.Start();
+    plot = &AddBlock<Tarn_output_xyplot>(app.model(), quiet, kTypeXYPlot, "XY", {{"x"}, {"y"}}, {});
+  }
+  // A circle of radius 2 about (1, 0), once round in `steps` steps, through Step as in a run;
+  // then the block opens as a double-click opens it.
+  void RecordCircle(std::size_t steps) {
+    plot->SetInputSource(0, "X.y");
+    plot->SetInputSource(1, "V.y");
+    ASSERT_EQ(plot->Init(RunContext{quiet, ""}), 1);
+    for (std::size_t k = 0; k < steps; ++k) {
+      const double a = 2 * M_PI * static_cast<double>(k) / static_cast<double>(steps - 1);
+      double inputs[2] = {1 + 2 * std::cos(a), 2 * std::sin(a)};
+      plot->Step(0.5 * static_cast<double>(k), 0.5, inputs, nullptr);
+    }
+    plot->AskProperties(app.frontend());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+  }
+  CXYPlotDialog* Window() const {
+    return dynamic_cast<CXYPlotDialog*>(app.frame()->curve_window(*plot));
+  }
+  void SaveTo(const std::string& path, int filter = 0) { SaveWindowTo(Window(), path, filter); }
+
+  CtarnApp app{TARN_APP_DIR};
+  RecordingFrontend quiet;
+  Tarn_output_xyplot* plot = nullptr;
+};
+
+TEST_F(XYPlotWindowTest, OpensOnItsBlockAndPaintsYAgainstX) {
+  app.OnSimRun();
+  CXYPlotDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "XY曲线");
+  EXPECT_EQ(window->size(), QSize(408, 293));
+  EXPECT_FALSE(Action(window, "colour_curves")->isVisible());
+
+  RecordCircle(200);
+  EXPECT_EQ(Window(), window);
+  QImage expected(window->size(), QImage::Format_RGB32);
+  expected.fill(window->palette().color(QPalette::Window));
+  QPainter painter(&expected);
+  painter.setFont(window->font());
+  PaintDisplayList(painter, DrawXYPlot(*plot, window->width(), window->height()));
+  painter.end();
+  EXPECT_EQ(window->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+
+  Hover(window, {204, 146});
+  ASSERT_TRUE(window->readout());
+  EXPECT_EQ(window->readout()->values.size(), 2u);
+  EXPECT_EQ(window->readout()->values[0].label, "X.y");
+}
+
+TEST_F(XYPlotWindowTest, WheelDragsAndDoubleClickChangeBothAxes) {
+  RecordCircle(400);
+  CXYPlotDialog* window = Window();
+  const int w = window->width(), h = window->height();
+
+  Wheel(window, {150, 100}, 120);
+  const XYView wheeled = ZoomXYAbout(*plot, w, h, {}, {150, 100}, 0.8);
+  EXPECT_EQ(window->xy_view(), wheeled);
+
+  // The rubber band is the rectangle dragged over; releasing zooms to it.
+  auto* band = window->findChild<QRubberBand*>();
+  ASSERT_NE(band, nullptr);
+  Mouse(window, QEvent::MouseButtonPress, {100, 80}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(window, QEvent::MouseMove, {220, 160}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(band->isVisible());
+  EXPECT_EQ(band->geometry(), QRect(QPoint(100, 80), QPoint(220, 160)));
+  Mouse(window, QEvent::MouseButtonRelease, {220, 160}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(band->isVisible());
+  const XYView boxed = ZoomXYTo(*plot, w, h, wheeled, {100, 80}, {220, 160}, 3);
+  EXPECT_EQ(window->xy_view(), boxed);
+
+  Drag(window, Qt::MiddleButton, Qt::NoModifier, {200, 100}, {230, 90});
+  EXPECT_EQ(window->xy_view(), PanXY(*plot, w, h, boxed, 30, -10));
+  Drag(window, Qt::LeftButton, Qt::ShiftModifier, {200, 100}, {190, 100});
+  EXPECT_EQ(window->xy_view(), PanXY(*plot, w, h, PanXY(*plot, w, h, boxed, 30, -10), -10, 0));
+
+  Mouse(window, QEvent::MouseButtonDblClick, {200, 100}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(window->xy_view(), XYView{});
+  Wheel(window, {150, 100}, -120);
+  ASSERT_FALSE(window->xy_view().whole);
+  Action(window, "reset_view")->trigger();
+  EXPECT_EQ(window->xy_view(), XYView{});
+}
+
+TEST_F(XYPlotWindowTest, ExportsThePointsItShowsAndItsPicture) {
+  RecordCircle(5);  // (3, 0), (1, 2), (-1, 0), (1, -2), (3, 0) up to rounding
+  CXYPlotDialog* window = Window();
+  TempDir dir;
+  auto rows = [&](const XYView& view) {
+    std::string text = "time,X.y,V.y\r\n";
+    for (std::size_t k = 0; k < plot->record.size(); ++k) {
+      if (!XYViewShowsStep(*plot, view, k)) continue;
+      const double row[2] = {plot->record.Value(0, k), plot->record.Value(1, k)};
+      AppendMonitorCsvRow(text, plot->record.Time(k), row, 2);
+    }
+    return text;
+  };
+  SaveTo(dir.File("whole.csv"));
+  Action(window, "export_csv")->trigger();
+  const std::string whole = ReadFile(dir.File("whole.csv"));
+  EXPECT_EQ(whole, rows({}));
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 6);
+  EXPECT_EQ(whole.substr(0, 21), "time,X.y,V.y\r\n0,3,0\r\n");
+
+  // The right half of the plane: the points at x = 3 and x = 1.
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {190, 60}, {340, 230});
+  ASSERT_FALSE(window->xy_view().whole);
+  SaveTo(dir.File("zoomed.csv"));
+  Action(window, "export_csv")->trigger();
+  EXPECT_EQ(ReadFile(dir.File("zoomed.csv")), rows(window->xy_view()));
+  EXPECT_LT(ReadFile(dir.File("zoomed.csv")).size(), whole.size());
+
+  SaveTo(dir.File("view.svg"));
+  Action(window, "export_picture")->trigger();
+  EXPECT_EQ(
+      ReadFile(dir.File("view.svg")),
+      DisplayListToSvg(DrawXYPlot(*plot, window->width(), window->height(), window->xy_view()),
+                       window->width(), window->height()));
 }
 
 }  // namespace
