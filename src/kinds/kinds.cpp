@@ -9,6 +9,7 @@
 #include "tarn_math.h"
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
+#include "tarn_signal_sources.h"
 #include "tarn_sources.h"
 
 namespace tarn {
@@ -16,15 +17,14 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 17> kKinds{
-    &kClockKind,         &kSineKind,
-    &kCosineKind,        &kConstantKind,
-    &kStepKind,          &kSumKind,
-    &kProductKind,       &kReciprocalKind,
-    &kIntegratorKind,    &kTransferFunctionKind,
-    &kStateSpaceKind,    &kFirstOrderLagKind,
-    &kPidKind,           &kUnitDelayKind,
-    &kZeroOrderHoldKind, &kFileOutputKind,
+constexpr std::array<const KindDescription*, 22> kKinds{
+    &kClockKind,          &kSineKind,          &kCosineKind,
+    &kConstantKind,       &kStepKind,          &kRampKind,
+    &kPulseGeneratorKind, &kSquareWaveKind,    &kChirpKind,
+    &kRandomNumberKind,   &kSumKind,           &kProductKind,
+    &kReciprocalKind,     &kIntegratorKind,    &kTransferFunctionKind,
+    &kStateSpaceKind,     &kFirstOrderLagKind, &kPidKind,
+    &kUnitDelayKind,      &kZeroOrderHoldKind, &kFileOutputKind,
     &kMonitorKind,
 };
 
