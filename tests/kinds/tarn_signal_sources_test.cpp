@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -448,6 +449,41 @@ TEST_F(SignalSourceRun, RandomNumbersStartAgainAtEveryRun) {
   const std::vector<double> other = run();
   ASSERT_EQ(other.size(), expected.size());
   for (std::size_t k = 0; k < other.size(); ++k) EXPECT_NE(other[k], expected[k]) << k;
+}
+
+// Under every solver the random source draws once per output step and holds the number, so its
+// integral is the sum of rectangles; a variable-step solver steps onto the pulse's edges (none
+// on an output time), so its integral is the closed form's to rounding.
+TEST_F(SignalSourceRun, UnderEverySolverDrawsHoldAndEdgesAreSteppedOnto) {
+  Source(kTypeRandomNumber, "Random", {std::string("uniform"), -1.0, 2.0, 0.0, 1.0, 12345.0});
+  Source(kTypePulseGenerator, "Pulse", {1.0, 1.0, 30.0, 0.25});
+  for (const char* name : {"IR", "IP"})
+    AddBlock(model, frontend, kTypeIntegrator, name, {{"u"}}, {"y"});
+  Connect(model, "Random.y", "IR.u");
+  Connect(model, "Pulse.y", "IP.u");
+  auto& monitor = Monitor({"Random.y", "IR.y", "IP.y"});
+  const std::vector<double> first{1.2314244894697683, -0.6098633961164964, 1.8900034790385636};
+  for (const Solver solver : kSolvers) {
+    SCOPED_TRACE(SolverName(solver));
+    SimSettings settings{0, 2, 0.1};
+    settings.solver = solver;
+    ASSERT_EQ(RunModel(settings), RunOutcome::Complete) << frontend.messages.back();
+    ASSERT_EQ(monitor.record.size(), 21u);
+    double rectangles = 0;
+    for (std::size_t k = 0; k < 21; ++k) {
+      SCOPED_TRACE(k);
+      if (k < first.size()) {
+        EXPECT_EQ(monitor.record.Value(0, k), first[k]);
+      }
+      EXPECT_NEAR(monitor.record.Value(1, k), rectangles, 1e-9);
+      rectangles += 0.1 * monitor.record.Value(0, k);
+      if (!IsVariableStep(solver)) continue;
+      const double t = 0.1 * static_cast<double>(k);
+      double high = 0;
+      for (const double rise : {0.25, 1.25}) high += std::clamp(t - rise, 0.0, 0.3);
+      EXPECT_NEAR(monitor.record.Value(2, k), high, solver == Solver::kBdf ? 1e-6 : 1e-10);
+    }
+  }
 }
 
 }  // namespace

@@ -68,22 +68,27 @@ def random_model(write_model):
 def by_seed(records):
     records = list(records)
     assert all(r["ok"] for r in records), [r["messages"] for r in records]
-    return {r["params"]["Random.seed"]: r["monitors"]["Curves"]["Random.y"] for r in records}
+    return {(r["params"]["Random.seed"], r["params"].get("settings.solver", "list")):
+            r["monitors"]["Curves"]["Random.y"] for r in records}
 
 
 def test_a_seed_gives_one_sequence_in_a_local_sweep_and_on_dask_workers(write_model, tmp_path):
     path = random_model(write_model)
-    local = by_seed(tarn.sweep(path, {"Random.seed": SEEDS}, workers=2))
+    # One draw per output step, whatever the solver does between.
+    local = by_seed(tarn.sweep(path, {"Random.seed": SEEDS, "settings.solver": ["list", "dopri45"]},
+                               workers=2))
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
                       dashboard_address=None, local_directory=str(tmp_path / "dask")) as cluster, \
             Client(cluster) as client:
         remote = by_seed(tarn.sweep(path, {"Random.seed": SEEDS}, client=client))
     for seed in SEEDS:
-        np.testing.assert_array_equal(local[seed], expected(seed, STEPS))
-        np.testing.assert_array_equal(remote[seed], local[seed])
+        for solver in ("list", "dopri45"):
+            np.testing.assert_array_equal(local[seed, solver], expected(seed, STEPS))
+        np.testing.assert_array_equal(remote[seed, "list"], local[seed, "list"])
     # Seeds next to each other give unrelated sequences.
-    assert not np.any(local[0] == local[1])
-    assert abs(np.corrcoef(local[0], local[1])[0, 1]) < 0.3
+    zero, one = local[0, "list"], local[1, "list"]
+    assert not np.any(zero == one)
+    assert abs(np.corrcoef(zero, one)[0, 1]) < 0.3
 
 
 def test_a_seed_out_of_range_fails_its_variant_alone(write_model):
