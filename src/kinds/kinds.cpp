@@ -10,6 +10,7 @@
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
 #include "tarn_output_xyplot.h"
+#include "tarn_signal_sources.h"
 #include "tarn_sources.h"
 
 namespace tarn {
@@ -17,17 +18,21 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 18> kKinds{
-    &kClockKind,         &kSineKind,
-    &kCosineKind,        &kConstantKind,
-    &kStepKind,          &kSumKind,
-    &kProductKind,       &kReciprocalKind,
-    &kIntegratorKind,    &kTransferFunctionKind,
-    &kStateSpaceKind,    &kFirstOrderLagKind,
-    &kPidKind,           &kUnitDelayKind,
-    &kZeroOrderHoldKind, &kFileOutputKind,
-    &kMonitorKind,       &kXYPlotKind,
+// clang-format off
+constexpr std::array kKinds{
+    // 信号源
+    &kClockKind, &kSineKind, &kCosineKind, &kConstantKind, &kStepKind, &kRampKind,
+    &kPulseGeneratorKind, &kSquareWaveKind, &kChirpKind, &kRandomNumberKind,
+    // 数学运算
+    &kSumKind, &kProductKind, &kReciprocalKind,
+    // 连续系统
+    &kIntegratorKind, &kTransferFunctionKind, &kStateSpaceKind, &kFirstOrderLagKind, &kPidKind,
+    // 离散系统
+    &kUnitDelayKind, &kZeroOrderHoldKind,
+    // 输出
+    &kFileOutputKind, &kMonitorKind, &kXYPlotKind,
 };
+// clang-format on
 
 }  // namespace
 

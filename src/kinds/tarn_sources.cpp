@@ -1,5 +1,7 @@
 #include "tarn_sources.h"
 
+#include <limits>
+
 #include "model/component_type.h"
 
 namespace tarn {
@@ -17,6 +19,11 @@ int Tarn_source_const::Step(double, double, double*, double* outputs_array) {
 int Tarn_source_step::Step(double time, double, double*, double* outputs_array) {
   outputs_array[0] = time < T ? A : B;
   return 1;
+}
+
+// Exactly where Step switches: at T itself the output is already B.
+double Tarn_source_step::NextBreakpoint(double time) const {
+  return time < T && A != B ? T : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace tarn

@@ -62,6 +62,7 @@ class Tarn_source_step : public BuiltinComponent {
  public:
   Tarn_source_step() : BuiltinComponent(0, 0, 1, 1) {}
   int Step(double time, double step, double* inputs, double* outputs) override;
+  double NextBreakpoint(double time) const override;
 
   double T = 0.0;
   double A = 0.0;

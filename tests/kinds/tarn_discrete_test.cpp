@@ -120,14 +120,6 @@ class DiscreteRun : public SimFixture {
     Connect(model, source, name + ".u");
     return block;
   }
-  Tarn_output_monitor& Monitor(const std::vector<std::string>& sources) {
-    std::vector<InputSpec> inputs;
-    for (std::size_t i = 0; i < sources.size(); ++i) inputs.push_back({"in" + std::to_string(i)});
-    auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", inputs, {});
-    for (std::size_t i = 0; i < sources.size(); ++i)
-      Connect(model, sources[i], "M.in" + std::to_string(i));
-    return monitor;
-  }
   static SimSettings Settings(Solver solver, double end, double step) {
     SimSettings settings{0, end, step};
     settings.solver = solver;

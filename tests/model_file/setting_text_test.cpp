@@ -289,6 +289,7 @@ TEST(SettingText, TheKindsSettingsSurviveSaveAndLoad) {
         return flags;
       case SettingType::kText:
       case SettingType::kPath:
+      case SettingType::kChoice:  // a text that is no choice becomes one that is
         return texts;
       case SettingType::kNumberList:
         return lists;

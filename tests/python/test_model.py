@@ -197,10 +197,13 @@ def without_create_time(text):
 
 def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     kinds = tarn.kinds()
-    assert [k.id for k in kinds] == ["Clock", "Sine", "Cosine", "Constant", "Step", "Sum", "Product",
-                                     "Reciprocal", "Integrator", "TransferFunction", "StateSpace",
-                                     "FirstOrderLag", "PID", "UnitDelay", "ZeroOrderHold",
-                                     "FileOutput", "Monitor", "XYPlot"]
+    assert [k.id for k in kinds] == [
+        "Clock", "Sine", "Cosine", "Constant", "Step", "Ramp", "PulseGenerator", "SquareWave",
+        "Chirp", "RandomNumber",
+        "Sum", "Product", "Reciprocal",
+        "Integrator", "TransferFunction", "StateSpace", "FirstOrderLag", "PID",
+        "UnitDelay", "ZeroOrderHold",
+        "FileOutput", "Monitor", "XYPlot"]
     by_id = {k.id: k for k in kinds}
     assert by_id["Monitor"].inputs == tarn.Ports(1, 100, (tarn.Port("u1", 0.0), tarn.Port("u2", 0.0)))
     assert by_id["XYPlot"].inputs == tarn.Ports(2, 2, (tarn.Port("x", 0.0), tarn.Port("y", 0.0)))

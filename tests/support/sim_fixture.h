@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "kinds/tarn_output_monitor.h"
+#include "model/component_type.h"
 
 #include "model/sim_model.h"
 #include "sim/sim_database.h"
@@ -18,6 +22,15 @@ class SimFixture : public ::testing::Test {
  protected:
   RunOutcome RunModel(const SimSettings& settings = {}) {
     return RunSimulation(engine, settings, RunContext{frontend, app_dir});
+  }
+  // A monitor "M" of the outputs `sources`, on its inputs in0, in1, ...
+  Tarn_output_monitor& Monitor(const std::vector<std::string>& sources) {
+    std::vector<InputSpec> inputs;
+    for (std::size_t i = 0; i < sources.size(); ++i) inputs.push_back({"in" + std::to_string(i)});
+    auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", inputs, {});
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      Connect(model, sources[i], "M.in" + std::to_string(i));
+    return monitor;
   }
 
   RecordingFrontend frontend;
