@@ -7,6 +7,7 @@
 #include "tarn_discrete.h"
 #include "tarn_linear.h"
 #include "tarn_math.h"
+#include "tarn_math_functions.h"
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
 #include "tarn_sources.h"
@@ -16,16 +17,13 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 17> kKinds{
-    &kClockKind,         &kSineKind,
-    &kCosineKind,        &kConstantKind,
-    &kStepKind,          &kSumKind,
-    &kProductKind,       &kReciprocalKind,
-    &kIntegratorKind,    &kTransferFunctionKind,
-    &kStateSpaceKind,    &kFirstOrderLagKind,
-    &kPidKind,           &kUnitDelayKind,
-    &kZeroOrderHoldKind, &kFileOutputKind,
-    &kMonitorKind,
+constexpr std::array<const KindDescription*, 22> kKinds{
+    &kClockKind,         &kSineKind,       &kCosineKind,           &kConstantKind,
+    &kStepKind,          &kSumKind,        &kProductKind,          &kReciprocalKind,
+    &kGainKind,          &kDivideKind,     &kMathFunctionKind,     &kExpressionKind,
+    &kMinMaxKind,        &kIntegratorKind, &kTransferFunctionKind, &kStateSpaceKind,
+    &kFirstOrderLagKind, &kPidKind,        &kUnitDelayKind,        &kZeroOrderHoldKind,
+    &kFileOutputKind,    &kMonitorKind,
 };
 
 }  // namespace

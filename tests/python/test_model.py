@@ -198,7 +198,8 @@ def without_create_time(text):
 def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     kinds = tarn.kinds()
     assert [k.id for k in kinds] == ["Clock", "Sine", "Cosine", "Constant", "Step", "Sum", "Product",
-                                     "Reciprocal", "Integrator", "TransferFunction", "StateSpace",
+                                     "Reciprocal", "Gain", "Divide", "MathFunction",
+                                     "Expression", "MinMax", "Integrator", "TransferFunction", "StateSpace",
                                      "FirstOrderLag", "PID", "UnitDelay", "ZeroOrderHold",
                                      "FileOutput", "Monitor"]
     by_id = {k.id: k for k in kinds}
