@@ -20,6 +20,12 @@ struct NamedFunction {
   double (*apply)(double);
 };
 
+// A zero (and NaN) is its own sign.
+double Sign(double u) {
+  if (u > 0) return 1.0;
+  return u < 0 ? -1.0 : u;
+}
+
 // The math function block's choices, in the dialog's order.
 constexpr std::array<NamedFunction, 19> kFunctions{{
     {"sqrt", "sqrt 平方根", [](double u) { return std::sqrt(u); }},
@@ -36,10 +42,7 @@ constexpr std::array<NamedFunction, 19> kFunctions{{
     {"cosh", "cosh 双曲余弦", [](double u) { return std::cosh(u); }},
     {"tanh", "tanh 双曲正切", [](double u) { return std::tanh(u); }},
     {"abs", "abs 绝对值", [](double u) { return std::fabs(u); }},
-    // A zero (and NaN) is its own sign.
-    {"sign", "sign 符号", [](double u) { return u > 0   ? 1.0
-                                                : u < 0 ? -1.0
-                                                        : u; }},
+    {"sign", "sign 符号", &Sign},
     {"floor", "floor 向下取整", [](double u) { return std::floor(u); }},
     {"ceil", "ceil 向上取整", [](double u) { return std::ceil(u); }},
     {"round", "round 四舍五入", [](double u) { return std::round(u); }},
