@@ -12,14 +12,16 @@
 #define TARN_BLOCK __attribute__((visibility("default")))
 #endif
 
-/* y = u * k. Inputs: u, k. */
+/* y = u * k. Inputs: u, k. The palette offers the built-in 增益 instead; this stays for the
+ * files that name it. */
 TARN_BLOCK void tarn_gain(double time, double step, double* in, double* out) {
   (void)time;
   (void)step;
   out[0] = in[0] * in[1];
 }
 
-/* y = u limited to [lower, upper]. Inputs: u, lower, upper. */
+/* y = u limited to [lower, upper]. Inputs: u, lower, upper. The palette offers the built-in
+ * 饱和 instead; this stays for the files that name it. */
 TARN_BLOCK void tarn_saturation(double time, double step, double* in, double* out) {
   (void)time;
   (void)step;
@@ -27,7 +29,8 @@ TARN_BLOCK void tarn_saturation(double time, double step, double* in, double* ou
   out[0] = u < lower ? lower : (u > upper ? upper : u);
 }
 
-/* y = |u|. Input: u. */
+/* y = |u|. Input: u. The palette offers the built-in 数学函数 (abs) instead; this stays for
+ * the files that name it. */
 TARN_BLOCK void tarn_abs(double time, double step, double* in, double* out) {
   (void)time;
   (void)step;
@@ -41,7 +44,8 @@ TARN_BLOCK void tarn_power(double time, double step, double* in, double* out) {
   out[0] = pow(in[0], in[1]);
 }
 
-/* y = min(a, b), and max(a, b). Inputs: a, b. */
+/* y = min(a, b), and max(a, b). Inputs: a, b. The palette offers the built-in 最小最大
+ * instead; these stay for the files that name them. */
 TARN_BLOCK void tarn_min(double time, double step, double* in, double* out) {
   (void)time;
   (void)step;

@@ -11,11 +11,22 @@ namespace tarn {
 std::optional<BlockProperties> BuiltinComponent::AskProperties(Frontend& frontend) {
   const KindDescription* kind = Description();
   if (kind == nullptr || kind->settings.empty()) return std::nullopt;
-  auto values = frontend.EditSettings(*kind, Settings());
-  if (!values) return std::nullopt;
-  BlockProperties properties = Properties();
-  properties.settings = std::move(*values);
-  return properties;
+  std::vector<Setting> settings = Settings();
+  for (;;) {
+    auto values = frontend.EditSettings(*kind, settings);
+    if (!values) return std::nullopt;
+    const std::string refusal = RefuseSettings(*values);
+    if (refusal.empty()) {
+      BlockProperties properties = Properties();
+      properties.settings = std::move(*values);
+      return properties;
+    }
+    frontend.ShowMessage(refusal);
+    // Asked again with what was given, so that nothing typed is lost.
+    for (std::size_t i = 0; i < settings.size() && i < values->size(); ++i) {
+      settings[i].value = std::move((*values)[i]);
+    }
+  }
 }
 
 std::vector<Setting> BuiltinComponent::Settings() const {

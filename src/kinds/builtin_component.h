@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "kinds.h"
 #include "model/tarn_component.h"
@@ -13,7 +15,8 @@ namespace tarn {
 // them, and no dialog unless the kind has settings.
 class BuiltinComponent : public TarnComponent {
  public:
-  // The kind's settings dialog; nothing for a kind without settings.
+  // The kind's settings dialog; nothing for a kind without settings. Values RefuseSettings
+  // refuses are named in a message and asked for again, so a refused edit changes nothing.
   std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
   std::vector<Setting> Settings() const override;
   void SetSettings(const std::vector<SettingValue>& values) override;
@@ -27,6 +30,12 @@ class BuiltinComponent : public TarnComponent {
     max_inputs = max_in;
     min_outputs = min_out;
     max_outputs = max_out;
+  }
+
+  // What is wrong with settings the dialog gave, beyond their limits (a text's syntax); empty
+  // when nothing is.
+  virtual std::string RefuseSettings(const std::vector<SettingValue>& /*values*/) const {
+    return {};
   }
 
   // Init's refusals, each naming the block in its message: false once it is shown. `what` is

@@ -7,6 +7,7 @@
 #include "tarn_discrete.h"
 #include "tarn_linear.h"
 #include "tarn_math.h"
+#include "tarn_math_functions.h"
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
 #include "tarn_output_xyplot.h"
@@ -24,7 +25,8 @@ constexpr std::array kKinds{
     &kClockKind, &kSineKind, &kCosineKind, &kConstantKind, &kStepKind, &kRampKind,
     &kPulseGeneratorKind, &kSquareWaveKind, &kChirpKind, &kRandomNumberKind,
     // 数学运算
-    &kSumKind, &kProductKind, &kReciprocalKind,
+    &kSumKind, &kProductKind, &kReciprocalKind, &kGainKind, &kDivideKind, &kMathFunctionKind,
+    &kExpressionKind, &kMinMaxKind,
     // 连续系统
     &kIntegratorKind, &kTransferFunctionKind, &kStateSpaceKind, &kFirstOrderLagKind, &kPidKind,
     // 离散系统

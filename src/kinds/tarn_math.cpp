@@ -10,7 +10,9 @@ int Tarn_math_reciprocal::Init(const RunContext& context) {
     context.frontend.ShowMessage("取倒数的函数只能有一个输入和一个输出");
     return 0;
   }
-  SetInputDefault(0, 1.0);
+  // Unconnected, the default input of 0 would make the first step infinite; any other default
+  // is the user's and is read.
+  if (inputs()[0].default_value == 0.0) SetInputDefault(0, 1.0);
   return 1;
 }
 
@@ -55,7 +57,9 @@ const KindDescription kReciprocalKind{
     .block_name = "Reciprocal",
     .inputs = {1, 1, {{"u", 1.0}}},
     .outputs = {1, 1, {{"y"}}},
-    .equation = "y = 1 / u (infinite for u = 0); an unconnected input reads 1.",
+    .equation =
+        "y = 1 / u (infinite for u = 0); an unconnected input reads its default value, "
+        "and a default of 0 becomes 1 at the run's start.",
     .make = &Make<Tarn_math_reciprocal>,
 };
 

@@ -42,7 +42,7 @@ class Tarn_math_multiply : public FoldInputs<MultiplyOp> {};
 class Tarn_math_reciprocal : public BuiltinComponent {
  public:
   Tarn_math_reciprocal() : BuiltinComponent(1, 1, 1, 1) {}
-  // Sets the input's default value to 1, so that an unconnected input gives 1.
+  // Makes an input default of 0 a default of 1, which a later save keeps.
   int Init(const RunContext& context) override;
   int Step(double time, double step, double* inputs, double* outputs) override;
 };

@@ -72,8 +72,11 @@ TEST_F(BlockKinds, ComputeTheirFormulas) {
       {"product", kTypeProduct, {{"a", 2}, {"b", 0.5}}, nullptr, {0, 0, 1}, {1}},
       // An unconnected minus-named input adds its default unnegated.
       {"sum minus default", kTypeSum, {{"a", 5}, {"-b", 3}}, nullptr, {0, 0, 1}, {8}},
-      // The reciprocal's Init turns the default 0 into 1.
+      // The reciprocal's Init turns the default 0 into 1 and keeps any other.
       {"reciprocal default", kTypeReciprocal, {{"x", 0}}, nullptr, {0, 0, 1}, {1}},
+      {"reciprocal default -0", kTypeReciprocal, {{"x", -0.0}}, nullptr, {0, 0, 1}, {1}},
+      {"reciprocal default 4", kTypeReciprocal, {{"x", 4}}, nullptr, {0, 0, 1}, {0.25}},
+      {"reciprocal default -0.5", kTypeReciprocal, {{"x", -0.5}}, nullptr, {0, 0, 1}, {-2}},
   };
   for (const auto& c : cases) {
     model.Clear();

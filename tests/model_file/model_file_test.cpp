@@ -582,6 +582,32 @@ TEST(ModelFile, BlocksOfReservedCodesLoadSaveAndNameTheirCodeInARun) {
                      "Later初始化失败", "仿真初始化失败"}));
 }
 
+// An unconnected reciprocal's default of 0 becomes 1 at a run's start, so a save after the run
+// stores 1; any other default stays as it was and is saved so.
+TEST(ModelFile, ASaveAfterARunStoresTheReciprocalsDefaultOfZeroAsOne) {
+  RecordingFrontend frontend;
+  SimModel model;
+  AddBlock(model, frontend, kTypeReciprocal, "Zero", {{"u", 0.0}}, {"y"});
+  AddBlock(model, frontend, kTypeReciprocal, "Four", {{"u", 4.0}}, {"y"});
+  auto& monitor =
+      AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}, {"b"}}, {});
+  Connect(model, "Zero.y", "M.a");
+  Connect(model, "Four.y", "M.b");
+  SimDatabase database;
+  SimEngine engine(model, database);
+  ASSERT_EQ(RunSimulation(engine, {0, 0, 1}, RunContext{frontend, TARN_TEST_APP_DIR}),
+            RunOutcome::Complete);
+  EXPECT_EQ(monitor.Curve(0), std::vector<double>{1.0});
+  EXPECT_EQ(monitor.Curve(1), std::vector<double>{0.25});
+
+  SimModel saved;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelText(frontend, ModelFileText(model, {}), saved, settings), 1);
+  EXPECT_EQ(saved.components[0]->inputs()[0].default_value, 1.0);
+  EXPECT_EQ(saved.components[1]->inputs()[0].default_value, 4.0);
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
 // A user library's block keeps its parameters as named texts in "param" children of its
 // "special" element, in their order; without parameters the element stays empty.
 TEST(ModelFile, UserBlockParametersLoadAndSaveInTheirOrder) {

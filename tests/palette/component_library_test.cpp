@@ -15,6 +15,7 @@
 #include "kinds/tarn_math.h"
 #include "kinds/tarn_output_filer.h"
 #include "kinds/tarn_output_monitor.h"
+#include "kinds/tarn_sources.h"
 #include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
 #include "model/sim_model.h"
@@ -571,9 +572,7 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
     for (const auto& v : block->outputs()) EXPECT_EQ(v.type, kVariableDouble) << type;
   }
   const std::vector<std::pair<const char*, Strings>> functions = {
-      {"tarn_gain", {"u", "k"}}, {"tarn_saturation", {"u", "lower", "upper"}},
-      {"tarn_abs", {"u"}},       {"tarn_power", {"u", "p"}},
-      {"tarn_min", {"a", "b"}},  {"tarn_max", {"a", "b"}},
+      {"tarn_power", {"u", "p"}},
   };
   for (const auto& [function, inputs] : functions) {
     const LibraryEntry* entry = Entry(1, function);
@@ -584,8 +583,8 @@ TEST_F(BundledLibrary, OffersEveryKindWithItsStartingVariables) {
     EXPECT_EQ(Names(block->outputs()), (Strings{"y"})) << function;
   }
   // Parameters start where the block does something.
-  const auto saturation = CreateBlockFromEntry(*Entry(1, "tarn_saturation"), {0, 0}, frontend);
-  EXPECT_LT(saturation->inputs()[1].default_value, saturation->inputs()[2].default_value);
+  const auto power = CreateBlockFromEntry(*Entry(1, "tarn_power"), {0, 0}, frontend);
+  EXPECT_EQ(power->inputs()[1].default_value, 2.0);
   EXPECT_TRUE(frontend.messages.empty());
 }
 
@@ -621,34 +620,43 @@ TEST_F(BundledLibrary, ShowsTheBuiltInKindsAsTheirDescriptionsSay) {
 }
 
 // Library functions whose places in the palette built-in kinds took: the library keeps them,
-// so a block of an older file that names one runs as it always did. Each is fed 1 and its
-// output wired back to `y_prev`.
+// so a block of an older file that names one runs as it always did. Each is fed a constant at
+// its first input, and its output is wired back to `y_prev` where it has one.
 struct ReplacedFunction {
-  const char* caption;
   std::int32_t built_in;
   const char* function;
   const char* inputs;
+  double source;
   double (*expected)(int step);  // the output at step k of a run at step 0.1
 };
 const ReplacedFunction kReplacedFunctions[] = {
-    {"积分器", kTypeIntegrator, "tarn_integrator", "u:1001:0#y_prev:1001:0",
+    {kTypeIntegrator, "tarn_integrator", "u:1001:0#y_prev:1001:0", 1,
      [](int k) { return 0.1 * (k + 1); }},
-    {"一阶惯性", kTypeFirstOrderLag, "tarn_first_order_lag", "u:1001:0#y_prev:1001:0#tau:1001:1",
+    {kTypeFirstOrderLag, "tarn_first_order_lag", "u:1001:0#y_prev:1001:0#tau:1001:1", 1,
      [](int k) { return 1 - std::pow(0.9, k + 1); }},
+    {kTypeGain, "tarn_gain", "u:1001:0#k:1001:3", 2, [](int) { return 6.0; }},
+    {kTypeSaturation, "tarn_saturation", "u:1001:0#lower:1001:-1#upper:1001:1", 2,
+     [](int) { return 1.0; }},
+    {kTypeMathFunction, "tarn_abs", "u:1001:0", -2, [](int) { return 2.0; }},
+    {kTypeMinMax, "tarn_min", "a:1001:0#b:1001:0.5", 2, [](int) { return 0.5; }},
+    {kTypeMinMax, "tarn_max", "a:1001:0#b:1001:0.5", 2, [](int) { return 2.0; }},
 };
 
 TEST_F(BundledLibrary, OffersTheBuiltInKindsInPlaceOfLibraryFunctionsAndKeepsThose) {
   for (const ReplacedFunction& replaced : kReplacedFunctions) {
     SCOPED_TRACE(replaced.function);
-    std::vector<std::int32_t> offered;
-    for (const auto& lib : library.libraries) {
-      for (const auto& component : lib.components) {
-        if (component.caption == replaced.caption) {
-          offered.push_back(library.entries.at(component.entry).type);
+    // The palette offers the kind that took the function's place, under its own caption.
+    if (const KindDescription* kind = FindKind(replaced.built_in)) {
+      std::vector<std::int32_t> offered;
+      for (const auto& lib : library.libraries) {
+        for (const auto& component : lib.components) {
+          if (component.caption == kind->caption) {
+            offered.push_back(library.entries.at(component.entry).type);
+          }
         }
       }
+      EXPECT_EQ(offered, (std::vector<std::int32_t>{replaced.built_in}));
     }
-    EXPECT_EQ(offered, (std::vector<std::int32_t>{replaced.built_in}));
     EXPECT_EQ(Entry(1, replaced.function), nullptr);
 
     SimModel model;
@@ -658,7 +666,12 @@ TEST_F(BundledLibrary, OffersTheBuiltInKindsInPlaceOfLibraryFunctionsAndKeepsTho
     for (const LibraryEntry* entry : {&constant, &old, &monitor}) {
       model.AddComponent(CreateBlockFromEntry(*entry, {0, 0}, frontend));
     }
-    for (const auto& [from, to] : {std::pair{"K.y", "I.u"}, {"I.y", "I.y_prev"}, {"I.y", "M.a"}}) {
+    dynamic_cast<Tarn_source_const&>(*model.components[0]).value = replaced.source;
+    const TarnComponent& block = *model.components[1];
+    std::vector<std::pair<std::string, std::string>> wires = {{"K.y", block.InputReference(0)},
+                                                              {"I.y", "M.a"}};
+    if (block.HasVariable("y_prev")) wires.emplace_back("I.y", "I.y_prev");
+    for (const auto& [from, to] : wires) {
       ConnLine line;
       line.outport = from;
       line.inport = to;

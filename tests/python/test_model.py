@@ -200,7 +200,7 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     assert [k.id for k in kinds] == [
         "Clock", "Sine", "Cosine", "Constant", "Step", "Ramp", "PulseGenerator", "SquareWave",
         "Chirp", "RandomNumber",
-        "Sum", "Product", "Reciprocal",
+        "Sum", "Product", "Reciprocal", "Gain", "Divide", "MathFunction", "Expression", "MinMax",
         "Integrator", "TransferFunction", "StateSpace", "FirstOrderLag", "PID",
         "UnitDelay", "ZeroOrderHold",
         "FileOutput", "Monitor", "XYPlot"]

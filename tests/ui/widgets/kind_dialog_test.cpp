@@ -16,6 +16,7 @@
 
 #include "kinds/block_factory.h"
 #include "kinds/tarn_continuous.h"
+#include "kinds/tarn_math_functions.h"
 #include "model/component_type.h"
 #include "support/recording_frontend.h"
 #include "ui/app/qt_frontend.h"
@@ -244,6 +245,52 @@ TEST(KindDialogOfABuiltInKind, ShowsAndReadsBackInfiniteLimits) {
   dialog.findChild<QLineEdit*>("lower")->setText("-2");
   dialog.accept();
   EXPECT_EQ(dialog.values(), (std::vector<SettingValue>{0.0, -2.0, kInf}));
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+// The math kinds' dialogs: a number, a choice of the functions by caption, and an expression
+// that comes back as typed, spaces and all.
+TEST(KindDialogOfABuiltInKind, AsksForTheGainTheFunctionAndTheExpression) {
+  RecordingFrontend frontend;
+  const auto gain = CreateBlock(kTypeGain);
+  CKindDialog gain_dialog{frontend, kGainKind, gain->Settings()};
+  auto* k = gain_dialog.findChild<QLineEdit*>("K");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->text(), "1");
+  k->setText("-2.5");
+  gain_dialog.accept();
+  EXPECT_EQ(gain_dialog.values(), (std::vector<SettingValue>{-2.5}));
+  k->setText("2 K");
+  gain_dialog.accept();
+  EXPECT_EQ(frontend.messages, std::vector<std::string>{"请为“增益”（K）输入实数。"});
+  EXPECT_EQ(gain_dialog.values(), (std::vector<SettingValue>{-2.5}));
+
+  frontend.messages.clear();
+  const auto function = CreateBlock(kTypeMathFunction);
+  CKindDialog function_dialog{frontend, kMathFunctionKind, function->Settings()};
+  auto* choice = function_dialog.findChild<QComboBox*>("function");
+  ASSERT_NE(choice, nullptr);
+  QStringList ids;
+  for (int i = 0; i < choice->count(); ++i) ids << choice->itemData(i).toString();
+  EXPECT_EQ(ids, (QStringList{"sqrt", "exp", "log", "log10", "sin", "cos", "tan", "asin", "acos",
+                              "atan", "sinh", "cosh", "tanh", "abs", "sign", "floor", "ceil",
+                              "round", "square"}));
+  EXPECT_EQ(choice->currentText(), "sqrt 平方根");
+  choice->setCurrentIndex(choice->findData("abs"));
+  EXPECT_EQ(choice->currentText(), "abs 绝对值");
+  function_dialog.accept();
+  EXPECT_EQ(function_dialog.values(), (std::vector<SettingValue>{std::string("abs")}));
+
+  const auto expression = CreateBlock(kTypeExpression);
+  CKindDialog expression_dialog{frontend, kExpressionKind, expression->Settings()};
+  auto* text = expression_dialog.findChild<QLineEdit*>("expression");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "u1");
+  text->setText(" sin(u1)*u2 + t ");
+  expression_dialog.accept();
+  EXPECT_EQ(expression_dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(expression_dialog.values(),
+            (std::vector<SettingValue>{std::string(" sin(u1)*u2 + t ")}));
   EXPECT_TRUE(frontend.messages.empty());
 }
 
