@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarn_continuous.h"
+#include "tarn_data_file.h"
 #include "tarn_discrete.h"
 #include "tarn_linear.h"
 #include "tarn_math.h"
@@ -16,15 +17,24 @@ namespace tarn {
 namespace {
 
 // A new kind is one file with its class and description, and one line here.
-constexpr std::array<const KindDescription*, 17> kKinds{
-    &kClockKind,         &kSineKind,
-    &kCosineKind,        &kConstantKind,
-    &kStepKind,          &kSumKind,
-    &kProductKind,       &kReciprocalKind,
-    &kIntegratorKind,    &kTransferFunctionKind,
-    &kStateSpaceKind,    &kFirstOrderLagKind,
-    &kPidKind,           &kUnitDelayKind,
-    &kZeroOrderHoldKind, &kFileOutputKind,
+constexpr std::array<const KindDescription*, 18> kKinds{
+    &kClockKind,
+    &kSineKind,
+    &kCosineKind,
+    &kConstantKind,
+    &kStepKind,
+    &kDataFileKind,
+    &kSumKind,
+    &kProductKind,
+    &kReciprocalKind,
+    &kIntegratorKind,
+    &kTransferFunctionKind,
+    &kStateSpaceKind,
+    &kFirstOrderLagKind,
+    &kPidKind,
+    &kUnitDelayKind,
+    &kZeroOrderHoldKind,
+    &kFileOutputKind,
     &kMonitorKind,
 };
 

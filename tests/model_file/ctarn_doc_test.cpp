@@ -237,7 +237,7 @@ TEST_F(RunConsentTest, WhatStaysInsideOrWhatTheUserTypedNeverAsks) {
   EXPECT_TRUE(doc.ConfirmRun());
   // A file the user typed into the dialog after opening.
   Filer().file_name = dir.File("chosen.txt");
-  doc.ConsentToTyped(EntriesOf(Filer()));
+  doc.ConsentToTyped(EntriesOf(Filer(), ""));
   EXPECT_TRUE(doc.ConfirmRun());
   EXPECT_TRUE(frontend.questions.empty());
 
@@ -247,7 +247,7 @@ TEST_F(RunConsentTest, WhatStaysInsideOrWhatTheUserTypedNeverAsks) {
   frontend.questions.clear();
   auto& lib = AddBlock(model, frontend, 0, "Lib", {}, {"y"});
   lib.dll_path = "/usr/lib/libx.so";
-  doc.ConsentToTyped(EntriesOf(lib));
+  doc.ConsentToTyped(EntriesOf(lib, ""));
   EXPECT_TRUE(doc.ConfirmRun());
   EXPECT_TRUE(frontend.questions.empty());
 }

@@ -283,8 +283,13 @@ TEST(SettingText, TheKindsSettingsSurviveSaveAndLoad) {
   std::vector<SettingValue> matrices = {Matrix{}, Matrix{1, 1, {-0.0}},
                                         Matrix{2, 3, {0.1, kInf, -kInf, kNaN, 5e-324, -1.0 / 3}},
                                         Matrix{3, 1, {1, 2, 3}}};
-  auto samples = [&](const SettingDescription& setting) -> const std::vector<SettingValue>& {
+  auto samples = [&](const SettingDescription& setting) -> std::vector<SettingValue> {
     switch (setting.type) {
+      case SettingType::kChoice: {
+        std::vector<SettingValue> ids;
+        for (const SettingChoice& choice : setting.choices) ids.push_back(choice.id);
+        return ids;
+      }
       case SettingType::kFlag:
         return flags;
       case SettingType::kText:
@@ -306,7 +311,7 @@ TEST(SettingText, TheKindsSettingsSurviveSaveAndLoad) {
       TarnComponent& block = AddBlockOfKind(model, frontend, *kind, kind->id);
       std::vector<SettingValue> values;
       for (const SettingDescription& setting : kind->settings) {
-        const auto& pool = samples(setting);
+        const std::vector<SettingValue> pool = samples(setting);
         const SettingValue& value = pool[round % pool.size()];
         values.push_back(CheckLimits(setting, value) ? value : OtherValue(setting));
       }
