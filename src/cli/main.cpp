@@ -291,7 +291,9 @@ int main(int argc, char** argv) {
       out_of_memory_code = kExitRunFailed;
       const std::string app_dir =
           options.app_dir ? *options.app_dir : FindAppDir(ExecutableDir(argv[0]));
-      const RunOutcome outcome = RunSimulation(engine, settings, RunContext{frontend, app_dir});
+      RunContext context{frontend, app_dir};
+      context.model_dir = model.folder;
+      const RunOutcome outcome = RunSimulation(engine, settings, context);
       if (outcome != RunOutcome::Complete) exit_code = kExitRunFailed;
       // A run that never began stepping has nothing to tell.
       if (options.stats && outcome != RunOutcome::InitFailed) {

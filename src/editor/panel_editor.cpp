@@ -307,9 +307,9 @@ bool PanelEditor::DoubleClick(Point p) {
 }
 
 bool PanelEditor::EditProperties(TarnComponent& block) {
-  const std::vector<RunEntry> before = EntriesOf(block);
+  const std::vector<RunEntry> before = EntriesOf(block, model_.folder);
   if (!tarn::EditProperties(model_, history_, frontend_, block)) return false;
-  std::vector<RunEntry> typed = EntriesOf(block);
+  std::vector<RunEntry> typed = EntriesOf(block, model_.folder);
   std::erase_if(typed, [&before](const RunEntry& entry) {
     return std::find(before.begin(), before.end(), entry) != before.end();
   });

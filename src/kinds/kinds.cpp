@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarn_continuous.h"
+#include "tarn_data_file.h"
 #include "tarn_discrete.h"
 #include "tarn_linear.h"
 #include "tarn_math.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr std::array kKinds{
     // 信号源
     &kClockKind, &kSineKind, &kCosineKind, &kConstantKind, &kStepKind, &kRampKind,
-    &kPulseGeneratorKind, &kSquareWaveKind, &kChirpKind, &kRandomNumberKind,
+    &kPulseGeneratorKind, &kSquareWaveKind, &kChirpKind, &kRandomNumberKind, &kDataFileKind,
     // 数学运算
     &kSumKind, &kProductKind, &kReciprocalKind, &kGainKind, &kDivideKind, &kMathFunctionKind,
     &kExpressionKind, &kMinMaxKind,

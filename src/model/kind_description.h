@@ -52,6 +52,9 @@ struct SettingDescription {
   std::string unit;
   std::string help;
   std::vector<SettingChoice> choices;
+  // For a path the block reads: the filter of the file chooser ("CSV 文件(*.csv)|*.csv||"),
+  // which then asks for an existing file. Empty for a path the block writes.
+  std::string open_filter{};
   // Reads the block's value and sets it; the kind's own fields stay where its Step reads them.
   SettingValue (*get)(const TarnComponent&) = nullptr;
   void (*set)(TarnComponent&, const SettingValue&) = nullptr;

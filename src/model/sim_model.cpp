@@ -13,7 +13,9 @@ SimModel::~SimModel() {
 }
 
 SimModel::SimModel(SimModel&& other) noexcept
-    : components(std::move(other.components)), connections(std::move(other.connections)) {
+    : components(std::move(other.components)),
+      connections(std::move(other.connections)),
+      folder(std::move(other.folder)) {
   other.components.clear();
   other.connections.clear();
   other.IndexChanged();
@@ -26,6 +28,7 @@ SimModel& SimModel::operator=(SimModel&& other) noexcept {
     Clear();
     components = std::move(other.components);
     connections = std::move(other.connections);
+    folder = std::move(other.folder);
     other.components.clear();
     other.connections.clear();
     other.IndexChanged();

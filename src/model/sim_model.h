@@ -85,6 +85,9 @@ class SimModel {
 
   std::vector<std::unique_ptr<TarnComponent>> components;
   std::vector<ConnLine> connections;
+  // The folder of the model's file, absolute, which the files its blocks read (a data file)
+  // are found in by a relative name; empty for a model not saved or loaded from text.
+  std::string folder;
 
   // Told of every block that joins or leaves the model, so that what a view keeps for a block
   // (a monitor's curve window) goes with it. They stay with this object when its contents move.

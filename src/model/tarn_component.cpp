@@ -17,12 +17,21 @@ BlockProperties TarnComponent::Properties() const {
 bool TarnComponent::ApplyProperties(SimModel* model, Frontend& frontend,
                                     const BlockProperties& properties) {
   const BlockProperties before = Properties();
+  const bool reads = ReadsSettingFiles();
+  if (reads) {
+    const Status read =
+        ReadSettingFiles(properties.settings, model != nullptr ? model->folder : std::string());
+    if (!read) {
+      frontend.ShowMessage(read.message());
+      return false;
+    }
+  }
   Rename(model, frontend, properties.name);
   dll_path = properties.dll_path;
   function_name = properties.function_name;
   comment = properties.comment;
   parameters = properties.parameters;
-  if (properties.settings != before.settings) {
+  if (reads || properties.settings != before.settings) {
     SetSettings(properties.settings);
     FitPorts(model, frontend);
   }
@@ -42,19 +51,41 @@ void TarnComponent::FitPorts(SimModel* model, Frontend& frontend) {
   while (inputs_.size() > wanted->inputs.size()) {
     if (!DeleteInput(model, frontend, inputs_.size() - 1)) break;
   }
+  while (outputs_.size() > wanted->outputs.size()) {
+    if (!DeleteOutput(model, frontend, outputs_.size() - 1)) break;
+  }
+  // Before any port is added, so that a new one finds its name free.
+  if (wanted->named) {
+    TakeNames(model, frontend, inputs_, wanted->inputs, true);
+    TakeNames(model, frontend, outputs_, wanted->outputs, false);
+  }
   while (inputs_.size() < wanted->inputs.size()) {
     if (!AddInput(model, frontend, free_name(wanted->inputs[inputs_.size()]), kVariableDouble,
                   0.0)) {
       break;
     }
   }
-  while (outputs_.size() > wanted->outputs.size()) {
-    if (!DeleteOutput(model, frontend, outputs_.size() - 1)) break;
-  }
   while (outputs_.size() < wanted->outputs.size()) {
     if (!AddOutput(model, frontend, free_name(wanted->outputs[outputs_.size()]), kVariableDouble)) {
       break;
     }
+  }
+}
+
+void TarnComponent::TakeNames(SimModel* model, Frontend& frontend,
+                              std::vector<ComVariable>& variables,
+                              const std::vector<std::string>& names, bool are_inputs) {
+  const std::size_t count = std::min(variables.size(), names.size());
+  // Names that change places (columns swapped) pass through names no port has first.
+  std::vector<std::size_t> moving;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (variables[i].name == names[i]) continue;
+    std::string interim = "\x01" + std::to_string(i);
+    while (HasVariable(interim)) interim += '_';
+    if (RenameVariable(model, frontend, variables[i], interim, are_inputs)) moving.push_back(i);
+  }
+  for (const std::size_t i : moving) {
+    RenameVariable(model, frontend, variables[i], names[i], are_inputs);
   }
 }
 

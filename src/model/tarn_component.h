@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/status.h"
 #include "block_settings.h"
 #include "com_variable.h"
 
@@ -50,6 +51,9 @@ inline double EdgeTolerance(double time, double step) {
 struct SettingPorts {
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
+  // Whether the ports that stay take these names too (a data file's columns name its outputs),
+  // rather than keeping their own.
+  bool named = false;
 };
 
 // One block: its data (name, kind, rectangle, variables, library fields, comment) and the
@@ -89,6 +93,16 @@ class TarnComponent {
   // For a kind whose ports follow its settings (a state-space block's sizes): the ports they call
   // for; nothing for other kinds, and while the settings fix none (sizes that do not fit).
   virtual std::optional<SettingPorts> PortsForSettings() const { return std::nullopt; }
+  // For a kind whose ports follow a file its settings name (a data file's columns): reads the
+  // file the settings `values` name, a relative name in `model_dir` (empty: the current
+  // folder), before they are applied, and keeps what PortsForSettings then answers. A failure
+  // refuses the settings with its message. Applying such a kind's settings always reads, so
+  // that choosing the same file again takes up what changed in it.
+  virtual bool ReadsSettingFiles() const { return false; }
+  virtual Status ReadSettingFiles(const std::vector<SettingValue>& /*values*/,
+                                  const std::string& /*model_dir*/) {
+    return {};
+  }
 
   // States the kind declares; the engine owns their values and integrates them. A block with
   // states is evaluated through Outputs, never Step. Each returns 0 to stop the run.
@@ -138,11 +152,13 @@ class TarnComponent {
 
   BlockProperties Properties() const;
   // Renames the block (a refused name shows its message and keeps the old one), then sets the
-  // rest; where the new settings call for other ports, the ports follow them (FitPorts). False
-  // when nothing changed.
+  // rest; where the new settings call for other ports, the ports follow them (FitPorts). A file
+  // the settings name that cannot be used (ReadSettingFiles) shows its message before anything
+  // changes. False when nothing changed.
   bool ApplyProperties(SimModel* model, Frontend& frontend, const BlockProperties& properties);
   // Makes the ports those of PortsForSettings(): the ports there are stay by position, as they
-  // are, and ports are added or removed at the end, with the lines of those that go.
+  // are (renamed with their lines when the settings name them), and ports are added or removed
+  // at the end, with the lines of those that go.
   void FitPorts(SimModel* model, Frontend& frontend);
 
   const std::string& name() const { return name_; }
@@ -218,6 +234,9 @@ class TarnComponent {
                       const std::string& new_name, bool is_input);
   // Puts the ends of the lines at the inputs (or outputs) where those variables now are.
   void FollowLines(SimModel* model, bool of_inputs, bool reset_routes) const;
+  // Gives the variables that stay, by position, the names wanted for them.
+  void TakeNames(SimModel* model, Frontend& frontend, std::vector<ComVariable>& variables,
+                 const std::vector<std::string>& names, bool are_inputs);
   void RespaceInputs(SimModel* model);
   void RespaceOutputs(SimModel* model);
 

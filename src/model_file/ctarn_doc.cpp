@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/file_path.h"
 #include "model_reader.h"
 #include "model_writer.h"
 #include "sim/sim_run.h"
@@ -18,6 +19,7 @@ void CtarnDoc::Clean() {
 
 void CtarnDoc::Recorded(const std::string& path) {
   model_path = path;
+  model_.folder = FolderOfFile(path);
   history_.MarkSaved();
   Clean();
   if (on_file_recorded) on_file_recorded(path);
@@ -72,6 +74,7 @@ void CtarnDoc::OnFileNew() {
   if (IsModified() && !OfferToSave(false)) return;
   model_path.clear();
   model_.Clear();
+  model_.folder.clear();
   history_.Clear();
   consent_.Clear();
   Clean();
@@ -83,12 +86,15 @@ bool CtarnDoc::ConfirmRun() {
   const std::vector<RunEntry> missing = consent_.Missing(model_, model_path);
   if (missing.empty()) return true;
   std::string list;
+  bool reads = false;
   for (const RunEntry& entry : missing) {
     list += entry.text;
     list += '\n';
+    reads = reads || entry.kind == RunEntry::Kind::DataFile;
   }
-  if (!frontend_.AskYesNo("此模型将加载以下动态链接库或写入以下文件：\n" + list + "是否继续？",
-                          false)) {
+  const char* question = reads ? "此模型将加载以下动态链接库、读取或写入以下文件：\n"
+                               : "此模型将加载以下动态链接库或写入以下文件：\n";
+  if (!frontend_.AskYesNo(question + list + "是否继续？", false)) {
     return false;
   }
   consent_.Grant(missing);
@@ -138,6 +144,7 @@ bool CtarnDoc::RecoverFrom(std::string_view text, const std::string& original_pa
     return false;
   }
   model_path = original_path;
+  model_.folder = original_path.empty() ? std::string() : FolderOfFile(original_path);
   consent_.Clear();
   history_.Clear();
   history_.ForgetSavedPoint();

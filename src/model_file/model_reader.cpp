@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/file_path.h"
 #include "base/geometry.h"
 #include "base/text_format.h"
 #include "kinds/block_factory.h"
@@ -302,7 +303,9 @@ int LoadModelFile(Frontend& frontend, const std::string& path, SimModel& model,
     frontend.ShowMessage(kLoadFailed + read.message());
     return 0;
   }
-  return LoadModelText(frontend, contents, model, settings);
+  if (LoadModelText(frontend, contents, model, settings) == 0) return 0;
+  model.folder = FolderOfFile(path);
+  return 1;
 }
 
 }  // namespace tarn

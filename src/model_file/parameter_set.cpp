@@ -212,6 +212,10 @@ Status SetParameter(SimModel& model, CommandHistory& history, Frontend& frontend
   const SettingDescription& described = *block.Settings().at(parameter.index).description;
   if (Status fits = ConvertSetting(described, name, value, setting); !fits) return fits;
   properties.settings[parameter.index] = std::move(setting);
+  // A file the settings name that cannot be used is the caller's error, not only a message.
+  if (block.ReadsSettingFiles()) {
+    if (Status read = block.ReadSettingFiles(properties.settings, model.folder); !read) return read;
+  }
   EditBlock(model, history, block, [&] { block.ApplyProperties(&model, frontend, properties); });
   return {};
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
+#include "kinds/tarn_data_file.h"
 #include "kinds/tarn_output_filer.h"
 #include "model/component_type.h"
 
@@ -77,15 +79,32 @@ const std::string* ResultFileOf(const TarnComponent& block) {
   return filer == nullptr || filer->file_name.empty() ? nullptr : &filer->file_name;
 }
 
+// A block's files as a run reaches them: a result file as named (relative to the current
+// folder), a data file in `folder`.
+struct NamedFile {
+  RunEntry::Kind kind;
+  std::string named;
+};
+
+std::optional<NamedFile> FileOf(const TarnComponent& block, const std::string& folder) {
+  if (const std::string* file = ResultFileOf(block)) {
+    return NamedFile{RunEntry::Kind::ResultFile, *file};
+  }
+  if (block.type != kTypeDataFile) return std::nullopt;
+  const auto* data = dynamic_cast<const Tarn_source_data_file*>(&block);
+  if (data == nullptr || data->path.empty()) return std::nullopt;
+  return NamedFile{RunEntry::Kind::DataFile, DataFilePath(data->path, folder)};
+}
+
 }  // namespace
 
-std::vector<RunEntry> EntriesOf(const TarnComponent& block) {
+std::vector<RunEntry> EntriesOf(const TarnComponent& block, const std::string& model_dir) {
   std::vector<RunEntry> entries;
   if (block.type == 0 && !block.dll_path.empty()) {
     entries.push_back({RunEntry::Kind::Library, block.dll_path});
   }
-  if (const std::string* file = ResultFileOf(block)) {
-    entries.push_back({RunEntry::Kind::ResultFile, Resolved(*file).string()});
+  if (const std::optional<NamedFile> file = FileOf(block, model_dir)) {
+    entries.push_back({file->kind, Resolved(file->named).string()});
   }
   return entries;
 }
@@ -97,10 +116,10 @@ std::vector<RunEntry> EntriesBeyondFolder(const SimModel& model, const std::stri
     if (block->type == 0 && !block->dll_path.empty()) {
       beyond.Add({RunEntry::Kind::Library, block->dll_path});
     }
-    if (const std::string* file = ResultFileOf(*block)) {
-      const fs::path resolved = Resolved(*file);
-      if (!CoveredByFolder(*file, resolved, folder)) {
-        beyond.Add({RunEntry::Kind::ResultFile, resolved.string()});
+    if (const std::optional<NamedFile> file = FileOf(*block, folder.string())) {
+      const fs::path resolved = Resolved(file->named);
+      if (!CoveredByFolder(file->named, resolved, folder)) {
+        beyond.Add({file->kind, resolved.string()});
       }
     }
   }

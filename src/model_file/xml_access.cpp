@@ -620,18 +620,6 @@ Status ParseXml(pugi::xml_document& document, std::string_view text) {
   return Status::Failure(ParseStatusText(result.status) + PositionText(utf8, offset));
 }
 
-Status ReadWholeFile(const std::string& path, std::string& contents) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Status::Failure("不是文件：" + path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Status::Failure("无法打开文件：" + path);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return Status::Failure("读取文件出错：" + path);
-  contents = buffer.str();
-  return {};
-}
-
 pugi::xml_node FindFirstElement(const pugi::xml_node& root, const char* name) {
   return root.find_node([name](const pugi::xml_node& node) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "atomic_file_writer.h"
+#include "base/file_path.h"
 #include "base/status.h"
 #include "base/text_format.h"
 
@@ -28,8 +29,6 @@ std::optional<bool> ParseFlag(std::string_view text);
 Status ParseXml(pugi::xml_document& document, std::string_view text);
 // What a pugixml parse status means, in the words of the user interface.
 const char* ParseStatusText(pugi::xml_parse_status status);
-// Reads a whole file into `contents`; a failure says why.
-Status ReadWholeFile(const std::string& path, std::string& contents);
 
 // The first element named `name` in document order, or an empty node.
 pugi::xml_node FindFirstElement(const pugi::xml_node& root, const char* name);

@@ -391,6 +391,7 @@ class ModelCore {
       SimEngine engine(model_, database);
       RunContext context{frontend, app_dir};
       context.base_dir = cwd;
+      context.model_dir = model_.folder;
       outcome = RunSimulation(engine, settings_, context);
       steps = engine.steps_done;
       stats = engine.stats;

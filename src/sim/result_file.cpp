@@ -11,6 +11,7 @@
 #include <ctime>
 #include <utility>
 
+#include "base/file_path.h"
 #include "base/text_format.h"
 #include "model/frontend.h"
 
@@ -140,8 +141,7 @@ ResultFile* ResultFiles::Open(const std::string& path) {
     if (frontend_ != nullptr) frontend_->ShowMessage(text);
   };
   // Messages name the file as the block does; only the system sees the resolved path.
-  const bool relative = !path.empty() && path[0] != '/';
-  const std::string resolved = relative && !base_dir_.empty() ? base_dir_ + "/" + path : path;
+  const std::string resolved = PathInFolder(base_dir_, path);
   const int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0) {

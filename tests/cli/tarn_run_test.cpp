@@ -526,6 +526,7 @@ TEST_F(TarnRun, SetChangesParametersForTheRunAndTheSavedCopy) {
 // Every setting of every built-in kind, by its name and in its text form, as a script sets it;
 // the copy saved holds the values set and loads and saves again byte for byte.
 TEST_F(TarnRun, SetReachesEveryKindsEverySetting) {
+  WriteOtherDataFile(dir.path().string());
   SimModel model;
   std::vector<std::string> args = {"--no-run"};
   for (const KindDescription* kind : Kinds()) {

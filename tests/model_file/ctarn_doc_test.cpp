@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "kinds/tarn_data_file.h"
 #include "kinds/tarn_output_filer.h"
 #include "model/component_type.h"
 #include "model/model_commands.h"
@@ -237,7 +238,7 @@ TEST_F(RunConsentTest, WhatStaysInsideOrWhatTheUserTypedNeverAsks) {
   EXPECT_TRUE(doc.ConfirmRun());
   // A file the user typed into the dialog after opening.
   Filer().file_name = dir.File("chosen.txt");
-  doc.ConsentToTyped(EntriesOf(Filer()));
+  doc.ConsentToTyped(EntriesOf(Filer(), ""));
   EXPECT_TRUE(doc.ConfirmRun());
   EXPECT_TRUE(frontend.questions.empty());
 
@@ -247,9 +248,28 @@ TEST_F(RunConsentTest, WhatStaysInsideOrWhatTheUserTypedNeverAsks) {
   frontend.questions.clear();
   auto& lib = AddBlock(model, frontend, 0, "Lib", {}, {"y"});
   lib.dll_path = "/usr/lib/libx.so";
-  doc.ConsentToTyped(EntriesOf(lib));
+  doc.ConsentToTyped(EntriesOf(lib, ""));
   EXPECT_TRUE(doc.ConfirmRun());
   EXPECT_TRUE(frontend.questions.empty());
+}
+
+// A data file is read from the model's folder by a relative name, wherever the current folder
+// is; one outside it asks, in a question that says files are read, until agreed to or typed.
+TEST_F(RunConsentTest, DataFilesBeyondTheModelsFolderAsk) {
+  ASSERT_TRUE(doc.OpenPath(ModelWith("tarn_blocks.so", dir.File("models/out.txt"), 1)));
+  EXPECT_EQ(model.folder, dir.File("models"));
+  auto& data = AddBlock<Tarn_source_data_file>(model, frontend, kTypeDataFile, "D", {}, {"y"});
+  data.path = "in.csv";
+  EXPECT_TRUE(doc.ConfirmRun());
+  data.path = "../in.csv";
+  frontend.yes_no_answers = {false};
+  EXPECT_FALSE(doc.ConfirmRun());
+  EXPECT_EQ(frontend.questions, Strings{"此模型将加载以下动态链接库、读取或写入以下文件：\n" +
+                                        dir.File("in.csv") + "\n是否继续？"});
+  data.path = dir.File("typed.csv");
+  doc.ConsentToTyped(EntriesOf(data, model.folder));
+  EXPECT_TRUE(doc.ConfirmRun());
+  EXPECT_EQ(frontend.questions.size(), 1u);
 }
 
 // Whatever put an entry into the model (a paste, a drop, a file), what nobody agreed to asks,

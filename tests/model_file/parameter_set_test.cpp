@@ -17,6 +17,7 @@
 #include "support/kind_samples.h"
 #include "support/model_builder.h"
 #include "support/saved_text.h"
+#include "support/temp_dir.h"
 
 namespace tarn::testing {
 namespace {
@@ -79,9 +80,12 @@ TEST_F(ParameterNameTest, SaysWhichPartOfAnUnknownNameIsWrong) {
 // and its text as tarn-run --set gives it), arrives and is saved and loaded as it was set.
 TEST(SetParameter, ReachesEveryKindsEverySettingByName) {
   RecordingFrontend frontend;
+  TempDir dir;
+  WriteOtherDataFile(dir.path().string());
   for (const bool as_text : {false, true}) {
     SCOPED_TRACE(as_text ? "text" : "value");
     SimModel model;
+    model.folder = dir.path().string();
     CommandHistory history;
     for (const KindDescription* kind : Kinds()) AddBlockOfKind(model, frontend, *kind, kind->id);
     for (const KindDescription* kind : Kinds()) {

@@ -699,6 +699,12 @@ TEST_F(BundledLibrary, EveryEntryGivesABlockThatRuns) {
     if (auto* filer = dynamic_cast<Tarn_output_filer*>(block.get())) {
       filer->file_name = dir.File("result.txt");
     }
+    if (block->type == kTypeDataFile) {
+      std::ofstream(dir.File("data.csv")) << "time,y\n0,1\n";
+      BlockProperties properties = block->Properties();
+      properties.settings[0] = dir.File("data.csv");
+      ASSERT_TRUE(block->ApplyProperties(nullptr, frontend, properties));
+    }
     model.AddComponent(std::move(block));
   }
   SimDatabase database;

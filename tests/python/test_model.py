@@ -180,6 +180,10 @@ def other_value(setting):
     return default + "结果 a&b <c> \"d\" 'e'.txt"
 
 
+def by_id():
+    return {k.id: k for k in tarn.kinds()}
+
+
 def kinds_model_text():
     """One block of every built-in kind, named by its id, as a new one is."""
     blocks = []
@@ -199,7 +203,7 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
     kinds = tarn.kinds()
     assert [k.id for k in kinds] == [
         "Clock", "Sine", "Cosine", "Constant", "Step", "Ramp", "PulseGenerator", "SquareWave",
-        "Chirp", "RandomNumber",
+        "Chirp", "RandomNumber", "DataFile",
         "Sum", "Product", "Reciprocal", "Gain", "Divide", "MathFunction", "Expression", "MinMax",
         "Integrator", "TransferFunction", "StateSpace", "FirstOrderLag", "PID",
         "UnitDelay", "ZeroOrderHold",
@@ -238,6 +242,9 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
 def test_set_reaches_every_kinds_every_setting_as_tarn_run_does(tmp_path):
     source = tmp_path / "kinds.msm"
     source.write_text(kinds_model_text(), encoding="utf-8")
+    # What the data block's other path names, beside the model: a column named as its output.
+    data_path = next(s for s in by_id()["DataFile"].settings if s.name == "path")
+    (tmp_path / other_value(data_path)).write_text("time,y\n0,1\n", encoding="utf-8")
     model = tarn.load(source)
     args = [TARN_RUN, "--no-run"]
     for kind in tarn.kinds():

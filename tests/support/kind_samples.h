@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "kinds/block_factory.h"
+#include "kinds/kinds.h"
 #include "model/component_type.h"
 #include "model/kind_description.h"
 #include "model/sim_model.h"
@@ -63,6 +65,13 @@ inline SettingValue OtherValue(const SettingDescription& setting) {
       return std::get<std::string>(value) + "结果 a&b <c> \"d\" 'e'.txt";
   }
   return value;
+}
+
+// The file that the other value of a data block's path names, in `folder`: a column named as a
+// new block's output, so that setting the path leaves the ports as they are.
+inline void WriteOtherDataFile(const std::string& folder) {
+  const SettingDescription& path = *FindSetting(*FindKind(kTypeDataFile), "path");
+  std::ofstream(folder + "/" + std::get<std::string>(OtherValue(path))) << "time,y\n0,1\n";
 }
 
 // A block of the kind as a new one is, with the ports its description gives a new block.

@@ -270,7 +270,9 @@ class Model:
         run refuses a parameter its library does not declare. Raises ParameterError for an
         unknown name, a value of another type or one beyond the setting's limits. A setting that
         decides a block's ports (a state-space block's matrices) adds or removes ports at the
-        end, with their lines."""
+        end, with their lines; a data file block's path reads the file (relative to the model
+        file's folder, or the current folder for a model from load_text) and its outputs take
+        the header's names, or ParameterError says what is wrong with the file."""
         self._core.set(name, value)
 
     def save(self, path) -> None:

@@ -7,6 +7,7 @@ import itertools
 import math
 import mmap
 import os
+import pickle
 import shutil
 import signal
 import socket
@@ -36,25 +37,95 @@ _RUN_SETTINGS = {"settings." + name: name
                 for name in ("start", "end", "step", "solver", "rtol", "atol", "max_step")}
 
 
-def run_variant(text, params, outputs, app_dir=None, folder=None):
+# The most the data files of one sweep may hold together: each task carries them.
+DATA_LIMIT = 64 << 20
+# Where a variant's folder holds the data files shipped with it.
+_DATA_FOLDER = "tarn-data"
+
+
+class DataFiles(collections.namedtuple("DataFiles", "files paths values")):
+    """The data files a sweep ships with its tasks: `files` maps a name in the variant's folder
+    to the file's bytes, `paths` each data block's "Block.path" the sweep does not vary to the
+    name of its file there, and `values` each varied "Block.path" to a map from the values
+    given to their files' names."""
+
+
+def _data_files(path, model, lists):
+    """The DataFiles of the model file at `path` and the sweep's lists, read now, relative
+    names in the model's folder, each file once; None when the model reads none. ModelError
+    for a file of the model that cannot be read, ValueError beyond DATA_LIMIT. A varied value
+    naming a file that cannot be read is shipped as it is, and fails its own variant."""
+    folder = os.path.dirname(os.path.abspath(path))
+    code = next(kind.code for kind in tarn.kinds() if kind.id == "DataFile")
+    files, names, paths, values = {}, {}, {}, {}
+    size = 0
+
+    def ship(block, given):
+        nonlocal size
+        where = os.path.join(folder, os.fsdecode(given))
+        real = os.path.realpath(where)
+        if real not in names:
+            with open(where, "rb") as file:
+                content = file.read()
+            size += len(content)
+            if size > DATA_LIMIT:
+                raise ValueError(f"参数扫描随任务发送的数据文件超过了 {DATA_LIMIT >> 20} MiB 的上限"
+                                 f"（读到模块{block}的数据文件“{given}”时）")
+            names[real] = f"{_DATA_FOLDER}/{len(names) + 1}/{os.path.basename(where)}"
+            files[names[real]] = content
+        return names[real]
+
+    for block in model.blocks.values():
+        name = f"{block.name}.path"
+        if block.kind != code:
+            continue
+        if name not in lists:
+            if block.settings["path"]:
+                try:
+                    paths[name] = ship(block.name, block.settings["path"])
+                except OSError as error:
+                    raise tarn.ModelError(f"无法读取模块{block.name}的数据文件"
+                                          f"“{block.settings['path']}”：{error.strerror}") from None
+            continue
+        values[name] = {}
+        for value in lists[name]:
+            if isinstance(value, (str, bytes, os.PathLike)) and os.fspath(value):
+                try:
+                    values[name][value] = ship(block.name, value)
+                except (OSError, TypeError):
+                    pass
+    return DataFiles(files, paths, values) if files else None
+
+
+def run_variant(text, params, outputs, app_dir=None, folder=None, data=None):
     """Runs one variant of the model whose file text is `text`, in a new temporary folder (inside
-    `folder` when given): a plain record, with NumPy arrays for the requested monitors and no
-    objects of the extension, so it travels as it is."""
+    `folder` when given) that holds the DataFiles `data`: a plain record, with NumPy arrays for
+    the requested monitors and no objects of the extension, so it travels as it is."""
     record = {"params": dict(params), "ok": False, "messages": [], "monitors": {}}
-    try:
-        model = tarn.load_text(text)
-        for name, value in params.items():
-            if name in _RUN_SETTINGS:
-                setattr(model.settings, _RUN_SETTINGS[name], value)
-            else:
-                model.set(name, value)
-    # ParameterError is a ValueError, as is a run setting's refusal; float() of a time setting
-    # may also raise TypeError.
-    except (tarn.ModelError, ValueError, TypeError) as error:
-        record["messages"] = [str(error)]
-        return record
     # Variants that write the same result file must not meet.
     with tempfile.TemporaryDirectory(prefix="tarn-variant-", dir=folder) as cwd:
+        try:
+            model = tarn.load_text(text)
+            if data is not None:
+                for name, content in data.files.items():
+                    os.makedirs(os.path.dirname(os.path.join(cwd, name)), exist_ok=True)
+                    with open(os.path.join(cwd, name), "wb") as file:
+                        file.write(content)
+                for name, shipped in data.paths.items():
+                    model.set(name, os.path.join(cwd, shipped))
+            for name, value in params.items():
+                if name in _RUN_SETTINGS:
+                    setattr(model.settings, _RUN_SETTINGS[name], value)
+                    continue
+                shipped = data.values.get(name, {}) if data is not None else {}
+                if isinstance(value, collections.abc.Hashable) and value in shipped:
+                    value = os.path.join(cwd, shipped[value])
+                model.set(name, value)
+        # ParameterError is a ValueError, as is a run setting's refusal; float() of a time
+        # setting may also raise TypeError.
+        except (tarn.ModelError, ValueError, TypeError) as error:
+            record["messages"] = [str(error)]
+            return record
         run = model.run(cwd=cwd, app_dir=app_dir)
     record["ok"] = run.ok
     record["messages"] = run.messages
@@ -150,7 +221,7 @@ def _dask_deaths(counts):
     return began - ended, arrived - began
 
 
-def _run_packed_variant(key, packed, params, outputs, killed, died, alone):
+def _run_packed_variant(key, packed, params, outputs, killed, died, alone, packed_data=None):
     """run_variant for a Dask task `key`, from the compressed text, after `killed` and `died`
     worker deaths of the variant's earlier tasks. Dask tries a task again on its own when its
     worker dies, so the task itself counts its tries on the scheduler, where they outlive the
@@ -177,8 +248,9 @@ def _run_packed_variant(key, packed, params, outputs, killed, died, alone):
         client.set_metadata(key, [arrived, began + 1, ended])
         # The variant's folder goes into the worker's own, which Dask clears when a worker that
         # died is replaced.
+        data = pickle.loads(zlib.decompress(packed_data)) if packed_data is not None else None
         record = run_variant(zlib.decompress(packed), params, outputs,
-                             folder=get_worker().local_directory)
+                             folder=get_worker().local_directory, data=data)
         client.set_metadata(key, [arrived, began + 1, ended + 1])
     finally:
         _process_lock.release()
@@ -239,14 +311,16 @@ def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=
     count = 1
     for values in lists.values():
         count = count * len(values) if grid else len(values)
+    # Read now, so that every variant, on whichever machine, reads the same data.
+    data = _data_files(path, model, lists)
     variants = _variants(lists, grid)
     if client is not None:
-        return _dask_records(client, text, variants, outputs)
+        return _dask_records(client, text, variants, outputs, data)
     if workers is None:
         workers = len(os.sched_getaffinity(0))
     if workers < 1:
         raise ValueError("workers 至少为 1")
-    return _local_records(text, variants, outputs, min(workers, count))
+    return _local_records(text, variants, outputs, min(workers, count), data)
 
 
 def _failed(index, params, message):
@@ -398,10 +472,10 @@ def _stop(pool):
         worker.reap()
 
 
-def _local_records(text, variants, outputs, size):
+def _local_records(text, variants, outputs, size, data):
     folder = tempfile.gettempdir()
     _remove_leftovers(folder)
-    setup = (text, outputs, None, folder)
+    setup = (text, outputs, None, data, folder)
     requeued = collections.deque()  # tasks of a worker that died before it ran them
 
     def next_task():
@@ -468,13 +542,15 @@ def _fetch(future):
                 raise _LostResult() from None
 
 
-def _dask_records(client, text, variants, outputs):
+def _dask_records(client, text, variants, outputs, data):
     from distributed import as_completed
 
-    # The workers get the model's text, not a path they may not have, compressed, with every
-    # variant. Not as data of its own that the variants depend on: a variant that kills its
-    # worker may take the last copy of it along, and the scheduler does not always recover.
+    # The workers get the model's text and its data files, not paths they may not have,
+    # compressed, with every variant. Not as data of its own that the variants depend on: a
+    # variant that kills its worker may take the last copy of it along, and the scheduler does
+    # not always recover.
     packed = zlib.compress(text)
+    packed_data = zlib.compress(pickle.dumps(data)) if data is not None else None
     threads = sum(client.nthreads().values()) or 1
     window = max(2 * threads, 8)
     prefix = f"tarn-variant-{uuid.uuid4().hex[:8]}"
@@ -494,7 +570,7 @@ def _dask_records(client, text, variants, outputs):
         # The sweep, not Dask, decides when a variant whose workers died has failed: Dask's own
         # retries are for exceptions, which a variant does not raise.
         future = client.submit(_run_packed_variant, key, packed, params, outputs, killed, died,
-                               alone, pure=False, key=key, retries=0)
+                               alone, packed_data, pure=False, key=key, retries=0)
         running[future.key] = (task, future, killed, died, alone)
         completed.add(future)
 

@@ -34,7 +34,7 @@ def main():
     ours = socket.socket(fileno=int(sys.argv[1]))
     connection = Connection(os.dup(ours.fileno()))
     try:
-        text, outputs, app_dir, temporary = connection.recv()
+        text, outputs, app_dir, data, temporary = connection.recv()
     except (EOFError, OSError):
         return
     # Named with its pid: what a worker killed together with its caller leaves names a process
@@ -52,7 +52,7 @@ def main():
             started.write(f"{index:20d}")
             started.flush()
             try:
-                record = run_variant(text, params, outputs, app_dir, folder)
+                record = run_variant(text, params, outputs, app_dir, folder, data)
                 record["index"] = index
             except Exception as error:  # noqa: BLE001 - the variant fails, the worker goes on
                 record = _failed(index, params, f"{type(error).__name__}: {error}")

@@ -84,7 +84,9 @@ void CtarnApp::Start(const std::string& model_file) {
 void CtarnApp::OnSimRun() {
   if (!doc_.ConfirmRun()) return;
   recovery_.BeforeRun();
-  const RunOutcome outcome = RunSimulation(engine_, settings_, RunContext{frontend_, app_dir_});
+  RunContext context{frontend_, app_dir_};
+  context.model_dir = model_.folder;
+  const RunOutcome outcome = RunSimulation(engine_, settings_, context);
   // A run refused before its first step has nothing to tell.
   if (frame_) {
     frame_->SetSolverPaneText(

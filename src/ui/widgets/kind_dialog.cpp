@@ -53,7 +53,8 @@ CKindDialog::CKindDialog(Frontend& frontend, const KindDescription& kind,
       browse->setObjectName(Q(setting->name + "-browse"));
       browse->setAutoDefault(false);
       auto* edit = static_cast<QLineEdit*>(field);
-      connect(browse, &QPushButton::clicked, this, [this, edit] { Browse(edit); });
+      connect(browse, &QPushButton::clicked, this,
+              [this, edit, setting] { Browse(edit, *setting); });
       grid->addWidget(field, row, 1);
       grid->addWidget(browse, row, 2);
     } else {
@@ -169,9 +170,13 @@ void CKindDialog::accept() {
   QDialog::accept();
 }
 
-void CKindDialog::Browse(QLineEdit* edit) {
-  // A path may name a file to read or one to write: any file, existing or not, no question.
-  const auto chosen = frontend_.AskSavePath({"所有文件(*)|*||", "", edit->text().toStdString()});
+void CKindDialog::Browse(QLineEdit* edit, const SettingDescription& setting) {
+  // A file the block reads must exist; one it writes may be any file, existing or not, and is
+  // chosen without a question.
+  const std::string current = edit->text().toStdString();
+  const auto chosen = setting.open_filter.empty()
+                          ? frontend_.AskSavePath({"所有文件(*)|*||", "", current})
+                          : frontend_.AskOpenPath({setting.open_filter, "", current});
   if (chosen) edit->setText(Q(*chosen));
 }
 

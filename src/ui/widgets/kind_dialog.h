@@ -45,7 +45,7 @@ class CKindDialog : public QDialog {
   QWidget* MakeField(const SettingDescription& setting, const SettingValue& value);
   // The value a field holds, or a message saying why it is refused.
   std::optional<SettingValue> Read(const Field& field, std::string& refusal) const;
-  void Browse(QLineEdit* edit);
+  void Browse(QLineEdit* edit, const SettingDescription& setting);
 
   Frontend& frontend_;
   const KindDescription& kind_;

@@ -195,6 +195,19 @@ TEST_F(AppTest, RunShowsTheTimeAndTheFailureMessages) {
   EXPECT_EQ(closer.captions, (Strings{"tarn", "tarn"}));
 }
 
+// A model's data file is read from its folder, whatever the current folder is, and asks
+// nothing there.
+TEST_F(AppTest, AnOpenedModelReadsItsDataFileBesideIt) {
+  ASSERT_TRUE(app.doc().OpenPath(TARN_EXAMPLES "/measured_response.msm"));
+  MessageBoxCloser closer;
+  app.OnSimRun();
+  EXPECT_TRUE(closer.texts.empty()) << closer.texts.front();
+  const auto& curves =
+      dynamic_cast<const Tarn_output_monitor&>(*app.model().FindComponent("Curves"));
+  ASSERT_EQ(curves.record.size(), 501u);
+  EXPECT_NEAR(curves.record.Value(0, 500), 1.0027, 1e-12);  // the file's last row
+}
+
 // After a run that stepped, the status bar tells what the solver did; a run refused before its
 // first step, and another model, take the figures away.
 TEST_F(AppTest, RunTellsTheSolversFiguresOnTheStatusBar) {

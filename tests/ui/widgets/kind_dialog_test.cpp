@@ -17,6 +17,7 @@
 #include "kinds/block_factory.h"
 #include "kinds/tarn_continuous.h"
 #include "kinds/tarn_math_functions.h"
+#include "kinds/tarn_data_file.h"
 #include "model/component_type.h"
 #include "support/recording_frontend.h"
 #include "ui/app/qt_frontend.h"
@@ -225,6 +226,18 @@ TEST_F(KindDialogTest, HelpShowsTheKindsEntryAndBrowseTheFrontendsFileDialog) {
   ASSERT_EQ(frontend.file_requests.size(), 2u);
   EXPECT_EQ(frontend.file_requests[0].initial_name, "in.txt");
   EXPECT_FALSE(frontend.file_requests[0].overwrite_prompt);
+}
+
+// A file a block reads is chosen among existing ones, by the kind's filter.
+TEST(KindDialogOfABuiltInKind, BrowsesForADataFileToRead) {
+  RecordingFrontend frontend;
+  const auto block = CreateBlock(kTypeDataFile);
+  CKindDialog dialog{frontend, kDataFileKind, block->Settings()};
+  frontend.path_answers = {std::string("/data/in.csv")};
+  dialog.findChild<QPushButton*>("path-browse")->click();
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("path")->text(), "/data/in.csv");
+  ASSERT_EQ(frontend.file_requests.size(), 1u);
+  EXPECT_EQ(frontend.file_requests[0].filter, "CSV 文件(*.csv)|*.csv|所有文件(*)|*||");
 }
 
 // The integrator's limits are infinite until set: their fields show them as the file writes
