@@ -1,5 +1,6 @@
 #include "builtin_component.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -66,6 +67,49 @@ bool BuiltinComponent::IsPositiveFinite(Frontend& frontend, const char* what, do
   frontend.ShowMessage(StrPrintf("模块%s的%s必须是正的有限数，%s不可用", name().c_str(), what,
                                  FormatShortest(value).c_str()));
   return false;
+}
+
+bool BuiltinComponent::IsNonNegativeFinite(Frontend& frontend, const char* what,
+                                           double value) const {
+  if (std::isfinite(value) && value >= 0) return true;
+  frontend.ShowMessage(StrPrintf("模块%s的%s必须是非负的有限数，%s不可用", name().c_str(), what,
+                                 FormatShortest(value).c_str()));
+  return false;
+}
+
+bool BuiltinComponent::AreFinite(Frontend& frontend, const char* what,
+                                 std::span<const double> values) const {
+  const auto bad =
+      std::find_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); });
+  if (bad == values.end()) return true;
+  frontend.ShowMessage(StrPrintf("模块%s的%s含有非有限值（%s）", name().c_str(), what,
+                                 FormatShortest(*bad).c_str()));
+  return false;
+}
+
+bool BuiltinComponent::AreCoefficientLists(Frontend& frontend, const std::vector<double>& num,
+                                           const std::vector<double>& den) const {
+  for (const auto& [list, what] : {std::pair{&num, "分子系数（num）"}, {&den, "分母系数（den）"}}) {
+    if (list->empty()) {
+      frontend.ShowMessage(StrPrintf("模块%s的%s为空", name().c_str(), what));
+      return false;
+    }
+    if (!AreFinite(frontend, what, *list)) return false;
+  }
+  if (den[0] != 0.0) return true;
+  frontend.ShowMessage(StrPrintf("模块%s的分母系数（den）首项为0", name().c_str()));
+  return false;
+}
+
+bool BuiltinComponent::AreScaledCoefficientsFinite(
+    Frontend& frontend, std::initializer_list<std::span<const double>> lists) const {
+  for (const std::span<const double> list : lists) {
+    if (std::all_of(list.begin(), list.end(), [](double v) { return std::isfinite(v); })) continue;
+    frontend.ShowMessage(
+        StrPrintf("模块%s的系数除以分母系数（den）的首项后超出了数值范围", name().c_str()));
+    return false;
+  }
+  return true;
 }
 
 bool BuiltinComponent::AreOrderedLimits(Frontend& frontend, const char* lower_what, double lower,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -43,6 +45,16 @@ class BuiltinComponent : public TarnComponent {
   bool HasOneInputAndOutput(Frontend& frontend) const;
   bool IsFinite(Frontend& frontend, const char* what, double value) const;
   bool IsPositiveFinite(Frontend& frontend, const char* what, double value) const;
+  bool IsNonNegativeFinite(Frontend& frontend, const char* what, double value) const;
+  // Every entry finite; `what` names the list or matrix ("矩阵A").
+  bool AreFinite(Frontend& frontend, const char* what, std::span<const double> values) const;
+  // The coefficients of a ratio of polynomials: neither list empty, every coefficient finite,
+  // and den's first not 0, since the others are divided by it.
+  bool AreCoefficientLists(Frontend& frontend, const std::vector<double>& num,
+                           const std::vector<double>& den) const;
+  // What the division by den's first coefficient made, still finite.
+  bool AreScaledCoefficientsFinite(Frontend& frontend,
+                                   std::initializer_list<std::span<const double>> lists) const;
   // Limits that are numbers and do not cross.
   bool AreOrderedLimits(Frontend& frontend, const char* lower_what, double lower,
                         const char* upper_what, double upper) const;

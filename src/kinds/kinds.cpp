@@ -5,6 +5,7 @@
 
 #include "tarn_continuous.h"
 #include "tarn_data_file.h"
+#include "tarn_delays.h"
 #include "tarn_discrete.h"
 #include "tarn_linear.h"
 #include "tarn_math.h"
@@ -30,8 +31,10 @@ constexpr std::array kKinds{
     &kExpressionKind, &kMinMaxKind,
     // 连续系统
     &kIntegratorKind, &kTransferFunctionKind, &kStateSpaceKind, &kFirstOrderLagKind, &kPidKind,
+    &kDerivativeKind, &kTransportDelayKind,
     // 离散系统
-    &kUnitDelayKind, &kZeroOrderHoldKind,
+    &kUnitDelayKind, &kZeroOrderHoldKind, &kDiscreteTransferFunctionKind, &kDiscreteIntegratorKind,
+    &kDiscreteStateSpaceKind,
     // 输出
     &kFileOutputKind, &kMonitorKind, &kXYPlotKind,
 };

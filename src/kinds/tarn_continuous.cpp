@@ -76,6 +76,13 @@ int Tarn_continuous_pid::Outputs(double, const double* x, const double*, const d
   return 1;
 }
 
+int Tarn_continuous_derivative::Init(const RunContext& context) {
+  return HasOneInputAndOutput(context.frontend) &&
+                 IsPositiveFinite(context.frontend, "时间常数tau", tau)
+             ? 1
+             : 0;
+}
+
 const KindDescription kIntegratorKind{
     .code = kTypeIntegrator,
     .id = "Integrator",
@@ -159,6 +166,31 @@ const KindDescription kPidKind{
     .continuous_states = 2,
     .direct_feedthrough = true,
     .make = &Make<Tarn_continuous_pid>,
+};
+
+const KindDescription kDerivativeKind{
+    .code = kTypeDerivative,
+    .id = "Derivative",
+    .caption = "微分",
+    .group = "连续系统",
+    .block_name = "Derivative",
+    .inputs = {1, 1, {{"u", 0.0}}},
+    .outputs = {1, 1, {{"y"}}},
+    .settings = {Bound<&Tarn_continuous_derivative::tau>(
+        {.name = "tau",
+         .default_value = 0.01,
+         .label = "滤波时间常数",
+         .minimum = 0.0,
+         .unit = "s",
+         .help = "输出为经一阶滤波 1/(tau·s+1) 的导数，tau 越小越接近纯微分；须大于 0，"
+                 "固定步长求解器的步长应小于约 2·tau"})},
+    .equation =
+        "y = (u − x) / tau, dx/dt = (u − x) / tau, x(0) = 0, with tau > 0: Y(s)/U(s) = s / "
+        "(tau s + 1), the derivative of u through a first-order filter, from rest (an input "
+        "that starts at u(0) ≠ 0 gives y(0) = u(0) / tau).",
+    .continuous_states = 1,
+    .direct_feedthrough = true,
+    .make = &Make<Tarn_continuous_derivative>,
 };
 
 }  // namespace tarn

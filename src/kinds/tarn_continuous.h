@@ -59,7 +59,30 @@ class Tarn_continuous_pid : public BuiltinComponent {
   }
 };
 
+// y = (u − x) / tau with dx/dt = (u − x) / tau, x(0) = 0: s / (tau s + 1) applied to u, the
+// derivative seen through a lag of tau, which keeps a step's derivative finite.
+class Tarn_continuous_derivative : public BuiltinComponent {
+ public:
+  Tarn_continuous_derivative() : BuiltinComponent(1, 1, 1, 1) {}
+  // Refuses a time constant that is not a positive finite number.
+  int Init(const RunContext& context) override;
+  std::size_t ContinuousStateCount() const override { return 1; }
+  void InitialStates(double* x) const override { x[0] = 0.0; }
+  int Derivatives(double, const double* x, const double* inputs, double* dx) const override {
+    dx[0] = (inputs[0] - x[0]) / tau;
+    return 1;
+  }
+  int Outputs(double, const double* x, const double*, const double* inputs,
+              double* outputs) const override {
+    outputs[0] = (inputs[0] - x[0]) / tau;
+    return 1;
+  }
+
+  double tau = 0.01;
+};
+
 extern const KindDescription kIntegratorKind;
 extern const KindDescription kPidKind;
+extern const KindDescription kDerivativeKind;
 
 }  // namespace tarn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "base/text_format.h"
@@ -11,13 +12,6 @@
 namespace tarn {
 
 namespace {
-
-// The first entry that is NaN or infinite, or nullptr.
-const double* FirstNonFinite(const std::vector<double>& values) {
-  const auto it =
-      std::find_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); });
-  return it == values.end() ? nullptr : &*it;
-}
 
 // "2×3", or "空" for the empty matrix.
 std::string SizeText(const Matrix& matrix) {
@@ -39,24 +33,10 @@ void MultiplyAdd(const Matrix& matrix, const double* v, double* out) {
 }  // namespace
 
 int Tarn_transfer_function::Init(const RunContext& context) {
-  if (!HasOneInputAndOutput(context.frontend)) return 0;
-  const char* block = name().c_str();
-  for (const auto& [list, label] :
-       {std::pair{&num, "分子系数（num）"}, {&den, "分母系数（den）"}}) {
-    if (list->empty()) {
-      context.frontend.ShowMessage(StrPrintf("模块%s的%s为空", block, label));
-      return 0;
-    }
-    if (const double* bad = FirstNonFinite(*list)) {
-      context.frontend.ShowMessage(
-          StrPrintf("模块%s的%s含有非有限值（%s）", block, label, FormatShortest(*bad).c_str()));
-      return 0;
-    }
-  }
-  if (den[0] == 0.0) {
-    context.frontend.ShowMessage(StrPrintf("模块%s的分母系数（den）首项为0", block));
+  if (!HasOneInputAndOutput(context.frontend) || !AreCoefficientLists(context.frontend, num, den)) {
     return 0;
   }
+  const char* block = name().c_str();
   const std::size_t n = den.size() - 1;
   // Leading zeros of num lower its degree; a numerator of zeros alone is 0.
   const auto first = std::find_if(num.begin(), num.end(), [](double b) { return b != 0.0; });
@@ -78,13 +58,7 @@ int Tarn_transfer_function::Init(const RunContext& context) {
     alpha_[i] = den[n - i] / a0;
     gamma_[i] = b[n - i] / a0 - alpha_[i] * d_;
   }
-  if (!std::isfinite(d_) || FirstNonFinite(alpha_) != nullptr ||
-      FirstNonFinite(gamma_) != nullptr) {
-    context.frontend.ShowMessage(
-        StrPrintf("模块%s的系数除以分母系数（den）的首项后超出了数值范围", block));
-    return 0;
-  }
-  return 1;
+  return AreScaledCoefficientsFinite(context.frontend, {std::span(&d_, 1), alpha_, gamma_}) ? 1 : 0;
 }
 
 int Tarn_transfer_function::Step(double time, double, double* inputs_array, double* outputs_array) {
@@ -121,7 +95,7 @@ bool Tarn_transfer_function::DirectFeedthrough(std::size_t) const {
   return !den.empty() && static_cast<std::size_t>(num.end() - first) == den.size();
 }
 
-std::optional<Tarn_state_space::Sizes> Tarn_state_space::SizesOf() const {
+std::optional<StateSpaceBlock::Sizes> StateSpaceBlock::SizesOf() const {
   const std::size_t n = A.rows;
   // An empty B, C or D has a size of 0 on the side that the others do not fix.
   const std::size_t m = B.rows > 0 ? B.columns : D.columns;
@@ -134,7 +108,7 @@ std::optional<Tarn_state_space::Sizes> Tarn_state_space::SizesOf() const {
   return Sizes{n, m, p};
 }
 
-std::optional<SettingPorts> Tarn_state_space::PortsForSettings() const {
+std::optional<SettingPorts> StateSpaceBlock::PortsForSettings() const {
   const std::optional<Sizes> sizes = SizesOf();
   if (!sizes || sizes->inputs > static_cast<std::size_t>(max_inputs) ||
       sizes->outputs > static_cast<std::size_t>(max_outputs)) {
@@ -148,39 +122,31 @@ std::optional<SettingPorts> Tarn_state_space::PortsForSettings() const {
   return ports;
 }
 
-int Tarn_state_space::Init(const RunContext& context) {
+bool StateSpaceBlock::CheckMatrices(Frontend& frontend) {
+  for (const auto& [matrix, what] :
+       {std::pair{&A, "矩阵A"}, {&B, "矩阵B"}, {&C, "矩阵C"}, {&D, "矩阵D"}}) {
+    if (!AreFinite(frontend, what, matrix->values)) return false;
+  }
+  if (!AreFinite(frontend, "初始状态（x0）", x0)) return false;
   const char* block = name().c_str();
-  for (const auto& [matrix, label] : {std::pair{&A, "A"}, {&B, "B"}, {&C, "C"}, {&D, "D"}}) {
-    if (const double* bad = FirstNonFinite(matrix->values)) {
-      context.frontend.ShowMessage(StrPrintf("模块%s的矩阵%s含有非有限值（%s）", block, label,
-                                             FormatShortest(*bad).c_str()));
-      return 0;
-    }
-  }
-  if (const double* bad = FirstNonFinite(x0)) {
-    context.frontend.ShowMessage(
-        StrPrintf("模块%s的初始状态（x0）含有非有限值（%s）", block, FormatShortest(*bad).c_str()));
-    return 0;
-  }
   const std::optional<Sizes> sizes = SizesOf();
   if (!sizes) {
-    context.frontend.ShowMessage(StrPrintf(
+    frontend.ShowMessage(StrPrintf(
         "模块%s的矩阵大小不相符：A为%s，B为%s，C为%s，D为%s；应为A n×n、B n×m、C p×n、D "
         "p×m（D为空时取零矩阵）",
         block, SizeText(A).c_str(), SizeText(B).c_str(), SizeText(C).c_str(), SizeText(D).c_str()));
-    return 0;
+    return false;
   }
   if (!x0.empty() && x0.size() != sizes->states) {
-    context.frontend.ShowMessage(
-        StrPrintf("模块%s的初始状态（x0）有%zu个数，应为空或与A的阶数%zu相同", block, x0.size(),
-                  sizes->states));
-    return 0;
+    frontend.ShowMessage(StrPrintf("模块%s的初始状态（x0）有%zu个数，应为空或与A的阶数%zu相同",
+                                   block, x0.size(), sizes->states));
+    return false;
   }
   if (inputs().size() != sizes->inputs || outputs().size() != sizes->outputs) {
-    context.frontend.ShowMessage(
+    frontend.ShowMessage(
         StrPrintf("模块%s的矩阵要求%zu个输入、%zu个输出，而模块有%zu个输入、%zu个输出", block,
                   sizes->inputs, sizes->outputs, inputs().size(), outputs().size()));
-    return 0;
+    return false;
   }
   n_ = sizes->states;
   p_ = sizes->outputs;
@@ -188,14 +154,10 @@ int Tarn_state_space::Init(const RunContext& context) {
   for (std::size_t j = 0; j < D.columns; ++j) {
     if (DirectFeedthrough(j)) feeding_.push_back(j);
   }
-  return 1;
+  return true;
 }
 
-int Tarn_state_space::Step(double time, double, double* inputs_array, double* outputs_array) {
-  return Outputs(time, nullptr, nullptr, inputs_array, outputs_array);
-}
-
-void Tarn_state_space::InitialStates(double* x) const {
+void StateSpaceBlock::Initial(double* x) const {
   if (x0.empty()) {
     std::fill(x, x + n_, 0.0);
   } else {
@@ -203,31 +165,48 @@ void Tarn_state_space::InitialStates(double* x) const {
   }
 }
 
-int Tarn_state_space::Derivatives(double, const double* x, const double* inputs_array,
-                                  double* dx) const {
-  std::fill(dx, dx + n_, 0.0);
-  MultiplyAdd(A, x, dx);
-  MultiplyAdd(B, inputs_array, dx);
-  return 1;
+void StateSpaceBlock::Next(const double* x, const double* inputs_array, double* next) const {
+  std::fill(next, next + n_, 0.0);
+  MultiplyAdd(A, x, next);
+  MultiplyAdd(B, inputs_array, next);
 }
 
-int Tarn_state_space::Outputs(double, const double* x, const double*, const double* inputs_array,
-                              double* outputs_array) const {
+void StateSpaceBlock::Output(const double* x, const double* inputs_array,
+                             double* outputs_array) const {
   std::fill(outputs_array, outputs_array + p_, 0.0);
   MultiplyAdd(C, x, outputs_array);
   // Only the inputs that feed through: the others may hold anything yet, an infinity included.
   for (const std::size_t j : feeding_) {
     for (std::size_t i = 0; i < D.rows; ++i) outputs_array[i] += D(i, j) * inputs_array[j];
   }
-  return 1;
 }
 
-bool Tarn_state_space::DirectFeedthrough(std::size_t input) const {
+bool StateSpaceBlock::DirectFeedthrough(std::size_t input) const {
   if (input >= D.columns) return false;
   for (std::size_t i = 0; i < D.rows; ++i) {
     if (D(i, input) != 0.0) return true;
   }
   return false;
+}
+
+int Tarn_state_space::Init(const RunContext& context) {
+  return CheckMatrices(context.frontend) ? 1 : 0;
+}
+
+int Tarn_state_space::Step(double time, double, double* inputs_array, double* outputs_array) {
+  return Outputs(time, nullptr, nullptr, inputs_array, outputs_array);
+}
+
+int Tarn_state_space::Derivatives(double, const double* x, const double* inputs_array,
+                                  double* dx) const {
+  Next(x, inputs_array, dx);
+  return 1;
+}
+
+int Tarn_state_space::Outputs(double, const double* x, const double*, const double* inputs_array,
+                              double* outputs_array) const {
+  Output(x, inputs_array, outputs_array);
+  return 1;
 }
 
 int Tarn_first_order_lag::Init(const RunContext& context) {
@@ -250,6 +229,40 @@ namespace {
 const char kMatrixForm[] = "同行的数以空格分隔，行与行以“; ”分隔";
 
 }  // namespace
+
+std::vector<SettingDescription> StateSpaceSettings() {
+  return {
+      Bound<&StateSpaceBlock::A>({.name = "A",
+                                  .type = SettingType::kMatrix,
+                                  .default_value = Matrix{1, 1, {-1.0}},
+                                  .label = "状态矩阵",
+                                  .help = std::string("n×n，n 为状态数；") + kMatrixForm}),
+      Bound<&StateSpaceBlock::B>(
+          {.name = "B",
+           .type = SettingType::kMatrix,
+           .default_value = Matrix{1, 1, {1.0}},
+           .label = "输入矩阵",
+           .help = std::string("n×m，m 为输入数，列数决定输入接口 u1…um；") + kMatrixForm}),
+      Bound<&StateSpaceBlock::C>(
+          {.name = "C",
+           .type = SettingType::kMatrix,
+           .default_value = Matrix{1, 1, {1.0}},
+           .label = "输出矩阵",
+           .help = std::string("p×n，p 为输出数，行数决定输出接口 y1…yp；") + kMatrixForm}),
+      Bound<&StateSpaceBlock::D>(
+          {.name = "D",
+           .type = SettingType::kMatrix,
+           .default_value = Matrix{1, 1, {0.0}},
+           .label = "直通矩阵",
+           .help = std::string("p×m，为空时取零矩阵；第 j 列不全为 0 时输入 uj 直通输出；") +
+                   kMatrixForm}),
+      Bound<&StateSpaceBlock::x0>({.name = "x0",
+                                   .type = SettingType::kNumberList,
+                                   .default_value = std::vector<double>{},
+                                   .label = "初始状态",
+                                   .help = "n 个以空格分隔的数；为空时状态从 0 开始"}),
+  };
+}
 
 const KindDescription kTransferFunctionKind{
     .code = kTypeTransferFunction,
@@ -293,38 +306,7 @@ const KindDescription kStateSpaceKind{
     .block_name = "StateSpace",
     .inputs = {0, 100, {{"u1", 0.0}}},
     .outputs = {0, 100, {{"y1"}}},
-    .settings =
-        {
-            Bound<&Tarn_state_space::A>({.name = "A",
-                                         .type = SettingType::kMatrix,
-                                         .default_value = Matrix{1, 1, {-1.0}},
-                                         .label = "状态矩阵",
-                                         .help = std::string("n×n，n 为状态数；") + kMatrixForm}),
-            Bound<&Tarn_state_space::B>(
-                {.name = "B",
-                 .type = SettingType::kMatrix,
-                 .default_value = Matrix{1, 1, {1.0}},
-                 .label = "输入矩阵",
-                 .help = std::string("n×m，m 为输入数，列数决定输入接口 u1…um；") + kMatrixForm}),
-            Bound<&Tarn_state_space::C>(
-                {.name = "C",
-                 .type = SettingType::kMatrix,
-                 .default_value = Matrix{1, 1, {1.0}},
-                 .label = "输出矩阵",
-                 .help = std::string("p×n，p 为输出数，行数决定输出接口 y1…yp；") + kMatrixForm}),
-            Bound<&Tarn_state_space::D>(
-                {.name = "D",
-                 .type = SettingType::kMatrix,
-                 .default_value = Matrix{1, 1, {0.0}},
-                 .label = "直通矩阵",
-                 .help = std::string("p×m，为空时取零矩阵；第 j 列不全为 0 时输入 uj 直通输出；") +
-                         kMatrixForm}),
-            Bound<&Tarn_state_space::x0>({.name = "x0",
-                                          .type = SettingType::kNumberList,
-                                          .default_value = std::vector<double>{},
-                                          .label = "初始状态",
-                                          .help = "n 个以空格分隔的数；为空时状态从 0 开始"}),
-        },
+    .settings = StateSpaceSettings(),
     .equation =
         "dx/dt = A x + B u, y = C x + D u, x(0) = x0 (empty: 0); A is n×n, B n×m, C p×n "
         "and D p×m (empty: 0), the block has the inputs u1…um and outputs y1…yp these "

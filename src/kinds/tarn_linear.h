@@ -37,23 +37,13 @@ class Tarn_transfer_function : public BuiltinComponent {
   double d_ = 0.0;
 };
 
-// dx/dt = A x + B u, y = C x + D u, x(0) = x0. A is n×n, B n×m, C p×n, D p×m; the block has the
-// m inputs and p outputs the sizes give.
-class Tarn_state_space : public BuiltinComponent {
+// x' = A x + B u, y = C x + D u, x(0) = x0, where x' is the derivative of a continuous system or
+// the next sample of a discrete one. A is n×n, B n×m, C p×n, D p×m; the block has the m inputs
+// and p outputs the sizes give.
+class StateSpaceBlock : public BuiltinComponent {
  public:
-  Tarn_state_space() : BuiltinComponent(0, 100, 0, 100) {}
-  // Refuses matrices or x0 that are not finite or whose sizes do not fit together, and ports
-  // other than the sizes give, naming the block and the matrices.
-  int Init(const RunContext& context) override;
-  // Without states (A empty) the block is stepped: y = D u.
-  int Step(double time, double step, double* inputs, double* outputs) override;
   // u1…um and y1…yp, while the sizes fit together.
   std::optional<SettingPorts> PortsForSettings() const override;
-  std::size_t ContinuousStateCount() const override { return n_; }
-  void InitialStates(double* x) const override;
-  int Derivatives(double time, const double* x, const double* inputs, double* dx) const override;
-  int Outputs(double time, const double* x, const double* xd, const double* inputs,
-              double* outputs) const override;
   // When column `input` of D has an entry other than 0.
   bool DirectFeedthrough(std::size_t input) const override;
 
@@ -64,6 +54,18 @@ class Tarn_state_space : public BuiltinComponent {
   Matrix D{1, 1, {0.0}};
   // Empty stands for zeros.
   std::vector<double> x0;
+
+ protected:
+  StateSpaceBlock() : BuiltinComponent(0, 100, 0, 100) {}
+  // Init's checks: refuses matrices or x0 that are not finite or whose sizes do not fit
+  // together, and ports other than the sizes give, naming the block and the matrices.
+  bool CheckMatrices(Frontend& frontend);
+  std::size_t StateCount() const { return n_; }
+  void Initial(double* x) const;
+  // A x + B u.
+  void Next(const double* x, const double* inputs, double* next) const;
+  // C x + D u; x may be nullptr without states.
+  void Output(const double* x, const double* inputs, double* outputs) const;
 
  private:
   struct Sizes {
@@ -76,6 +78,22 @@ class Tarn_state_space : public BuiltinComponent {
   std::size_t n_ = 0, p_ = 0;
   std::vector<std::size_t> feeding_;
 };
+
+// dx/dt = A x + B u, y = C x + D u, x(0) = x0.
+class Tarn_state_space : public StateSpaceBlock {
+ public:
+  int Init(const RunContext& context) override;
+  // Without states (A empty) the block is stepped: y = D u.
+  int Step(double time, double step, double* inputs, double* outputs) override;
+  std::size_t ContinuousStateCount() const override { return StateCount(); }
+  void InitialStates(double* x) const override { Initial(x); }
+  int Derivatives(double time, const double* x, const double* inputs, double* dx) const override;
+  int Outputs(double time, const double* x, const double* xd, const double* inputs,
+              double* outputs) const override;
+};
+
+// The settings A, B, C, D and x0 of a state-space kind, in that order.
+std::vector<SettingDescription> StateSpaceSettings();
 
 // dx/dt = (K u − x) / tau, y = x, x(0) = 0.
 class Tarn_first_order_lag : public BuiltinComponent {

@@ -361,5 +361,98 @@ TEST_F(PidRun, APureIntegralBreaksALoopAndAProportionalTermDoesNot) {
   EXPECT_TRUE(frontend.messages[0].starts_with("存在代数环：")) << frontend.messages[0];
 }
 
+TEST(Derivative, DescriptionAndInitRefusals) {
+  const KindDescription& kind = kDerivativeKind;
+  EXPECT_EQ(FindKind(kTypeDerivative), &kind);
+  EXPECT_EQ(std::tie(kind.id, kind.caption, kind.group, kind.block_name),
+            std::make_tuple(std::string("Derivative"), std::string("微分"), std::string("连续系统"),
+                            std::string("Derivative")));
+  EXPECT_EQ(std::tie(kind.continuous_states, kind.direct_feedthrough), std::make_tuple(1, true));
+  ASSERT_EQ(kind.settings.size(), 1u);
+  EXPECT_EQ(std::tie(kind.settings[0].name, kind.settings[0].minimum, kind.settings[0].unit),
+            std::make_tuple(std::string("tau"), 0.0, std::string("s")));
+
+  const struct {
+    double tau;
+    std::size_t inputs;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {0.01, 1, ""},
+      {1e-300, 1, ""},
+      {0, 1, "模块Dt的时间常数tau必须是正的有限数，0不可用"},
+      {-1, 1, "模块Dt的时间常数tau必须是正的有限数，-1不可用"},
+      {kInf, 1, "模块Dt的时间常数tau必须是正的有限数，inf不可用"},
+      {kNaN, 1, "模块Dt的时间常数tau必须是正的有限数，nan不可用"},
+      {0.01, 2, "模块Dt只能有一个输入和一个输出"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    RecordingFrontend frontend;
+    SimModel model;
+    auto& block = AddBlock<Tarn_continuous_derivative>(model, frontend, kTypeDerivative, "Dt",
+                                                       {{"u"}}, {"y"});
+    block.max_inputs = 100;
+    if (c.inputs == 2) block.AddInput(&model, frontend, "v", kVariableDouble, 0);
+    block.tau = c.tau;
+    EXPECT_EQ(block.Init(RunContext{frontend, {}}), c.message.empty() ? 1 : 0);
+    EXPECT_EQ(frontend.messages,
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+  }
+}
+
+class DerivativeRun : public SimFixture {
+ protected:
+  // The derivative (tau) of the clock and of sin(3 t), from rest, into a monitor.
+  Tarn_output_monitor& Build(double tau) {
+    AddBlock(model, frontend, kTypeClock, "Clock", {}, {"t"});
+    AddBlock(model, frontend, kTypeSine, "Sine", {}, {"y"}).SetSettings({1.0, 3.0, 0.0});
+    for (const char* source : {"Clock.t", "Sine.y"}) {
+      const std::string name = std::string("D") + source[0];
+      AddBlock<Tarn_continuous_derivative>(model, frontend, kTypeDerivative, name, {{"u"}}, {"y"})
+          .tau = tau;
+      Connect(model, source, name + ".u");
+    }
+    auto& monitor =
+        AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"a"}, {"b"}}, {});
+    Connect(model, "DC.y", "M.a");
+    Connect(model, "DS.y", "M.b");
+    return monitor;
+  }
+};
+
+// s / (tau s + 1) from rest: of t, 1 − e^(−t/tau); of sin(w t),
+// w / (1 + tau² w²) (cos w t + tau w sin w t − e^(−t/tau)).
+TEST_F(DerivativeRun, OfARampAndASineMatchTheFilteredDerivativesClosedForms) {
+  const double tau = 0.1, w = 3;
+  auto& monitor = Build(tau);
+  for (const Solver solver : {Solver::kRk4, Solver::kDopri45}) {
+    SCOPED_TRACE(SolverName(solver));
+    ASSERT_EQ(RunModel(SolverSettings(solver, 2, 0.01)), RunOutcome::Complete);
+    for (std::size_t k = 0; k < monitor.record.size(); ++k) {
+      const double t = monitor.record.Time(k), decay = std::exp(-t / tau);
+      EXPECT_NEAR(monitor.record.Value(0, k), 1 - decay, 1e-6) << t;
+      const double sine =
+          w / (1 + tau * tau * w * w) * (std::cos(w * t) + tau * w * std::sin(w * t) - decay);
+      EXPECT_NEAR(monitor.record.Value(1, k), sine, 1e-6) << t;
+    }
+  }
+}
+
+// The list engine's forward-Euler step with a step of tau makes x the input of the step
+// before: y is the backward difference (u[k] − u[k−1]) / h, and u[0] / h at the start.
+TEST_F(DerivativeRun, UnderTheListEngineAStepOfTauGivesTheBackwardDifference) {
+  const double h = 0.01;
+  auto& monitor = Build(h);
+  ASSERT_EQ(RunModel(SolverSettings(Solver::kList, 2, h)), RunOutcome::Complete);
+  ASSERT_EQ(monitor.record.size(), 201u);
+  EXPECT_EQ(monitor.record.Value(0, 0), 0.0);
+  for (std::size_t k = 1; k < monitor.record.size(); ++k) {
+    const double t = monitor.record.Time(k), before = monitor.record.Time(k - 1);
+    EXPECT_NEAR(monitor.record.Value(0, k), 1, 1e-9) << t;
+    EXPECT_NEAR(monitor.record.Value(1, k), (std::sin(3 * t) - std::sin(3 * before)) / h, 1e-9)
+        << t;
+  }
+}
+
 }  // namespace
 }  // namespace tarn::testing

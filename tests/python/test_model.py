@@ -205,8 +205,10 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
         "Clock", "Sine", "Cosine", "Constant", "Step", "Ramp", "PulseGenerator", "SquareWave",
         "Chirp", "RandomNumber", "DataFile",
         "Sum", "Product", "Reciprocal", "Gain", "Divide", "MathFunction", "Expression", "MinMax",
-        "Integrator", "TransferFunction", "StateSpace", "FirstOrderLag", "PID",
-        "UnitDelay", "ZeroOrderHold",
+        "Integrator", "TransferFunction", "StateSpace", "FirstOrderLag", "PID", "Derivative",
+        "TransportDelay",
+        "UnitDelay", "ZeroOrderHold", "DiscreteTransferFunction", "DiscreteIntegrator",
+        "DiscreteStateSpace",
         "FileOutput", "Monitor", "XYPlot"]
     by_id = {k.id: k for k in kinds}
     assert by_id["Monitor"].inputs == tarn.Ports(1, 100, (tarn.Port("u1", 0.0), tarn.Port("u2", 0.0)))

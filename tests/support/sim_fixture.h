@@ -20,6 +20,12 @@ namespace tarn::testing {
 // A model with its engine, run the way the run command runs it.
 class SimFixture : public ::testing::Test {
  protected:
+  // From 0 to `end` at `step` under `solver`.
+  static SimSettings SolverSettings(Solver solver, double end, double step) {
+    SimSettings settings{0, end, step};
+    settings.solver = solver;
+    return settings;
+  }
   RunOutcome RunModel(const SimSettings& settings = {}) {
     return RunSimulation(engine, settings, RunContext{frontend, app_dir});
   }
