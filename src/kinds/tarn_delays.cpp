@@ -47,12 +47,12 @@ int Tarn_transport_delay::Accept(double time, bool at_output, const double* inpu
     ring_ = std::move(grown);
     head_ = 0;
   }
-  ring_[(head_ + count_) % ring_.size()] = {time, inputs_array[0]};
+  ring_[Slot(count_)] = {time, inputs_array[0]};
   ++count_;
   // Every later t − D is past time − D: of the samples at or before it only the newest is
   // needed, and the one before this time's, which is the newest at this time itself.
   while (count_ >= 3 && At(1).time <= time - D) {
-    head_ = (head_ + 1) % ring_.size();
+    head_ = Slot(1);
     --count_;
   }
   return 1;

@@ -37,7 +37,13 @@ class Tarn_transport_delay : public BuiltinComponent {
   struct Sample {
     double time, value;
   };
-  const Sample& At(std::size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+  // The i-th oldest sample; a wrap by subtraction, as a division per access would cost more
+  // than the rest of a step.
+  std::size_t Slot(std::size_t i) const {
+    const std::size_t slot = head_ + i;
+    return slot < ring_.size() ? slot : slot - ring_.size();
+  }
+  const Sample& At(std::size_t i) const { return ring_[Slot(i)]; }
   double Delayed(double time) const;
 
   // The recorded samples, oldest at head_; it grows only if the output step was not kept.
