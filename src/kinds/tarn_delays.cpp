@@ -1,6 +1,7 @@
 #include "tarn_delays.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/text_format.h"
 #include "model/component_type.h"
@@ -31,6 +32,7 @@ int Tarn_transport_delay::Init(const RunContext& context) {
   ring_.assign(static_cast<std::size_t>(span), Sample{0.0, 0.0});
   head_ = count_ = 0;
   step_ = step;
+  started_ = false;
   return 1;
 }
 
@@ -46,6 +48,10 @@ int Tarn_transport_delay::Accept(double time, bool at_output, const double* inpu
     for (std::size_t i = 0; i < count_; ++i) grown[i] = At(i);
     ring_ = std::move(grown);
     head_ = 0;
+  }
+  if (!started_) {
+    first_time_ = time;
+    started_ = true;
   }
   ring_[Slot(count_)] = {time, inputs_array[0]};
   ++count_;
@@ -74,6 +80,11 @@ double Tarn_transport_delay::Delayed(double time) const {
   const Sample& after = At(i + 1);
   const double weight = (wanted - before.time) / (after.time - before.time);
   return before.value + weight * (after.value - before.value);
+}
+
+double Tarn_transport_delay::NextBreakpoint(double time) const {
+  const double edge = (started_ ? first_time_ : time) + D;
+  return D > 0 && edge > time ? edge : std::numeric_limits<double>::infinity();
 }
 
 int Tarn_transport_delay::Step(double time, double, double*, double* outputs_array) {
@@ -105,7 +116,8 @@ const KindDescription kTransportDelayKind{
                                               .help = "开始时间起延迟时间 D 之内的输出"}),
         },
     .equation =
-        "y(t) = u(t − D) for t ≥ start + D, and y0 before. u is recorded at the output times, "
+        "y(t) = u(t − D) for t ≥ start + D, and y0 before (start + D is an edge that dopri45 and "
+        "bdf step onto). u is recorded at the output times, "
         "and u(t − D) is interpolated linearly between the recorded samples strictly before t; "
         "when t − D is later than the newest of them (a delay shorter than a step) that sample "
         "is held, so the input never reaches the output within a step. At most 10^7 output "

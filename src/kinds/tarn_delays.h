@@ -26,6 +26,9 @@ class Tarn_transport_delay : public BuiltinComponent {
   // Records the input at output times; drops what no later time can reach.
   int Accept(double time, bool at_output, const double* inputs) override;
   bool DirectFeedthrough(std::size_t) const override { return false; }
+  // Start + D, where y0 gives way to the delayed input; asked first at the start, before any
+  // sample.
+  double NextBreakpoint(double time) const override;
   // Room for the samples of the delay's span, kept from Init to the run's end: D / step and a
   // few.
   std::size_t BufferSize() const { return ring_.size(); }
@@ -50,6 +53,9 @@ class Tarn_transport_delay : public BuiltinComponent {
   std::vector<Sample> ring_;
   std::size_t head_ = 0, count_ = 0;
   double step_ = 0.0;
+  // The time of the run's first sample, once there is one.
+  double first_time_ = 0.0;
+  bool started_ = false;
 };
 
 extern const KindDescription kTransportDelayKind;

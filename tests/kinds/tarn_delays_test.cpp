@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -215,6 +216,27 @@ TEST_F(DelayRun, ADelayedSineIntoAnIntegratorUnderTheSolvers) {
         EXPECT_NEAR(monitor.record.Value(0, k), expected, 1e-4) << t;
       }
     }
+  }
+}
+
+// The step from y0 = 0 to the delayed 1 at D = 0.333, within an output step, is an edge that
+// dopri45 steps onto: the integral is max(0, t − D) to rounding, not smeared across a step.
+TEST_F(DelayRun, TheEndOfTheInitialOutputIsAnEdgeForAVariableStepSolver) {
+  AddBlock(model, frontend, kTypeConstant, "One", {}, {"y"});
+  auto& delay =
+      AddBlock<Tarn_transport_delay>(model, frontend, kTypeTransportDelay, "T", {{"u"}}, {"y"});
+  delay.D = 0.333;
+  AddBlock(model, frontend, kTypeIntegrator, "I", {{"u"}}, {"y"});
+  Connect(model, "One.y", "T.u");
+  Connect(model, "T.y", "I.u");
+  auto& monitor = Monitor({"I.y"});
+  EXPECT_EQ(delay.NextBreakpoint(0), 0.333);
+  ASSERT_EQ(RunModel(SolverSettings(Solver::kDopri45, 1, 0.1)), RunOutcome::Complete);
+  EXPECT_EQ(delay.NextBreakpoint(0.2), 0.333);
+  EXPECT_EQ(delay.NextBreakpoint(0.333), kInf);
+  for (std::size_t k = 0; k <= 10; ++k) {
+    const double t = monitor.record.Time(k);
+    EXPECT_NEAR(monitor.record.Value(0, k), std::max(0.0, t - 0.333), 1e-12) << t;
   }
 }
 
