@@ -1,5 +1,6 @@
 #include "builtin_component.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -65,6 +66,20 @@ bool BuiltinComponent::IsPositiveFinite(Frontend& frontend, const char* what, do
   if (std::isfinite(value) && value > 0) return true;
   frontend.ShowMessage(StrPrintf("模块%s的%s必须是正的有限数，%s不可用", name().c_str(), what,
                                  FormatShortest(value).c_str()));
+  return false;
+}
+
+bool BuiltinComponent::IsFiniteList(Frontend& frontend, const char* what,
+                                    const std::vector<double>& list) const {
+  if (list.empty()) {
+    frontend.ShowMessage(StrPrintf("模块%s的%s为空", name().c_str(), what));
+    return false;
+  }
+  const auto bad =
+      std::find_if(list.begin(), list.end(), [](double v) { return !std::isfinite(v); });
+  if (bad == list.end()) return true;
+  frontend.ShowMessage(StrPrintf("模块%s的%s含有非有限值（%s）", name().c_str(), what,
+                                 FormatShortest(*bad).c_str()));
   return false;
 }
 

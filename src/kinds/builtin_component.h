@@ -43,6 +43,8 @@ class BuiltinComponent : public TarnComponent {
   bool HasOneInputAndOutput(Frontend& frontend) const;
   bool IsFinite(Frontend& frontend, const char* what, double value) const;
   bool IsPositiveFinite(Frontend& frontend, const char* what, double value) const;
+  // A list of at least one entry, each finite (`what`: "分子系数（num）").
+  bool IsFiniteList(Frontend& frontend, const char* what, const std::vector<double>& list) const;
   // Limits that are numbers and do not cross.
   bool AreOrderedLimits(Frontend& frontend, const char* lower_what, double lower,
                         const char* upper_what, double upper) const;

@@ -41,17 +41,9 @@ void MultiplyAdd(const Matrix& matrix, const double* v, double* out) {
 int Tarn_transfer_function::Init(const RunContext& context) {
   if (!HasOneInputAndOutput(context.frontend)) return 0;
   const char* block = name().c_str();
-  for (const auto& [list, label] :
-       {std::pair{&num, "分子系数（num）"}, {&den, "分母系数（den）"}}) {
-    if (list->empty()) {
-      context.frontend.ShowMessage(StrPrintf("模块%s的%s为空", block, label));
-      return 0;
-    }
-    if (const double* bad = FirstNonFinite(*list)) {
-      context.frontend.ShowMessage(
-          StrPrintf("模块%s的%s含有非有限值（%s）", block, label, FormatShortest(*bad).c_str()));
-      return 0;
-    }
+  if (!IsFiniteList(context.frontend, "分子系数（num）", num) ||
+      !IsFiniteList(context.frontend, "分母系数（den）", den)) {
+    return 0;
   }
   if (den[0] == 0.0) {
     context.frontend.ShowMessage(StrPrintf("模块%s的分母系数（den）首项为0", block));

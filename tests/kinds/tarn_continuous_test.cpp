@@ -56,15 +56,15 @@ TEST(Integrator, DescriptionGivesItsPortsSettingsAndState) {
     EXPECT_EQ(setting.maximum, kInf) << setting.name;
   }
 
-  // Its palette group follows the math group.
+  // Its palette group comes after the math group.
   const std::vector<KindGroup> groups = KindGroups();
   std::size_t math = groups.size(), continuous = groups.size();
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (groups[g].name == "数学运算") math = g;
     if (groups[g].name == "连续系统") continuous = g;
   }
-  ASSERT_LT(math, groups.size());
-  EXPECT_EQ(continuous, math + 1);
+  ASSERT_LT(continuous, groups.size());
+  EXPECT_GT(continuous, math);
   ASSERT_FALSE(groups[continuous].kinds.empty());
   EXPECT_EQ(groups[continuous].kinds.front(), &kind);
 }

@@ -120,11 +120,6 @@ class DiscreteRun : public SimFixture {
     Connect(model, source, name + ".u");
     return block;
   }
-  static SimSettings Settings(Solver solver, double end, double step) {
-    SimSettings settings{0, end, step};
-    settings.solver = solver;
-    return settings;
-  }
 };
 
 // The clock delayed by a sample of 0.1 s, held every 0.2 s, and that delayed by a sample (from
@@ -138,7 +133,7 @@ TEST_F(DiscreteRun, HoldAndDelaySequences) {
   auto& monitor = Monitor({"Hold.y", "Late.y", "Fast.y"});
   for (const Solver solver : kSolvers) {
     SCOPED_TRACE(SolverName(solver));
-    ASSERT_EQ(RunModel(Settings(solver, 1, 0.1)), RunOutcome::Complete);
+    ASSERT_EQ(RunModel(RunSettings(solver, 1, 0.1)), RunOutcome::Complete);
     ASSERT_EQ(monitor.record.size(), 11u);
     for (std::size_t k = 0; k < 11; ++k) {
       SCOPED_TRACE(k);
@@ -160,7 +155,7 @@ TEST_F(DiscreteRun, AHeldInputStaysHeldBetweenSamplesUnderASolver) {
   auto& monitor = Monitor({"I.y"});
   for (const Solver solver : kSolvers) {
     SCOPED_TRACE(SolverName(solver));
-    ASSERT_EQ(RunModel(Settings(solver, 2, 0.1)), RunOutcome::Complete);
+    ASSERT_EQ(RunModel(RunSettings(solver, 2, 0.1)), RunOutcome::Complete);
     // 0.5 (0 + 0.5 + 1 + 1.5) at t = 2.
     EXPECT_NEAR(monitor.record.Value(0, 20), 1.5, 1e-7);
     EXPECT_NEAR(monitor.record.Value(0, 7), 0.5 * 0 + 0.2 * 0.5, 1e-7);
@@ -174,7 +169,7 @@ TEST_F(DiscreteRun, ADelayBreaksALoopAndAHoldDoesNot) {
   Add<Tarn_discrete_unit_delay>(kTypeUnitDelay, "D", "Count.y", 0.2);
   Connect(model, "D.y", "Count.previous");
   auto& monitor = Monitor({"Count.y"});
-  ASSERT_EQ(RunModel(Settings(Solver::kRk4, 1, 0.1)), RunOutcome::Complete);
+  ASSERT_EQ(RunModel(RunSettings(Solver::kRk4, 1, 0.1)), RunOutcome::Complete);
   for (std::size_t k = 0; k < 11; ++k) {
     EXPECT_EQ(monitor.record.Value(0, k), static_cast<double>(k / 2 + 1)) << k;
   }
@@ -183,7 +178,7 @@ TEST_F(DiscreteRun, ADelayBreaksALoopAndAHoldDoesNot) {
   Add<Tarn_discrete_zero_order_hold>(kTypeZeroOrderHold, "H", "Count.y", 0.2);
   Connect(model, "H.y", "Count.previous");
   frontend.messages.clear();
-  EXPECT_EQ(RunModel(Settings(Solver::kRk4, 1, 0.1)), RunOutcome::InitFailed);
+  EXPECT_EQ(RunModel(RunSettings(Solver::kRk4, 1, 0.1)), RunOutcome::InitFailed);
   ASSERT_FALSE(frontend.messages.empty());
   EXPECT_TRUE(frontend.messages[0].starts_with("存在代数环：Count、H")) << frontend.messages[0];
 }
