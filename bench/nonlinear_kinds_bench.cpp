@@ -187,8 +187,13 @@ void BM_HandLogic(benchmark::State& state) {
   });
 }
 
+// The position is kept per block, as the switch keeps it between accepted points.
 void BM_HandSwitch(benchmark::State& state) {
-  HandChain(state, [](std::size_t, double u, double sine) { return sine >= 0.0 ? u : sine; });
+  std::vector<char> first(kBlocks);
+  HandChain(state, [&](std::size_t b, double u, double sine) {
+    first[b] = sine >= 0.0;
+    return first[b] ? u : sine;
+  });
 }
 
 #define TARN_NONLINEAR_BENCH(Kind)                                                       \
