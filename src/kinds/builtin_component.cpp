@@ -87,14 +87,18 @@ bool BuiltinComponent::AreFinite(Frontend& frontend, const char* what,
   return false;
 }
 
+bool BuiltinComponent::IsFiniteList(Frontend& frontend, const char* what,
+                                    const std::vector<double>& list) const {
+  if (!list.empty()) return AreFinite(frontend, what, list);
+  frontend.ShowMessage(StrPrintf("模块%s的%s为空", name().c_str(), what));
+  return false;
+}
+
 bool BuiltinComponent::AreCoefficientLists(Frontend& frontend, const std::vector<double>& num,
                                            const std::vector<double>& den) const {
-  for (const auto& [list, what] : {std::pair{&num, "分子系数（num）"}, {&den, "分母系数（den）"}}) {
-    if (list->empty()) {
-      frontend.ShowMessage(StrPrintf("模块%s的%s为空", name().c_str(), what));
-      return false;
-    }
-    if (!AreFinite(frontend, what, *list)) return false;
+  if (!IsFiniteList(frontend, "分子系数（num）", num) ||
+      !IsFiniteList(frontend, "分母系数（den）", den)) {
+    return false;
   }
   if (den[0] != 0.0) return true;
   frontend.ShowMessage(StrPrintf("模块%s的分母系数（den）首项为0", name().c_str()));

@@ -55,6 +55,8 @@ class BuiltinComponent : public TarnComponent {
   // What the division by den's first coefficient made, still finite.
   bool AreScaledCoefficientsFinite(Frontend& frontend,
                                    std::initializer_list<std::span<const double>> lists) const;
+  // A list of at least one entry, each finite (`what`: "分子系数（num）").
+  bool IsFiniteList(Frontend& frontend, const char* what, const std::vector<double>& list) const;
   // Limits that are numbers and do not cross.
   bool AreOrderedLimits(Frontend& frontend, const char* lower_what, double lower,
                         const char* upper_what, double upper) const;

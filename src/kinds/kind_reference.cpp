@@ -118,9 +118,14 @@ std::string KindReference(const KindDescription& kind) {
   text += "- States: " + States(kind) + of_new_block + "\n";
   // Whether the block may close a loop under a solver without a block that breaks it.
   if (kind.inputs.maximum > 0 && kind.outputs.maximum > 0) {
+    // A kind without states that does not feed through keeps a mode instead (a relay).
+    const char* through = kind.continuous_states + kind.discrete_states > 0
+                              ? "the states"
+                              : "the mode it moves on at accepted points";
     text += std::string("- Direct feedthrough: ") +
-            (kind.direct_feedthrough ? "yes, the inputs reach the outputs within a step"
-                                     : "no, the inputs reach the outputs only through the states") +
+            (kind.direct_feedthrough
+                 ? std::string("yes, the inputs reach the outputs within a step")
+                 : std::string("no, the inputs reach the outputs only through ") + through) +
             of_new_block + "\n";
   }
   if (kind.settings.empty()) return text + "- Settings: none\n";

@@ -8,8 +8,10 @@
 #include "tarn_delays.h"
 #include "tarn_discrete.h"
 #include "tarn_linear.h"
+#include "tarn_logic.h"
 #include "tarn_math.h"
 #include "tarn_math_functions.h"
+#include "tarn_nonlinear.h"
 #include "tarn_output_filer.h"
 #include "tarn_output_monitor.h"
 #include "tarn_output_xyplot.h"
@@ -29,6 +31,11 @@ constexpr std::array kKinds{
     // 数学运算
     &kSumKind, &kProductKind, &kReciprocalKind, &kGainKind, &kDivideKind, &kMathFunctionKind,
     &kExpressionKind, &kMinMaxKind,
+    // 非线性
+    &kSaturationKind, &kDeadZoneKind, &kRateLimiterKind, &kRelayKind, &kQuantizerKind,
+    &kLookup1DKind,
+    // 逻辑与判断
+    &kCompareKind, &kLogicKind, &kSwitchKind,
     // 连续系统
     &kIntegratorKind, &kTransferFunctionKind, &kStateSpaceKind, &kFirstOrderLagKind, &kPidKind,
     &kDerivativeKind, &kTransportDelayKind,

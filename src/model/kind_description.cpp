@@ -101,14 +101,7 @@ std::string FormatSetting(SettingType type, const SettingValue& value) {
 }
 
 Status CheckLimits(const SettingDescription& setting, const SettingValue& value) {
-  if (const double* number = std::get_if<double>(&value)) return CheckNumber(setting, *number);
-  const auto* list = std::get_if<std::vector<double>>(&value);
-  if (const auto* matrix = std::get_if<Matrix>(&value)) list = &matrix->values;
-  if (list != nullptr) {
-    for (const double entry : *list) {
-      if (Status fits = CheckNumber(setting, entry); !fits) return fits;
-    }
-  }
+  // Whatever the value holds: a number is no choice.
   if (setting.type == SettingType::kChoice) {
     const std::string* id = std::get_if<std::string>(&value);
     std::string ids;
@@ -117,6 +110,14 @@ Status CheckLimits(const SettingDescription& setting, const SettingValue& value)
       ids += (ids.empty() ? "" : "、") + choice.id;
     }
     return Status::Failure(Named(setting) + "应为其中之一：" + ids);
+  }
+  if (const double* number = std::get_if<double>(&value)) return CheckNumber(setting, *number);
+  const auto* list = std::get_if<std::vector<double>>(&value);
+  if (const auto* matrix = std::get_if<Matrix>(&value)) list = &matrix->values;
+  if (list != nullptr) {
+    for (const double entry : *list) {
+      if (Status fits = CheckNumber(setting, entry); !fits) return fits;
+    }
   }
   return {};
 }

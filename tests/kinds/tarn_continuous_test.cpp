@@ -56,15 +56,15 @@ TEST(Integrator, DescriptionGivesItsPortsSettingsAndState) {
     EXPECT_EQ(setting.maximum, kInf) << setting.name;
   }
 
-  // Its palette group follows the math group.
+  // Its palette group comes after the math group.
   const std::vector<KindGroup> groups = KindGroups();
   std::size_t math = groups.size(), continuous = groups.size();
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (groups[g].name == "数学运算") math = g;
     if (groups[g].name == "连续系统") continuous = g;
   }
-  ASSERT_LT(math, groups.size());
-  EXPECT_EQ(continuous, math + 1);
+  ASSERT_LT(continuous, groups.size());
+  EXPECT_GT(continuous, math);
   ASSERT_FALSE(groups[continuous].kinds.empty());
   EXPECT_EQ(groups[continuous].kinds.front(), &kind);
 }
@@ -427,7 +427,7 @@ TEST_F(DerivativeRun, OfARampAndASineMatchTheFilteredDerivativesClosedForms) {
   auto& monitor = Build(tau);
   for (const Solver solver : {Solver::kRk4, Solver::kDopri45}) {
     SCOPED_TRACE(SolverName(solver));
-    ASSERT_EQ(RunModel(SolverSettings(solver, 2, 0.01)), RunOutcome::Complete);
+    ASSERT_EQ(RunModel(RunSettings(solver, 2, 0.01)), RunOutcome::Complete);
     for (std::size_t k = 0; k < monitor.record.size(); ++k) {
       const double t = monitor.record.Time(k), decay = std::exp(-t / tau);
       EXPECT_NEAR(monitor.record.Value(0, k), 1 - decay, 1e-6) << t;
@@ -443,7 +443,7 @@ TEST_F(DerivativeRun, OfARampAndASineMatchTheFilteredDerivativesClosedForms) {
 TEST_F(DerivativeRun, UnderTheListEngineAStepOfTauGivesTheBackwardDifference) {
   const double h = 0.01;
   auto& monitor = Build(h);
-  ASSERT_EQ(RunModel(SolverSettings(Solver::kList, 2, h)), RunOutcome::Complete);
+  ASSERT_EQ(RunModel(RunSettings(Solver::kList, 2, h)), RunOutcome::Complete);
   ASSERT_EQ(monitor.record.size(), 201u);
   EXPECT_EQ(monitor.record.Value(0, 0), 0.0);
   for (std::size_t k = 1; k < monitor.record.size(); ++k) {

@@ -149,7 +149,7 @@ TEST_F(DelayRun, DelaysShorterThanAStepWholeStepsAndFractions) {
   const double h = 0.1;
   for (const Solver solver : kSolvers) {
     SCOPED_TRACE(SolverName(solver));
-    ASSERT_EQ(RunModel(SolverSettings(solver, 2, h)), RunOutcome::Complete)
+    ASSERT_EQ(RunModel(RunSettings(solver, 2, h)), RunOutcome::Complete)
         << frontend.messages.front();
     ASSERT_EQ(monitor.record.size(), 21u);
     for (std::size_t d = 0; d < std::size(delays); ++d) {
@@ -185,7 +185,7 @@ TEST_F(DelayRun, ADelayBreaksALoop) {
   auto& monitor = Monitor({"Count.y"});
   for (const Solver solver : {Solver::kRk4, Solver::kDopri45}) {
     SCOPED_TRACE(SolverName(solver));
-    ASSERT_EQ(RunModel(SolverSettings(solver, 1, 0.1)), RunOutcome::Complete)
+    ASSERT_EQ(RunModel(RunSettings(solver, 1, 0.1)), RunOutcome::Complete)
         << frontend.messages.front();
     for (std::size_t k = 0; k < 11; ++k) {
       EXPECT_DOUBLE_EQ(monitor.record.Value(0, k), static_cast<double>(k + 1)) << k;
@@ -208,7 +208,7 @@ TEST_F(DelayRun, ADelayedSineIntoAnIntegratorUnderTheSolvers) {
     delay.D = d;
     for (const Solver solver : {Solver::kRk4, Solver::kDopri45}) {
       SCOPED_TRACE(::testing::Message() << SolverName(solver) << ", D = " << d);
-      ASSERT_EQ(RunModel(SolverSettings(solver, 10, 0.01)), RunOutcome::Complete);
+      ASSERT_EQ(RunModel(RunSettings(solver, 10, 0.01)), RunOutcome::Complete);
       ASSERT_EQ(monitor.record.size(), 1001u);
       for (std::size_t k = 0; k <= 1000; k += 7) {
         const double t = monitor.record.Time(k);
@@ -231,7 +231,7 @@ TEST_F(DelayRun, TheEndOfTheInitialOutputIsAnEdgeForAVariableStepSolver) {
   Connect(model, "T.y", "I.u");
   auto& monitor = Monitor({"I.y"});
   EXPECT_EQ(delay.NextBreakpoint(0), 0.333);
-  ASSERT_EQ(RunModel(SolverSettings(Solver::kDopri45, 1, 0.1)), RunOutcome::Complete);
+  ASSERT_EQ(RunModel(RunSettings(Solver::kDopri45, 1, 0.1)), RunOutcome::Complete);
   EXPECT_EQ(delay.NextBreakpoint(0.2), 0.333);
   EXPECT_EQ(delay.NextBreakpoint(0.333), kInf);
   for (std::size_t k = 0; k <= 10; ++k) {

@@ -263,7 +263,7 @@ TEST_F(DiscreteRun, HoldAndDelaySequences) {
   auto& monitor = Monitor({"Hold.y", "Late.y", "Fast.y"});
   for (const Solver solver : kSolvers) {
     SCOPED_TRACE(SolverName(solver));
-    ASSERT_EQ(RunModel(SolverSettings(solver, 1, 0.1)), RunOutcome::Complete);
+    ASSERT_EQ(RunModel(RunSettings(solver, 1, 0.1)), RunOutcome::Complete);
     ASSERT_EQ(monitor.record.size(), 11u);
     for (std::size_t k = 0; k < 11; ++k) {
       SCOPED_TRACE(k);
@@ -285,7 +285,7 @@ TEST_F(DiscreteRun, AHeldInputStaysHeldBetweenSamplesUnderASolver) {
   auto& monitor = Monitor({"I.y"});
   for (const Solver solver : kSolvers) {
     SCOPED_TRACE(SolverName(solver));
-    ASSERT_EQ(RunModel(SolverSettings(solver, 2, 0.1)), RunOutcome::Complete);
+    ASSERT_EQ(RunModel(RunSettings(solver, 2, 0.1)), RunOutcome::Complete);
     // 0.5 (0 + 0.5 + 1 + 1.5) at t = 2.
     EXPECT_NEAR(monitor.record.Value(0, 20), 1.5, 1e-7);
     EXPECT_NEAR(monitor.record.Value(0, 7), 0.5 * 0 + 0.2 * 0.5, 1e-7);
@@ -299,7 +299,7 @@ TEST_F(DiscreteRun, ADelayBreaksALoopAndAHoldDoesNot) {
   Add<Tarn_discrete_unit_delay>(kTypeUnitDelay, "D", "Count.y", 0.2);
   Connect(model, "D.y", "Count.previous");
   auto& monitor = Monitor({"Count.y"});
-  ASSERT_EQ(RunModel(SolverSettings(Solver::kRk4, 1, 0.1)), RunOutcome::Complete);
+  ASSERT_EQ(RunModel(RunSettings(Solver::kRk4, 1, 0.1)), RunOutcome::Complete);
   for (std::size_t k = 0; k < 11; ++k) {
     EXPECT_EQ(monitor.record.Value(0, k), static_cast<double>(k / 2 + 1)) << k;
   }
@@ -308,7 +308,7 @@ TEST_F(DiscreteRun, ADelayBreaksALoopAndAHoldDoesNot) {
   Add<Tarn_discrete_zero_order_hold>(kTypeZeroOrderHold, "H", "Count.y", 0.2);
   Connect(model, "H.y", "Count.previous");
   frontend.messages.clear();
-  EXPECT_EQ(RunModel(SolverSettings(Solver::kRk4, 1, 0.1)), RunOutcome::InitFailed);
+  EXPECT_EQ(RunModel(RunSettings(Solver::kRk4, 1, 0.1)), RunOutcome::InitFailed);
   ASSERT_FALSE(frontend.messages.empty());
   EXPECT_TRUE(frontend.messages[0].starts_with("存在代数环：Count、H")) << frontend.messages[0];
 }
@@ -370,7 +370,7 @@ TEST_F(DiscreteRun, StepResponsesOfTransferFunctionsIntegratorsAndStateSpace) {
     for (const Solver solver : kSolvers) {
       SCOPED_TRACE(SolverName(solver));
       frontend.messages.clear();
-      ASSERT_EQ(RunModel(SolverSettings(solver, 1, 0.05)), RunOutcome::Complete)
+      ASSERT_EQ(RunModel(RunSettings(solver, 1, 0.05)), RunOutcome::Complete)
           << frontend.messages.front();
       ASSERT_EQ(monitor.record.size(), 21u);
       for (std::size_t k = 0; k < c.samples.size(); ++k) {
@@ -393,13 +393,13 @@ TEST_F(DiscreteRun, AForwardIntegratorBreaksALoopAndABackwardOneDoesNot) {
     auto& monitor = Monitor({"I.y"});
     frontend.messages.clear();
     if (std::string(method) == "forward") {
-      ASSERT_EQ(RunModel(SolverSettings(Solver::kRk4, 1, 0.1)), RunOutcome::Complete);
+      ASSERT_EQ(RunModel(RunSettings(Solver::kRk4, 1, 0.1)), RunOutcome::Complete);
       // y[k+1] = y[k] + 0.1 (1 − y[k]): 1 − 0.9^k.
       for (std::size_t k = 0; k < 11; ++k) {
         EXPECT_NEAR(monitor.record.Value(0, k), 1 - std::pow(0.9, k), 1e-12) << k;
       }
     } else {
-      EXPECT_EQ(RunModel(SolverSettings(Solver::kRk4, 1, 0.1)), RunOutcome::InitFailed);
+      EXPECT_EQ(RunModel(RunSettings(Solver::kRk4, 1, 0.1)), RunOutcome::InitFailed);
       ASSERT_FALSE(frontend.messages.empty());
       EXPECT_TRUE(frontend.messages[0].starts_with("存在代数环：")) << frontend.messages[0];
     }

@@ -205,6 +205,8 @@ def test_kinds_describe_each_built_in_kind_as_a_new_block_is():
         "Clock", "Sine", "Cosine", "Constant", "Step", "Ramp", "PulseGenerator", "SquareWave",
         "Chirp", "RandomNumber", "DataFile",
         "Sum", "Product", "Reciprocal", "Gain", "Divide", "MathFunction", "Expression", "MinMax",
+        "Saturation", "DeadZone", "RateLimiter", "Relay", "Quantizer", "Lookup1D",
+        "Compare", "Logic", "Switch",
         "Integrator", "TransferFunction", "StateSpace", "FirstOrderLag", "PID", "Derivative",
         "TransportDelay",
         "UnitDelay", "ZeroOrderHold", "DiscreteTransferFunction", "DiscreteIntegrator",

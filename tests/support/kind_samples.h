@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -88,6 +91,23 @@ inline TarnComponent& AddBlockOfKind(SimModel& model, Frontend& frontend,
   TarnComponent* raw = block.get();
   model.AddComponent(std::move(block));
   return *raw;
+}
+
+// That `kind` is the one of `code`, with these names and in this palette group.
+inline void ExpectKindNamed(const KindDescription& kind, std::int32_t code, const std::string& id,
+                            const std::string& caption, const std::string& group,
+                            const std::string& block_name) {
+  EXPECT_EQ(FindKind(code), &kind);
+  EXPECT_EQ(std::tie(kind.id, kind.caption, kind.group, kind.block_name),
+            std::tie(id, caption, group, block_name));
+}
+
+// Where the palette group `name` stands among `groups`; groups.size() when it is missing.
+inline std::size_t GroupIndex(const std::vector<KindGroup>& groups, const std::string& name) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (groups[g].name == name) return g;
+  }
+  return groups.size();
 }
 
 }  // namespace tarn::testing

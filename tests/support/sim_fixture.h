@@ -17,15 +17,16 @@
 
 namespace tarn::testing {
 
+// From 0 to `end` by `step` under `solver`.
+inline SimSettings RunSettings(Solver solver, double end, double step) {
+  SimSettings settings{0, end, step};
+  settings.solver = solver;
+  return settings;
+}
+
 // A model with its engine, run the way the run command runs it.
 class SimFixture : public ::testing::Test {
  protected:
-  // From 0 to `end` at `step` under `solver`.
-  static SimSettings SolverSettings(Solver solver, double end, double step) {
-    SimSettings settings{0, end, step};
-    settings.solver = solver;
-    return settings;
-  }
   RunOutcome RunModel(const SimSettings& settings = {}) {
     return RunSimulation(engine, settings, RunContext{frontend, app_dir});
   }
