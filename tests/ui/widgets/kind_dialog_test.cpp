@@ -16,8 +16,8 @@
 
 #include "kinds/block_factory.h"
 #include "kinds/tarn_continuous.h"
-#include "kinds/tarn_math_functions.h"
 #include "kinds/tarn_data_file.h"
+#include "kinds/tarn_math_functions.h"
 #include "model/component_type.h"
 #include "support/recording_frontend.h"
 #include "ui/app/qt_frontend.h"
