@@ -18,7 +18,7 @@ bool IsSvgPath(const std::string& path) {
 }
 
 Status WriteDiagramSvg(const SimModel& model, const std::string& path, bool dash_delayed) {
-  const DisplayList list = DrawWholeModel(model, dash_delayed);
+  const DisplayList list = DrawWholeModel(model, {.dash_delayed = dash_delayed});
   return WriteFileAtomically(path, DisplayListToSvg(list, PictureArea(list)));
 }
 

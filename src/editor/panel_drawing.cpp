@@ -1,6 +1,7 @@
 #include "editor/panel_drawing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -23,7 +24,8 @@ void DrawDelayedLine(DisplayList& list, const ConnLine& line) {
   list.Polyline(std::move(points), line.selected == 1 ? kRed : kBlue, true);
 }
 
-void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details) {
+void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details,
+               bool port_names) {
   const Rect& r = block.rect();
   list.Rectangle(r, block.selected == 1 ? kRed : kBlue, kWhite);
   if (!details) return;
@@ -31,17 +33,25 @@ void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index,
             {r.left - 20, r.bottom + 1, r.right + 20, r.bottom + 11}, kTextCenter | kTextNoClip,
             FontRole::Default);
   const std::int32_t mid = (r.left + r.right) / 2;
+  const bool input_names = port_names && NamesFit(block, true);
+  const bool output_names = port_names && NamesFit(block, false);
   for (const auto& input : block.inputs()) {
     const Point v = input.position;
     list.Polyline({{v.x - 5, v.y - 5}, v, {v.x - 5, v.y + 5}}, kBlack);
+    if (!input_names) continue;
     list.Text(input.name, {v.x + 2, v.y - 5, mid - 1, v.y + 5}, kTextVCenter, FontRole::Label);
   }
   for (const auto& output : block.outputs()) {
     const Point v = output.position;
     list.Polyline({{v.x, v.y - 5}, {v.x + 5, v.y}, {v.x, v.y + 5}}, kBlack);
+    if (!output_names) continue;
     list.Text(output.name, {mid + 1, v.y - 5, v.x - 2, v.y + 5}, kTextRight | kTextVCenter,
               FontRole::Label);
   }
+}
+
+void DrawHandles(DisplayList& list, const TarnComponent& block, std::int32_t size) {
+  for (const Rect& handle : HandleRects(block.rect(), size)) list.Rectangle(handle, kBlack, kBlack);
 }
 
 std::vector<std::size_t> All(std::size_t count) {
@@ -52,13 +62,25 @@ std::vector<std::size_t> All(std::size_t count) {
 
 }  // namespace
 
+bool NamesFit(const TarnComponent& block, bool inputs) {
+  const Rect& r = block.rect();
+  const auto& variables = inputs ? block.inputs() : block.outputs();
+  if (variables.empty()) return true;
+  const std::int64_t pitch =
+      std::abs(std::int64_t{r.bottom} - r.top) / static_cast<std::int64_t>(variables.size());
+  const std::int64_t half = std::abs(std::int64_t{r.right} - r.left) / 2;
+  // The box runs from 2 units inside the edge to 1 short of the middle.
+  return pitch >= TarnComponent::kPortPitch && half - 3 >= kMinNameWidth;
+}
+
 DisplayList DrawModel(const SimModel& model) {
   return DrawModel(model, PanelDrawOptions{});
 }
 
-DisplayList DrawWholeModel(const SimModel& model, bool dash_delayed) {
+DisplayList DrawWholeModel(const SimModel& model, const DiagramLook& look) {
   PanelDrawOptions options;
-  options.dash_delayed = dash_delayed;
+  options.dash_delayed = look.dash_delayed;
+  options.port_names = look.port_names;
   return DrawModel(model, options);
 }
 
@@ -101,7 +123,13 @@ DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
   } else {
     for (const std::size_t i : lines) DrawLine(list, model.connections[i]);
   }
-  for (const std::size_t i : blocks) DrawBlock(list, *model.components[i], i, options.details);
+  for (const std::size_t i : blocks) {
+    DrawBlock(list, *model.components[i], i, options.details, options.port_names);
+  }
+  if (options.handles && *options.handles < model.components.size() &&
+      std::binary_search(blocks.begin(), blocks.end(), *options.handles)) {
+    DrawHandles(list, *model.components[*options.handles], options.handle_size);
+  }
   return list;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "draw/display_list.h"
+#include "editor/block_handles.h"
 #include "editor/panel_index.h"
 #include "model/sim_model.h"
 
@@ -20,14 +21,34 @@ struct PanelDrawOptions {
   // Lines whose reader runs before their source (see DelayedLines) are dashed, drawn after the
   // other lines over a white line of their own. Finding them costs what the whole model has.
   bool dash_delayed = false;
+  // The variables' names beside their arrowheads, on the edges where the block has room for
+  // them (NamesFit).
+  bool port_names = true;
+  // The block whose resize handles are drawn, over everything, `handle_size` units large.
+  std::optional<std::size_t> handles = std::nullopt;
+  std::int32_t handle_size = kHandleSize;
+};
+
+// A name shows where its box is at least this wide (one character of the label font, two
+// narrow ones) ...
+inline constexpr std::int32_t kMinNameWidth = 12;
+// ... and the arrowheads down its edge lie at least a line of text apart.
+bool NamesFit(const TarnComponent& block, bool inputs);
+
+// What the View menu's toggles change in a drawing of the whole model, for printing and
+// picture export as for the panel.
+struct DiagramLook {
+  // Delayed lines dashed (PanelDrawOptions::dash_delayed).
+  bool dash_delayed = false;
+  // The variables' names shown (PanelDrawOptions::port_names).
+  bool port_names = true;
 };
 
 // The model panel's drawing: every line, then every block in list order with its caption
-// "name(index)", arrowheads and variable labels.
+// "name(index)", arrowheads and variable labels (where they fit).
 DisplayList DrawModel(const SimModel& model);
-// The whole drawing, its delayed lines dashed when `dash_delayed`: what printing and picture
-// export draw.
-DisplayList DrawWholeModel(const SimModel& model, bool dash_delayed);
+// The whole drawing in `look`: what printing and picture export draw.
+DisplayList DrawWholeModel(const SimModel& model, const DiagramLook& look);
 // The same, restricted to what `options` asks for; the order and every item drawn are as above.
 DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options);
 

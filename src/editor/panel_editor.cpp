@@ -48,6 +48,22 @@ void PanelEditor::BeginDrag() {
   }
 }
 
+std::optional<std::size_t> PanelEditor::ResizableBlock() const {
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < model_.components.size(); ++i) {
+    if (model_.components[i]->selected != 1) continue;
+    if (found) return std::nullopt;
+    found = i;
+  }
+  return found;
+}
+
+std::optional<Handle> PanelEditor::HandleAt(Point p) const {
+  const std::optional<std::size_t> block = ResizableBlock();
+  if (!block) return std::nullopt;
+  return tarn::HandleAt(model_.components[*block]->rect(), HandleSize(), p);
+}
+
 TarnComponent* PanelEditor::TopmostBlockAt(Point p) const {
   const std::optional<std::size_t> at = index_.TopmostBlockAt(p);
   return at ? model_.components[*at].get() : nullptr;
@@ -58,6 +74,15 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   button_held_ = true;
   drag_.reset();
   const std::int32_t band = Tolerance(kLineHitTolerance);
+  if (const std::optional<Handle> handle = ctrl ? std::nullopt : HandleAt(p)) {
+    resize_block_ = model_.components[*ResizableBlock()].get();
+    mode = PanelMode::Resize;
+    resize_handle_ = *handle;
+    resize_from_ = resize_block_->rect();
+    resize_press_ = p;
+    drag_.emplace(model_, std::vector<TarnComponent*>{resize_block_});
+    return true;
+  }
   // Grips first, of the first block that has one there: an arrowhead under a later block still
   // starts a connection.
   if (const auto grip = index_.OutputGripAt(p, Tolerance(kGripSize))) {
@@ -228,6 +253,16 @@ bool PanelEditor::MouseMove(Point p, bool left_only) {
         break;
       case PanelMode::MoveSegment:
         repaint = DragSegment(p.x, p.y);
+        break;
+      case PanelMode::Resize:
+        if (drag_ && resize_block_ != nullptr &&
+            drag_->ResizeBlock(
+                ResizedRect(resize_from_, resize_handle_, std::int64_t{p.x} - resize_press_.x,
+                            std::int64_t{p.y} - resize_press_.y, TarnComponent::kMinWidth,
+                            resize_block_->MinimumHeight()))) {
+          repaint = true;
+          Changed();
+        }
         break;
       case PanelMode::None:
       case PanelMode::Box:

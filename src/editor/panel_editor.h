@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editor/block_handles.h"
 #include "editor/panel_index.h"
 #include "model/command_history.h"
 #include "model/frontend.h"
@@ -17,12 +18,12 @@
 namespace tarn {
 
 // The gesture started by the last left-button press; `Box` is a selection rectangle dragged
-// from empty space.
-enum class PanelMode { None = 0, Select = 1, Connect = 2, MoveSegment = 3, Box = 4 };
+// from empty space, `Resize` a drag of a selected block's handle.
+enum class PanelMode { None = 0, Select = 1, Connect = 2, MoveSegment = 3, Box = 4, Resize = 5 };
 
-// The model panel's editing, apart from any window: selecting (by click or by a rectangle) and
-// moving blocks, nudging them with the arrow keys, drawing new connections, reshaping lines,
-// deleting, the clipboard's commands, and what the popup menu acts on. Points are model
+// The model panel's editing, apart from any window: selecting (by click or by a rectangle),
+// moving and resizing blocks, nudging them with the arrow keys, drawing new connections, reshaping
+// lines, deleting, the clipboard's commands, and what the popup menu acts on. Points are model
 // coordinates. Every change of the model is one command of the history; a drag is recorded when
 // the button is released. The handlers return whether the panel must be repainted. Hit tests and
 // the selection rectangle ask the grid index of the model's plane, which the panel also draws
@@ -35,7 +36,8 @@ class PanelEditor {
   const PanelIndex& index() const { return index_; }
 
   // A press where nothing is hit starts a selection rectangle; with Ctrl it adds to the
-  // selection.
+  // selection. Without Ctrl, a press on a handle of the one selected block resizes it; the
+  // handles lie over everything else.
   bool LeftButtonDown(Point p, bool shift, bool ctrl);
   // `left_only`: the left button is held and no other button, Shift or Ctrl. A selection
   // rectangle follows whatever the keys.
@@ -104,6 +106,13 @@ class PanelEditor {
   // The block the popup menu acts on, while it is still in the model.
   TarnComponent* ContextBlock() const;
 
+  // The place of the block that shows resize handles: the only selected one.
+  std::optional<std::size_t> ResizableBlock() const;
+  // The handles' size at the zoom, in model units.
+  std::int32_t HandleSize() const { return Tolerance(kHandleSize); }
+  // The handle of the resizable block at p.
+  std::optional<Handle> HandleAt(Point p) const;
+
  private:
   TarnComponent* TopmostBlockAt(Point p) const;
   std::vector<TarnComponent*> SelectedBlocks() const;
@@ -122,6 +131,12 @@ class PanelEditor {
   bool button_held_ = false;
   TarnComponent* context_block_ = nullptr;
   std::optional<GeometryEdit> drag_;
+  // A resize: the block, the handle dragged, and the block's rectangle and the pointer at the
+  // press.
+  TarnComponent* resize_block_ = nullptr;
+  Handle resize_handle_ = Handle::BottomRight;
+  Rect resize_from_;
+  Point resize_press_;
   // The selection rectangle's corner where it started, and what was selected before it (with
   // Ctrl; otherwise nothing), by place in the lists: the blocks, the lines, the references of
   // those blocks' variables and the lines between them.

@@ -582,6 +582,21 @@ bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
   return true;
 }
 
+bool GeometryEdit::ResizeBlock(const Rect& rect) {
+  if (blocks_.size() != 1) return false;
+  TarnComponent& block = *blocks_.front();
+  const Shape before = ShapeOf(block);
+  block.Resize(&model_, rect);
+  extent_ = block.Extent();
+  return !(ShapeOf(block) == before);
+}
+
+bool ResizeBlock(SimModel& model, CommandHistory& history, TarnComponent& block, const Rect& rect) {
+  GeometryEdit edit(model, {&block});
+  edit.ResizeBlock(rect);
+  return edit.Record(history);
+}
+
 bool GeometryEdit::Record(CommandHistory& history) {
   std::vector<GeometryCommand::BlockShape> shapes;
   shapes.reserve(blocks_.size());

@@ -98,6 +98,9 @@ class GeometryEdit {
   // move costs what the blocks and their lines have, not what the model has. False when nothing
   // moved.
   bool MoveBlocks(std::int64_t dx, std::int64_t dy);
+  // Gives the edit's one block the rectangle `rect` (TarnComponent::Resize). False when
+  // nothing changed.
+  bool ResizeBlock(const Rect& rect);
   // False when nothing moved.
   bool Record(CommandHistory& history);
 
@@ -129,6 +132,10 @@ class GeometryEdit {
   std::vector<std::uint32_t> first_end_;
   Rect extent_;
 };
+
+// Gives the block the rectangle `rect` (TarnComponent::Resize) as one command; false when
+// nothing changed.
+bool ResizeBlock(SimModel& model, CommandHistory& history, TarnComponent& block, const Rect& rect);
 
 // The lines attached to these blocks, ascending, each once.
 std::vector<std::size_t> LinesOfBlocks(const SimModel& model,

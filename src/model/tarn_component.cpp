@@ -123,7 +123,7 @@ void Respace(std::vector<ComVariable>& variables, const Rect& rect) {
 
 }  // namespace
 
-void TarnComponent::FollowLines(SimModel* model, bool of_inputs, bool reset_routes) const {
+void TarnComponent::FollowLines(SimModel* model, bool of_inputs, Routes routes) const {
   if (model == nullptr) return;
   model->Touch();  // the block's own geometry changed too, lines or not
   const auto& variables = of_inputs ? inputs_ : outputs_;
@@ -135,12 +135,11 @@ void TarnComponent::FollowLines(SimModel* model, bool of_inputs, bool reset_rout
     for (const std::size_t place : places) {
       ConnLine line = model->connections[place];
       // Lines end at an input's tip and start at the tip of an output's arrowhead.
-      if (of_inputs) {
-        line.end_point = p;
-      } else {
-        line.start_point = ConnLine::StartAtOutput(p);
-      }
-      if (reset_routes) line.ResetRoute();
+      Point& end = of_inputs ? line.end_point : line.start_point;
+      const Point at = of_inputs ? p : ConnLine::StartAtOutput(p);
+      if (routes == Routes::ResetMoved && end == at) continue;
+      end = at;
+      if (routes != Routes::Keep) line.ResetRoute();
       model->SetLine(place, line);
     }
   }
@@ -173,12 +172,12 @@ void TarnComponent::RestorePlaces(const Rect& block_rect, const std::vector<Poin
 
 void TarnComponent::RespaceInputs(SimModel* model) {
   Respace(inputs_, rect_);
-  FollowLines(model, true, false);
+  FollowLines(model, true, Routes::Keep);
 }
 
 void TarnComponent::RespaceOutputs(SimModel* model) {
   Respace(outputs_, rect_);
-  FollowLines(model, false, false);
+  FollowLines(model, false, Routes::Keep);
 }
 
 bool TarnComponent::CanAdd(Frontend& frontend, std::size_t count, std::int32_t maximum,
@@ -337,8 +336,20 @@ void TarnComponent::MoveBy(SimModel* model, std::int32_t dx, std::int32_t dy) {
   dx = LimitShift(dx, extent.left, extent.right);
   dy = LimitShift(dy, extent.top, extent.bottom);
   ShiftBy(model, dx, dy);
-  FollowLines(model, true, true);
-  FollowLines(model, false, true);
+  FollowLines(model, true, Routes::Reset);
+  FollowLines(model, false, Routes::Reset);
+}
+
+void TarnComponent::Resize(SimModel* model, const Rect& block_rect) {
+  DefineRect(block_rect);
+  FollowLines(model, true, Routes::ResetMoved);
+  FollowLines(model, false, Routes::ResetMoved);
+}
+
+std::int32_t TarnComponent::MinimumHeight() const {
+  const auto ports = static_cast<std::int64_t>(std::max(inputs_.size(), outputs_.size()));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(ports * kPortPitch, kMinHeight, 2 * std::int64_t{kMaxCoordinate}));
 }
 
 void TarnComponent::ShiftBy(SimModel* model, std::int32_t dx, std::int32_t dy) {

@@ -64,6 +64,11 @@ class TarnComponent {
  public:
   static constexpr std::int32_t kDefaultWidth = 100;
   static constexpr std::int32_t kDefaultHeight = 120;
+  // A resize leaves a block wide enough to be grabbed between its handles, and tall enough
+  // that the arrowheads down each edge (10 units high) stay apart.
+  static constexpr std::int32_t kMinWidth = 20;
+  static constexpr std::int32_t kMinHeight = 20;
+  static constexpr std::int32_t kPortPitch = 10;
 
   TarnComponent() = default;
   virtual ~TarnComponent() = default;
@@ -206,6 +211,12 @@ class TarnComponent {
   void ShiftBy(SimModel* model, std::int32_t dx, std::int32_t dy);
   // The smallest rectangle holding `rect` and every variable's position, edges included.
   Rect Extent() const;
+  // Gives the block another rectangle: the variables go to its edges, spread down them as
+  // adding one spreads them, and the lines whose ends moved follow with their routes reset, as
+  // after a move.
+  void Resize(SimModel* model, const Rect& block_rect);
+  // The least height a resize leaves: kPortPitch for each variable down the fuller edge.
+  std::int32_t MinimumHeight() const;
 
   std::string InputReference(std::size_t index) const;
   std::string OutputReference(std::size_t index) const;
@@ -232,8 +243,10 @@ class TarnComponent {
   // Checks the new name against the block's variables and rewrites the lines using the old one.
   bool RenameVariable(SimModel* model, Frontend& frontend, ComVariable& variable,
                       const std::string& new_name, bool is_input);
+  // What becomes of the routes of lines whose ends follow their variables.
+  enum class Routes { Keep, Reset, ResetMoved };
   // Puts the ends of the lines at the inputs (or outputs) where those variables now are.
-  void FollowLines(SimModel* model, bool of_inputs, bool reset_routes) const;
+  void FollowLines(SimModel* model, bool of_inputs, Routes routes) const;
   // Gives the variables that stay, by position, the names wanted for them.
   void TakeNames(SimModel* model, Frontend& frontend, std::vector<ComVariable>& variables,
                  const std::vector<std::string>& names, bool are_inputs);

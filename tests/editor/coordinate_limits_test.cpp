@@ -4,6 +4,7 @@
 
 #include "editor/panel_editor.h"
 #include "model/component_type.h"
+#include "model/model_commands.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "palette/component_library.h"
@@ -72,6 +73,28 @@ TEST(CoordinateLimits, DroppedBlocksLieInsideTheRange) {
     EXPECT_EQ(model.components[0]->rect(), rect) << drop.x << "," << drop.y;
     EXPECT_EQ(model.components[0]->outputs()[0].position.x, rect.right);
     ExpectAllInRange(model);
+  }
+}
+
+// A block at a corner of the range, its output feeding B, resized outwards by each handle.
+TEST(CoordinateLimits, ResizesStopAtTheEdgeOfTheRange) {
+  for (int h = 0; h < 8; ++h) {
+    const auto handle = static_cast<Handle>(h);
+    for (const Rect from :
+         {Rect{kMax - 100, kMax - 120, kMax, kMax}, Rect{-kMax, -kMax, -kMax + 100, -kMax + 120}}) {
+      RecordingFrontend frontend;
+      SimModel model;
+      CommandHistory history;
+      auto& a = AddBlock(model, frontend, kTypeSum, "A", {{"a"}}, {"y"});
+      a.DefineRect(from);
+      AddBlock(model, frontend, kTypeSum, "B", {{"u"}}, {"v"});
+      Connect(model, "A.y", "B.u");
+      for (const std::int64_t by : {std::int64_t{kIntMax}, std::int64_t{kIntMin}}) {
+        ResizeBlock(model, history, a, ResizedRect(a.rect(), handle, by, by, 20, 20));
+        ExpectAllInRange(model);
+        ExpectLoadsAgain(model);
+      }
+    }
   }
 }
 

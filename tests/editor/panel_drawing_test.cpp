@@ -40,6 +40,56 @@ TEST(PanelDrawing, LinesThenBlocksWithCaptionsArrowheadsAndLabels) {
   EXPECT_EQ(items[1].text, "filer(0)");
 }
 
+// Names show where the block has room for them, edge by edge, and not at all with the toggle
+// off; the handles of the block asked for come last, over everything, when it is in view.
+TEST(PanelDrawing, PortNamesWhereTheyFitAndHandlesOverEverything) {
+  RecordingFrontend frontend;
+  SimModel model;
+  AddBlock(model, frontend, kTypeSum, "A", {{"a"}, {"b"}}, {"y"});
+  auto& b = AddBlock(model, frontend, kTypeSum, "B", {{"a"}, {"b"}}, {"y"});
+  const auto names = [&](const DisplayList& list) {
+    std::string shown;
+    for (const DrawItem& item : list.items) {
+      if (item.font == FontRole::Label) shown += item.text;
+    }
+    return shown;
+  };
+  const struct {
+    Rect rect;
+    const char* shown;
+  } cases[] = {
+      {{300, 0, 330, 120}, "aby"},  // 12 units from the arrowhead's box to the middle
+      {{300, 0, 328, 120}, ""},
+      {{300, 0, 400, 20}, "aby"},  // the inputs 10 apart
+      {{300, 0, 400, 19}, "y"},
+  };
+  for (const auto& c : cases) {
+    b.Resize(&model, c.rect);
+    EXPECT_EQ(names(DrawModel(model)), std::string("aby") + c.shown) << c.rect.right;
+  }
+
+  PanelDrawOptions options;
+  options.port_names = false;
+  const DisplayList plain = DrawModel(model, options);
+  EXPECT_EQ(names(plain), "");
+  const DisplayList full = DrawModel(model);
+  EXPECT_EQ(plain.items.size(), full.items.size() - 4);  // the rest as it was
+  EXPECT_EQ(DrawWholeModel(model, {.port_names = false}).items, plain.items);
+
+  options.port_names = true;
+  options.handles = 0;
+  const DisplayList with_handles = DrawModel(model, options);
+  ASSERT_EQ(with_handles.items.size(), full.items.size() + 8);
+  const std::array<Rect, 8> handles = HandleRects(model.components[0]->rect(), kHandleSize);
+  for (std::size_t h = 0; h < 8; ++h) {
+    const DrawItem& item = with_handles.items[full.items.size() + h];
+    EXPECT_EQ(item.kind, DrawItem::Kind::Rectangle);
+    EXPECT_EQ(item.rect, handles[h]);
+  }
+  options.visible = Rect{200, 0, 500, 300};                                  // A out of view
+  EXPECT_EQ(DrawModel(model, options).items.size(), full.items.size() - 8);  // B alone
+}
+
 // What a view draws is the whole drawing less what lies outside it: the same items, in the same
 // order, with the captions' numbers of the whole list; with or without an index.
 TEST(PanelDrawing, AViewDrawsWhatMeetsItAndSmallZoomsOnlyOutlinesAndLines) {

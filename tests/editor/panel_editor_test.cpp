@@ -115,6 +115,53 @@ TEST_F(PanelEditorTest, SelectingAndMovingBlocks) {
   EXPECT_TRUE(!Block(0).selected && Block(1).selected);
 }
 
+// A: (0,0)-(100,120), inputs a, b, output y feeding B.a.
+TEST_F(PanelEditorTest, AHandleOfTheOneSelectedBlockResizesItAsOneStep) {
+  Connect(model, "A.y", "B.a");
+  EXPECT_FALSE(editor.HandleAt({99, 119}));  // nothing selected: no handles
+  Click({50, 50});
+  ASSERT_EQ(editor.ResizableBlock(), 0u);
+  EXPECT_EQ(editor.HandleAt({99, 119}), Handle::BottomRight);
+  const int before = changes;
+  EXPECT_TRUE(editor.LeftButtonDown({97, 117}, false, false));
+  EXPECT_EQ(editor.mode, PanelMode::Resize);
+  EXPECT_TRUE(editor.MouseMove({127, 157}, true));
+  EXPECT_FALSE(editor.MouseMove({140, 180}, false));  // not the plain left button
+  EXPECT_TRUE(editor.MouseMove({147, 197}, true));
+  editor.LeftButtonUp();
+  EXPECT_EQ(Block(0).rect(), (Rect{0, 0, 150, 200}));
+  EXPECT_EQ(Block(0).inputs()[1].position, (Point{0, 150}));
+  EXPECT_EQ(model.connections[0].start_point, (Point{155, 100}));
+  EXPECT_EQ(changes, before + 2);
+  history.Undo();
+  EXPECT_EQ(Block(0).rect(), (Rect{0, 0, 100, 120}));
+  EXPECT_EQ(model.connections[0].start_point, (Point{105, 60}));
+  EXPECT_FALSE(history.CanUndo());
+
+  // Dragged across the opposite corner, the block stops at its least size there.
+  editor.LeftButtonDown({2, 2}, false, false);
+  editor.MouseMove({500, 500}, true);
+  editor.LeftButtonUp();
+  EXPECT_EQ(Block(0).rect(), (Rect{80, 100, 100, 120}));
+  history.Undo();
+
+  // The handles keep their size on the screen: at 200 % the corner's is 3 units.
+  editor.scale = 2;
+  EXPECT_FALSE(editor.HandleAt({96, 116}));
+  EXPECT_EQ(editor.HandleAt({97, 117}), Handle::BottomRight);
+  editor.scale = 1;
+  // With Ctrl a press there toggles the block as anywhere inside it; with two blocks selected
+  // neither has handles.
+  Click({97, 117}, false, true);
+  EXPECT_EQ(Block(0).selected, 0);
+  Click({50, 50});
+  Click({350, 50}, false, true);
+  EXPECT_FALSE(editor.ResizableBlock());
+  editor.LeftButtonDown({97, 117}, false, false);
+  EXPECT_EQ(editor.mode, PanelMode::Select);
+  editor.LeftButtonUp();
+}
+
 TEST_F(PanelEditorTest, ShiftClickBringsABlockToTheFront) {
   Click({50, 50}, true);
   EXPECT_EQ(Names(), (Strings{"B", "A"}));

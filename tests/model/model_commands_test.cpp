@@ -257,3 +257,84 @@ TEST(CommandHistory, ModifiedIsWhereTheHistoryStandsAgainstTheSavedPoint) {
 
 }  // namespace
 }  // namespace tarn::testing
+
+namespace tarn::testing {
+namespace {
+
+struct Shape {
+  Rect rect;
+  std::vector<Point> ports;  // inputs, then outputs
+  std::vector<ConnLine> lines;
+  friend bool operator==(const Shape& a, const Shape& b) {
+    return a.rect == b.rect && a.ports == b.ports &&
+           std::equal(a.lines.begin(), a.lines.end(), b.lines.begin(), b.lines.end(), SameLine);
+  }
+};
+
+Shape ShapeOf(const SimModel& model, const TarnComponent& block) {
+  Shape shape{block.rect(), {}, model.connections};
+  for (const auto& v : block.inputs()) shape.ports.push_back(v.position);
+  for (const auto& v : block.outputs()) shape.ports.push_back(v.position);
+  return shape;
+}
+
+// A resize spreads the ports over the new edges and carries the lines' ends along: a line whose
+// end moved gets the default route, one whose end stayed keeps the route it was given. Each
+// resize is one step back and forth.
+TEST(ResizeBlock, PortsAndLineEndsFollowAndEachResizeIsOneStep) {
+  RecordingFrontend frontend;
+  SimModel model;
+  CommandHistory history;
+  AddBlock(model, frontend, kTypeConstant, "C", {}, {"y"});  // y at (100, 60)
+  auto& s = AddBlock(model, frontend, kTypeSum, "S", {{"a"}, {"b"}}, {"y"});
+  s.MoveBy(&model, 300, 0);  // a at (300, 30), b at (300, 90), y at (400, 60)
+  AddBlock(model, frontend, kTypeReciprocal, "R", {{"u"}}, {"y"}).MoveBy(&model, 600, 0);
+  Connect(model, "C.y", "S.a");
+  Connect(model, "S.y", "R.u");
+  model.connections[1].break1x = 450;  // shaped by hand
+  const Shape original = ShapeOf(model, s);
+
+  // The left edge alone: the inputs move, the output and its line's route stay.
+  ASSERT_TRUE(ResizeBlock(model, history, s, {250, 0, 400, 120}));
+  EXPECT_EQ(s.inputs()[0].position, (Point{250, 30}));
+  EXPECT_EQ(model.connections[0].end_point, (Point{250, 30}));
+  EXPECT_EQ(model.connections[0].break1x, (105 + 250) / 2);
+  EXPECT_TRUE(SameLine(model.connections[1], original.lines[1]));
+  const Shape wider = ShapeOf(model, s);
+
+  ASSERT_TRUE(ResizeBlock(model, history, s, {250, -40, 400, 200}));
+  EXPECT_EQ(ShapeOf(model, s).ports, (std::vector<Point>{{250, 20}, {250, 140}, {400, 80}}));
+  EXPECT_EQ(model.connections[0].end_point, (Point{250, 20}));
+  EXPECT_EQ(model.connections[1].start_point, (Point{405, 80}));
+  EXPECT_EQ(model.connections[1].break1x, (405 + 600) / 2);
+  const Shape taller = ShapeOf(model, s);
+  EXPECT_FALSE(ResizeBlock(model, history, s, s.rect()));  // no change, no step
+
+  history.Undo();
+  EXPECT_EQ(ShapeOf(model, s), wider);
+  history.Undo();
+  EXPECT_EQ(ShapeOf(model, s), original);
+  EXPECT_FALSE(history.CanUndo());
+  history.Redo();
+  history.Redo();
+  EXPECT_EQ(ShapeOf(model, s), taller);
+  EXPECT_EQ(model.LinesAtOutport("S.y").size(), 1u);
+}
+
+TEST(ResizeBlock, TheLeastHeightKeepsTheArrowheadsOfTheFullerEdgeApart) {
+  RecordingFrontend frontend;
+  auto block = CreateBlock(kTypeMonitor, "");
+  EXPECT_EQ(block->MinimumHeight(), TarnComponent::kMinHeight);
+  for (int i = 0; i < 7; ++i) {
+    block->AddInput(nullptr, frontend, "u" + std::to_string(i), 1001, 0);
+  }
+  EXPECT_EQ(block->MinimumHeight(), 70);
+  block->Resize(nullptr, {0, 0, 20, 70});
+  for (std::size_t i = 1; i < block->inputs().size(); ++i) {
+    EXPECT_EQ(block->inputs()[i].position.y - block->inputs()[i - 1].position.y,
+              TarnComponent::kPortPitch);
+  }
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -8,6 +8,7 @@
 #include "kinds/tarn_sources.h"
 #include "kinds/tarn_user_block.h"
 #include "model/component_type.h"
+#include "model/model_commands.h"
 #include "model_file/model_reader.h"
 #include "model_file/model_writer.h"
 #include "sim/sim_database.h"
@@ -725,6 +726,34 @@ TEST(ModelReader, RefusesCoordinatesBeyondTheLimit) {
             1);
   EXPECT_EQ(model.components[0]->rect().left, -10'000'000);
   EXPECT_EQ(model.connections[0].break3x, 10'000'000);
+}
+
+// A resized block saves its rectangle, and loads with its ports and lines where they were; a
+// resize undone saves the file as it was, byte for byte.
+TEST(ModelFile, AResizedBlockSavesItsRectAndLoadsAsItWas) {
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelText(frontend, Fixture(), model, settings), 1);
+  const std::string saved = SavedText(model, settings);
+  CommandHistory history;
+  TarnComponent& filer = *model.components[1];
+  ASSERT_TRUE(ResizeBlock(model, history, filer, {280, 10, 460, 250}));
+  const std::string resized = SavedText(model, settings);
+  EXPECT_NE(resized.find("<rect left=\"280\" right=\"460\" top=\"10\" bottom=\"250\" />"),
+            std::string::npos);
+  EXPECT_NE(resized.find("<position x=\"280\" y=\"130\" />"), std::string::npos);
+
+  SimModel loaded;
+  ASSERT_EQ(LoadModelText(frontend, resized, loaded, settings), 1);
+  EXPECT_EQ(loaded.components[1]->rect(), filer.rect());
+  EXPECT_EQ(loaded.components[1]->inputs()[0].position, filer.inputs()[0].position);
+  EXPECT_EQ(loaded.connections[0].end_point, (Point{280, 130}));
+  EXPECT_EQ(SavedText(loaded, settings), resized);
+
+  history.Undo();
+  EXPECT_EQ(SavedText(model, settings), saved);
+  EXPECT_TRUE(frontend.messages.empty());
 }
 
 TEST(ModelReader, HasNoBlockLimit) {

@@ -115,6 +115,10 @@ constexpr FrameCommand kCommands[] = {
      .text = "显示延迟连线(&D)",
      .prompt = "用虚线画出读取上一步值的连线\n显示延迟连线",
      .checkable = true},
+    {.id = cmd::kShowPortNames,
+     .text = "显示端口名称(&N)",
+     .prompt = "在模块的输入输出箭头旁显示端口名称\n显示端口名称",
+     .checkable = true},
 
     // The reference entry of the one selected block's kind; with no block or several, all.
     {.id = cmd::kComponentHelp,
@@ -175,7 +179,7 @@ constexpr const char* kViewMenu[] = {
     kSeparator,
     cmd::kZoomIn, cmd::kZoomOut, cmd::kZoomActual, cmd::kZoomFit,
     kSeparator,
-    cmd::kShowDelayedLines,
+    cmd::kShowDelayedLines, cmd::kShowPortNames,
 };
 constexpr const char* kHelpMenu[] = {
     cmd::kComponentHelp,

@@ -46,6 +46,7 @@ inline constexpr char kZoomOut[] = "zoom-out";
 inline constexpr char kZoomActual[] = "zoom-actual";
 inline constexpr char kZoomFit[] = "zoom-fit";
 inline constexpr char kShowDelayedLines[] = "show-delayed-lines";
+inline constexpr char kShowPortNames[] = "show-port-names";
 inline constexpr char kComponentHelp[] = "component-help";
 inline constexpr char kAppAbout[] = "57664";
 inline constexpr char kSimRun[] = "32782";

@@ -120,7 +120,7 @@ QString DiagramTitle(const std::string& model_path) {
 
 void PaintDiagramPage(QPainter& painter, const QRectF& page, const SimModel& model,
                       const QFont& font, const QString& title, const QDate& date,
-                      bool dash_delayed) {
+                      const DiagramLook& look) {
   const double device_dpi = painter.device()->logicalDpiY();
   QFont header_font = LabelFont();
   header_font.setPointSizeF(10);
@@ -142,7 +142,7 @@ void PaintDiagramPage(QPainter& painter, const QRectF& page, const SimModel& mod
 
   const QRectF body(page.left(), rule + line, page.width(), page.bottom() - rule - line);
   if (body.width() <= 0 || body.height() <= 0) return;
-  const DisplayList list = DrawWholeModel(model, dash_delayed);
+  const DisplayList list = DrawWholeModel(model, look);
   const Rect area = PictureArea(list);
   const double scale = std::min({painter.device()->logicalDpiX() / kPanelDpi,
                                  body.width() / area.Width(), body.height() / area.Height()});
@@ -151,12 +151,12 @@ void PaintDiagramPage(QPainter& painter, const QRectF& page, const SimModel& mod
 }
 
 bool PrintDiagram(QPrinter& printer, const SimModel& model, const QFont& font, const QString& title,
-                  const QDate& date, bool dash_delayed) {
+                  const QDate& date, const DiagramLook& look) {
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   // The painter's origin is the printable area's top left corner.
   const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
-  PaintDiagramPage(painter, page, model, font, title, date, dash_delayed);
+  PaintDiagramPage(painter, page, model, font, title, date, look);
   return painter.end();
 }
 
@@ -169,8 +169,9 @@ std::optional<DiagramFormat> DiagramFormatOf(const QString& path) {
 }
 
 bool WriteDiagramFile(const SimModel& model, const QString& path, DiagramFormat format,
-                      const QFont& font, const QString& title, QString& reason, bool dash_delayed) {
-  const DisplayList list = DrawWholeModel(model, dash_delayed);
+                      const QFont& font, const QString& title, QString& reason,
+                      const DiagramLook& look) {
+  const DisplayList list = DrawWholeModel(model, look);
   const Rect area = PictureArea(list);
   switch (format) {
     case DiagramFormat::Svg:
@@ -189,7 +190,7 @@ bool WriteDiagramFile(const SimModel& model, const QString& path, DiagramFormat 
 }
 
 void ExportDiagram(Frontend& frontend, const SimModel& model, const std::string& model_path,
-                   const QFont& font, bool dash_delayed) {
+                   const QFont& font, const DiagramLook& look) {
   const std::string proposed =
       model_path.empty()
           ? std::string("*.svg")
@@ -204,8 +205,7 @@ void ExportDiagram(Frontend& frontend, const SimModel& model, const std::string&
   if (const auto format = DiagramFormatOf(path)) {
     // A large diagram takes a while to draw and encode.
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    written = WriteDiagramFile(model, path, *format, font, DiagramTitle(model_path), reason,
-                               dash_delayed);
+    written = WriteDiagramFile(model, path, *format, font, DiagramTitle(model_path), reason, look);
     QGuiApplication::restoreOverrideCursor();
   } else {
     reason = "只能导出 SVG、PNG 或 PDF 文件（扩展名 .svg、.png 或 .pdf）";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/panel_drawing.h"
 #include "model/frontend.h"
 #include "model/sim_model.h"
 
@@ -20,15 +21,15 @@ QString DiagramTitle(const std::string& model_path);
 
 // One printed page in `page` (the painter's coordinates): a header with `title` on the left and
 // `date` on the right above a rule, and below it the whole diagram as the model panel draws it
-// with `font` as its font, centred, scaled down to fit and never up. With `dash_delayed` the
-// delayed lines are dashed, as the panel draws them with its toggle on.
+// with `font` as its font, centred, scaled down to fit and never up, in `look` (as the panel
+// draws it with the View menu's toggles so).
 void PaintDiagramPage(QPainter& painter, const QRectF& page, const SimModel& model,
                       const QFont& font, const QString& title, const QDate& date,
-                      bool dash_delayed = false);
+                      const DiagramLook& look = {});
 
 // Prints the diagram on one page of `printer`; false when the printer cannot be opened.
 bool PrintDiagram(QPrinter& printer, const SimModel& model, const QFont& font, const QString& title,
-                  const QDate& date = QDate::currentDate(), bool dash_delayed = false);
+                  const QDate& date = QDate::currentDate(), const DiagramLook& look = {});
 
 enum class DiagramFormat { Svg, Png, Pdf };
 
@@ -43,11 +44,11 @@ inline constexpr int kMaxPngSide = 16384;
 // failure false with the reason, and any existing file is left as it was.
 bool WriteDiagramFile(const SimModel& model, const QString& path, DiagramFormat format,
                       const QFont& font, const QString& title, QString& reason,
-                      bool dash_delayed = false);
+                      const DiagramLook& look = {});
 
 // The File menu's export: asks for the file through `frontend`, the extension of the name
 // chosen deciding the format, writes it, and tells a failure. The model does not change.
 void ExportDiagram(Frontend& frontend, const SimModel& model, const std::string& model_path,
-                   const QFont& font, bool dash_delayed = false);
+                   const QFont& font, const DiagramLook& look = {});
 
 }  // namespace tarn

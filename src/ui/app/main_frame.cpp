@@ -43,6 +43,7 @@ namespace {
 constexpr const char* kOrganisation = "应用程序向导生成的本地应用程序";
 constexpr const char* kApplication = "tarn";
 constexpr const char* kDelayedLinesKey = "view/delayed-lines";
+constexpr const char* kPortNamesKey = "view/port-names";
 // The framework's id of a splitter's first pane.
 constexpr const char* kSplitterId = "59648";
 
@@ -100,6 +101,7 @@ void CMainFrame::BuildActions() {
   for (const char* id : {cmd::kViewToolBar, cmd::kViewStatusBar}) action(id)->setChecked(true);
   action(cmd::kShowDelayedLines)
       ->setChecked(RecentSettings().value(kDelayedLinesKey, false).toBool());
+  action(cmd::kShowPortNames)->setChecked(RecentSettings().value(kPortNamesKey, true).toBool());
   ConnectActions();
 }
 
@@ -150,6 +152,12 @@ void CMainFrame::ConnectActions() {
        [this](bool on) {
          RecentSettings().setValue(kDelayedLinesKey, on);
          panel_->dash_delayed_lines = on;
+         panel_->viewport()->update();
+       }},
+      {cmd::kShowPortNames,
+       [this](bool on) {
+         RecentSettings().setValue(kPortNamesKey, on);
+         panel_->port_names = on;
          panel_->viewport()->update();
        }},
   };
@@ -255,6 +263,7 @@ void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library)
   palette_ = new CComTree(library, splitter_);
   panel_ = new CMdlPanel(model_, history_, frontend, library, splitter_);
   panel_->dash_delayed_lines = action(cmd::kShowDelayedLines)->isChecked();
+  panel_->port_names = action(cmd::kShowPortNames)->isChecked();
   panel_->on_selection_changed = [this] { UpdateEditActions(); };
   panel_->on_zoom_changed = [this] { UpdateZoom(); };
   UpdateZoom();
@@ -479,7 +488,7 @@ void CMainFrame::Print() {
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   if (dialog.exec() != QDialog::Accepted) return;
   if (!PrintDiagram(printer_, model_, panel_->font(), DiagramTitle(doc_.model_path),
-                    QDate::currentDate(), panel_->dash_delayed_lines)) {
+                    QDate::currentDate(), panel_->Look())) {
     const QString target =
         printer_.outputFileName().isEmpty() ? printer_.printerName() : printer_.outputFileName();
     frontend_.ShowMessage(("打印失败\n" + target).toStdString());
@@ -491,14 +500,14 @@ void CMainFrame::PrintPreview() {
   QPrintPreviewDialog dialog(&printer_, this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
     PrintDiagram(*printer, model_, panel_->font(), DiagramTitle(doc_.model_path),
-                 QDate::currentDate(), panel_->dash_delayed_lines);
+                 QDate::currentDate(), panel_->Look());
   });
   dialog.exec();
 }
 
 void CMainFrame::ExportPicture() {
   if (panel_->editor().InGesture()) return;
-  ExportDiagram(frontend_, model_, doc_.model_path, panel_->font(), panel_->dash_delayed_lines);
+  ExportDiagram(frontend_, model_, doc_.model_path, panel_->font(), panel_->Look());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

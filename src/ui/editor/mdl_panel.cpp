@@ -39,6 +39,25 @@ PointF ToPointF(const QPointF& p) {
   return {p.x(), p.y()};
 }
 
+// The pointer's shape over a resize handle: the directions that handle drags.
+Qt::CursorShape HandleCursor(Handle handle) {
+  switch (handle) {
+    case Handle::TopLeft:
+    case Handle::BottomRight:
+      return Qt::SizeFDiagCursor;
+    case Handle::TopRight:
+    case Handle::BottomLeft:
+      return Qt::SizeBDiagCursor;
+    case Handle::Top:
+    case Handle::Bottom:
+      return Qt::SizeVerCursor;
+    case Handle::Left:
+    case Handle::Right:
+      return Qt::SizeHorCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
 int ToInt(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, -(1LL << 30), 1LL << 30));
 }
@@ -57,6 +76,8 @@ CMdlPanel::CMdlPanel(SimModel& model, CommandHistory& history, Frontend& fronten
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
+  // For the pointer's shape over the resize handles.
+  viewport()->setMouseTracking(true);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   // The viewport paints its own white background. Not filled by Qt, it is not opaque, so that a
@@ -236,6 +257,9 @@ void CMdlPanel::paintEvent(QPaintEvent*) {
   options.details = view_.zoom() >= kDetailsZoom;
   options.index = &editor_.index();  // the index the gestures hit-test by
   options.dash_delayed = dash_delayed_lines;
+  options.port_names = port_names;
+  options.handles = editor_.ResizableBlock();
+  options.handle_size = editor_.HandleSize();
   PaintDisplayList(painter, DrawModel(model_, options));
   if (const auto band = editor_.RubberBand()) {
     DisplayList overlay;
@@ -281,6 +305,15 @@ void CMdlPanel::mouseMoveEvent(QMouseEvent* event) {
     pan_from_ = event->position();
     view_.ScrollBy(-std::llround(by.x()), -std::llround(by.y()));
     ViewChanged();
+    return;
+  }
+  if (event->buttons() == Qt::NoButton) {
+    const std::optional<Handle> handle = editor_.HandleAt(ModelPoint(event->position()));
+    if (handle) {
+      viewport()->setCursor(HandleCursor(*handle));
+    } else {
+      viewport()->unsetCursor();
+    }
     return;
   }
   left_only_ = event->buttons() == Qt::LeftButton &&

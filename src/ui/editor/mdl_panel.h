@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "editor/panel_drawing.h"
 #include "editor/panel_editor.h"
 #include "editor/panel_view.h"
 #include "model/command_history.h"
@@ -39,8 +40,12 @@ class CMdlPanel : public QAbstractScrollArea {
   void FitToWindow();
   // Scrolls so that `area` (model coordinates) is centred in the view, unless it shows whole.
   void EnsureVisible(const Rect& area);
-  // Whether delayed lines are drawn dashed (the View menu's toggle).
+  // Whether delayed lines are drawn dashed, and the variables' names shown (the View menu's
+  // toggles).
   bool dash_delayed_lines = false;
+  bool port_names = true;
+  // Those toggles, for printing and picture export.
+  DiagramLook Look() const { return {dash_delayed_lines, port_names}; }
   // Zooms to `zoom` (clamped) keeping the model point under `anchor` (viewport pixels) there.
   void ZoomAt(double zoom, QPointF anchor);
   // After a model was opened or begun: all of it, fitted (at most 100 %) when it does not show

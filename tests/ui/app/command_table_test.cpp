@@ -160,7 +160,9 @@ TEST_F(CommandTableTest, MenusToolbarAndWindowKeysAreTodays) {
        {"zoom-fit", "适合窗口(&F)", "Ctrl+F", "缩放模型视图以显示整个模型", "适合窗口"},
        kSeparatorItem,
        {"show-delayed-lines", "显示延迟连线(&D)", "", "用虚线画出读取上一步值的连线",
-        "显示延迟连线", "", true, true}});
+        "显示延迟连线", "", true, true},
+       {"show-port-names", "显示端口名称(&N)", "", "在模块的输入输出箭头旁显示端口名称",
+        "显示端口名称", "", true, true}});
 
   const Item about{"57664", "关于 tarn(&A)...", "", "显示程序信息、版本号和版权", "关于", "About"};
   ExpectItems(Menu(3), {{"component-help", "组件帮助(&B)", "F1",

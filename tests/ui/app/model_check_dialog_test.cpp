@@ -69,7 +69,7 @@ TEST_F(ModelCheckTest, MenuItemsAndTheirPrompts) {
   for (QAction* a : menus[2]->menu()->actions()) view.push_back(a->text().toStdString());
   EXPECT_EQ(simulation,
             (Strings{"开始运行(&R)", "设定仿真参数(&P)", "", "检查模型(&C)", "按信号流排序(&O)"}));
-  EXPECT_EQ(view.back(), "显示延迟连线(&D)");
+  EXPECT_EQ(view[view.size() - 2], "显示延迟连线(&D)");
   for (const char* id : {cmd::kCheckModel, cmd::kSortSignalFlow, cmd::kShowDelayedLines}) {
     QAction* a = frame().action(id);
     ASSERT_NE(a, nullptr) << id;
@@ -193,7 +193,8 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
   QTemporaryDir folder;
   const QString path = folder.filePath("d.svg");
   QString reason;
-  ASSERT_TRUE(WriteDiagramFile(model, path, DiagramFormat::Svg, panel.font(), "d", reason, true));
+  ASSERT_TRUE(WriteDiagramFile(model, path, DiagramFormat::Svg, panel.font(), "d", reason,
+                               {.dash_delayed = true}));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const std::string svg = file.readAll().toStdString();
@@ -203,7 +204,7 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
     ++dashed;
   }
   EXPECT_EQ(dashed, 2u);  // Clock.y→Late.t and the counter's own line
-  EXPECT_EQ(DrawWholeModel(model, false).items, DrawModel(model).items);
+  EXPECT_EQ(DrawWholeModel(model, {}).items, DrawModel(model).items);
 
   toggle->trigger();
   EXPECT_FALSE(

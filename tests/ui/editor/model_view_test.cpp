@@ -98,7 +98,7 @@ TEST_F(ModelViewTest, TheViewMenuZoomsByStepsFitsAndGoesBackToActualSize) {
   for (QAction* a : menu->actions())
     texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
   EXPECT_EQ(texts, (Strings{"工具栏(&T)", "状态栏(&S)", "-", "放大(&I)", "缩小(&O)", "实际大小(&A)",
-                            "适合窗口(&F)", "-", "显示延迟连线(&D)"}));
+                            "适合窗口(&F)", "-", "显示延迟连线(&D)", "显示端口名称(&N)"}));
   QAction* in = frame().action(cmd::kZoomIn);
   QAction* out = frame().action(cmd::kZoomOut);
   QAction* actual = frame().action(cmd::kZoomActual);
@@ -289,6 +289,40 @@ TEST_F(ModelViewTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(block.rect(), (Rect{40, 40, 140, 160}));
   EXPECT_FALSE(app.doc().IsModified());
+}
+
+// A drag on a handle of the selected block resizes it at any zoom, one undo taking it back; the
+// port names follow the View menu's toggle, on at first and remembered.
+TEST_F(ModelViewTest, AHandleDragResizesAndPortNamesFollowTheirToggle) {
+  AddGrid(app.model(), quiet, 2, 1);
+  AtActualSizeFromOrigin();
+  panel().ZoomAt(2.0, {0, 0});
+  TarnComponent& block = *app.model().components[0];  // (40, 40)-(140, 160)
+  QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, Pixel(90, 90));
+  ASSERT_EQ(block.selected, 1);
+  const QPoint handle = Pixel(140, 160) - QPoint(2, 2);  // 6 pixels, 3 units at 200 %
+  QTest::mouseMove(viewport(), handle);
+  EXPECT_EQ(viewport()->cursor().shape(), Qt::SizeFDiagCursor);
+  QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, handle);
+  EXPECT_EQ(panel().editor().mode, PanelMode::Resize);
+  QTest::mouseMove(viewport(), handle + QPoint(40, 80));
+  QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, handle + QPoint(40, 80));
+  EXPECT_EQ(block.rect(), (Rect{40, 40, 160, 200}));
+  EXPECT_EQ(app.history().undo_count(), 1u);
+  frame().action(cmd::kEditUndo)->trigger();
+  EXPECT_EQ(block.rect(), (Rect{40, 40, 140, 160}));
+  EXPECT_FALSE(app.doc().IsModified());
+
+  QAction* toggle = frame().action(cmd::kShowPortNames);
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_TRUE(panel().port_names);
+  toggle->trigger();
+  EXPECT_FALSE(panel().port_names);
+  EXPECT_FALSE(panel().Look().port_names);  // what printing and export draw
+  CtarnApp second{TARN_APP_DIR};
+  second.Start();
+  EXPECT_FALSE(second.frame()->action(cmd::kShowPortNames)->isChecked());
+  EXPECT_FALSE(second.frame()->model_panel()->port_names);
 }
 
 // A paste with the pointer over the view lands at the model point beneath it.
