@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "base/text_format.h"
+#include "editor/block_face_drawing.h"
+#include "kinds/block_faces.h"
 #include "model/model_check.h"
 
 namespace tarn {
@@ -23,7 +25,8 @@ void DrawDelayedLine(DisplayList& list, const ConnLine& line) {
   list.Polyline(std::move(points), line.selected == 1 ? kRed : kBlue, true);
 }
 
-void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details) {
+void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details,
+               bool faces) {
   const Rect& r = block.rect();
   list.Rectangle(r, block.selected == 1 ? kRed : kBlue, kWhite);
   if (!details) return;
@@ -42,6 +45,7 @@ void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index,
     list.Text(output.name, {mid + 1, v.y - 5, v.x - 2, v.y + 5}, kTextRight | kTextVCenter,
               FontRole::Label);
   }
+  if (faces) DrawFace(list, block, FaceOf(block));
 }
 
 std::vector<std::size_t> All(std::size_t count) {
@@ -101,7 +105,9 @@ DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
   } else {
     for (const std::size_t i : lines) DrawLine(list, model.connections[i]);
   }
-  for (const std::size_t i : blocks) DrawBlock(list, *model.components[i], i, options.details);
+  for (const std::size_t i : blocks) {
+    DrawBlock(list, *model.components[i], i, options.details, options.faces);
+  }
   return list;
 }
 

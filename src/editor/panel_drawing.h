@@ -20,10 +20,12 @@ struct PanelDrawOptions {
   // Lines whose reader runs before their source (see DelayedLines) are dashed, drawn after the
   // other lines over a white line of their own. Finding them costs what the whole model has.
   bool dash_delayed = false;
+  // Each block's face (what its kind shows inside it), drawn with the details after its labels.
+  bool faces = true;
 };
 
 // The model panel's drawing: every line, then every block in list order with its caption
-// "name(index)", arrowheads and variable labels.
+// "name(index)", arrowheads, variable labels and face.
 DisplayList DrawModel(const SimModel& model);
 // The whole drawing, its delayed lines dashed when `dash_delayed`: what printing and picture
 // export draw.
