@@ -14,6 +14,7 @@
 #include "editor/panel_editor.h"
 #include "editor/panel_index.h"
 #include "kinds/block_factory.h"
+#include "kinds/kinds.h"
 #include "model/command_history.h"
 #include "model/component_type.h"
 #include "model/model_commands.h"
@@ -39,6 +40,19 @@ using namespace tarn;
 constexpr int kPitchX = 160;
 constexpr int kPitchY = 150;
 
+// A line from output 0 of block `from` to input `input` of block `to`.
+void Join(SimModel& model, std::size_t from, std::size_t to, std::size_t input) {
+  const TarnComponent& a = *model.components[from];
+  const TarnComponent& b = *model.components[to];
+  ConnLine line;
+  line.outport = a.OutputReference(0);
+  line.inport = b.InputReference(input);
+  line.start_point = ConnLine::StartAtOutput(a.outputs()[0].position);
+  line.end_point = b.inputs()[input].position;
+  line.ResetRoute();
+  model.AddConnection(line);
+}
+
 // n blocks in a square grid, two inputs and one output each. Each block's first input is fed
 // from its left neighbour (three segments), or in the first column from the block above (five
 // segments); block 0's second input from block 1: n lines.
@@ -57,15 +71,7 @@ void BuildGrid(SimModel& model, int n) {
   }
   model.AddComponents(std::move(blocks));
   const auto join = [&](int from, int to, std::size_t input) {
-    const TarnComponent& a = *model.components[static_cast<std::size_t>(from)];
-    const TarnComponent& b = *model.components[static_cast<std::size_t>(to)];
-    ConnLine line;
-    line.outport = a.OutputReference(0);
-    line.inport = b.InputReference(input);
-    line.start_point = ConnLine::StartAtOutput(a.outputs()[0].position);
-    line.end_point = b.inputs()[input].position;
-    line.ResetRoute();
-    model.AddConnection(line);
+    Join(model, static_cast<std::size_t>(from), static_cast<std::size_t>(to), input);
   };
   for (int i = 1; i < n; ++i) join(i % columns == 0 ? i - columns : i - 1, i, 0);
   join(1, 0, 1);
@@ -248,6 +254,80 @@ void BM_PanelView(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelView)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// n blocks of every kind in turn, with the ports a new block has, on the grid; each block's
+// first output feeds the next block's first input where both have one.
+void BuildKindGrid(SimModel& model, int n) {
+  testing::RecordingFrontend frontend;
+  const int columns = static_cast<int>(std::lround(std::sqrt(n)));
+  const auto kinds = Kinds();
+  std::vector<std::unique_ptr<TarnComponent>> blocks;
+  for (int i = 0; i < n; ++i) {
+    const KindDescription& kind = *kinds[static_cast<std::size_t>(i) % kinds.size()];
+    auto block = CreateBlock(kind.code);
+    block->DefineName(kind.block_name + std::to_string(i));
+    for (const PortDescription& port : kind.inputs.ports) {
+      block->AddInput(nullptr, frontend, port.name, kVariableDouble, port.default_value);
+    }
+    for (const PortDescription& port : kind.outputs.ports) {
+      block->AddOutput(nullptr, frontend, port.name, kVariableDouble);
+    }
+    block->MoveBy(nullptr, (i % columns) * kPitchX, (i / columns) * kPitchY);
+    blocks.push_back(std::move(block));
+  }
+  model.AddComponents(std::move(blocks));
+  for (std::size_t i = 1; i < model.components.size(); ++i) {
+    if (!model.components[i - 1]->outputs().empty() && !model.components[i]->inputs().empty()) {
+      Join(model, i - 1, i, 0);
+    }
+  }
+}
+
+// 10,000 blocks of every kind and what draws all of them with details, with their faces or
+// without.
+struct KindGrid {
+  explicit KindGrid(bool faces) {
+    BuildKindGrid(model, 10000);
+    index.Refresh();
+    options.visible = ModelExtent(model);
+    options.index = &index;
+    options.faces = faces;
+  }
+  SimModel model;
+  PanelIndex index{model};
+  PanelDrawOptions options;
+};
+
+// The paint of 10,000 blocks of every kind, all in view at 30 % (the least zoom that draws
+// details, so faces among them), with their faces (range 0 = 1) or without.
+void BM_PanelFaces(benchmark::State& state) {
+  const KindGrid grid(state.range(0) != 0);
+  const Rect e = *grid.options.visible;
+  constexpr double kScale = 0.3;
+  QImage image(static_cast<int>(e.Width() * kScale) + 1, static_cast<int>(e.Height() * kScale) + 1,
+               QImage::Format_ARGB32_Premultiplied);
+  std::size_t items = 0;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(kScale, kScale);
+    painter.translate(-e.left, -e.top);
+    const DisplayList list = DrawModel(grid.model, grid.options);
+    items = list.items.size();
+    PaintDisplayList(painter, list);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_PanelFaces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The display list alone of the paint above.
+void BM_PanelFacesList(benchmark::State& state) {
+  const KindGrid grid(state.range(0) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(DrawModel(grid.model, grid.options).items.data());
+}
+BENCHMARK(BM_PanelFacesList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The whole model zoomed to fit 1000 by 700, outlines and lines only.
 void BM_PanelFitLowDetail(benchmark::State& state) {
   SimModel model;
@@ -347,6 +427,8 @@ TARN_BENCH_RATIO("panel widget 1000x700 at 100 %, 10,000 / 100 blocks (target at
                  "BM_PanelWidgetView/10000", "BM_PanelWidgetView/100");
 TARN_BENCH_RATIO("panel widget of 10,000 blocks fitted / 100 blocks at 100 % (at most 6)",
                  "BM_PanelWidgetFit/10000", "BM_PanelWidgetView/100");
+TARN_BENCH_RATIO("panel paint of 10,000 blocks of every kind in view, faces / none (at most 1.3)",
+                 "BM_PanelFaces/1", "BM_PanelFaces/0");
 TARN_BENCH_RATIO("panel hit test, 10,000 / 100 blocks (target at most 1.5)",
                  "BM_PanelHitTest/10000", "BM_PanelHitTest/100");
 TARN_BENCH_RATIO("delete all selected, 10,000 / 100 blocks (target at most 150)",

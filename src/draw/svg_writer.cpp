@@ -126,8 +126,8 @@ void AppendText(std::string& out, const DrawItem& item, int& clip_count) {
   out += "</text>\n";
 }
 
-// A character's advance at 12 pixels: a full em for CJK and other wide scripts, a little more
-// than half of one for the narrower ones.
+}  // namespace
+
 double EstimatedTextWidth(std::string_view text) {
   double width = 0;
   for (const char c : text) {
@@ -142,6 +142,8 @@ double EstimatedTextWidth(std::string_view text) {
   }
   return width;
 }
+
+namespace {
 
 struct Extent {
   std::int64_t left = 0, top = 0, right = 0, bottom = 0;

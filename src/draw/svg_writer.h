@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "display_list.h"
 
@@ -12,6 +13,10 @@ namespace tarn {
 std::string DisplayListToSvg(const DisplayList& list, int width, int height);
 // The same for the part `area` of the plane `list` draws on, one unit to a pixel.
 std::string DisplayListToSvg(const DisplayList& list, const Rect& area);
+
+// A text's advance at 12 pixels, estimated without a font: a full em for CJK and other wide
+// scripts, a little more than half of one for the narrower ones.
+double EstimatedTextWidth(std::string_view text);
 
 // Everything `list` draws, empty (all zero) for an empty list. A text that may leave its box
 // counts at an estimate of its width at 12 pixels, since no font is at hand here.

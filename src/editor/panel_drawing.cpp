@@ -6,6 +6,8 @@
 #include <numeric>
 
 #include "base/text_format.h"
+#include "editor/block_face_drawing.h"
+#include "kinds/block_faces.h"
 #include "model/model_check.h"
 
 namespace tarn {
@@ -25,7 +27,7 @@ void DrawDelayedLine(DisplayList& list, const ConnLine& line) {
 }
 
 void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details,
-               bool port_names) {
+               bool port_names, bool faces) {
   const Rect& r = block.rect();
   list.Rectangle(r, block.selected == 1 ? kRed : kBlue, kWhite);
   if (!details) return;
@@ -48,6 +50,7 @@ void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index,
     list.Text(output.name, {mid + 1, v.y - 5, v.x - 2, v.y + 5}, kTextRight | kTextVCenter,
               FontRole::Label);
   }
+  if (faces) DrawFace(list, block, FaceOf(block));
 }
 
 void DrawHandles(DisplayList& list, const TarnComponent& block, std::int32_t size) {
@@ -124,7 +127,7 @@ DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
     for (const std::size_t i : lines) DrawLine(list, model.connections[i]);
   }
   for (const std::size_t i : blocks) {
-    DrawBlock(list, *model.components[i], i, options.details, options.port_names);
+    DrawBlock(list, *model.components[i], i, options.details, options.port_names, options.faces);
   }
   if (options.handles && *options.handles < model.components.size() &&
       std::binary_search(blocks.begin(), blocks.end(), *options.handles)) {

@@ -27,6 +27,8 @@ struct PanelDrawOptions {
   // The block whose resize handles are drawn, over everything, `handle_size` units large.
   std::optional<std::size_t> handles = std::nullopt;
   std::int32_t handle_size = kHandleSize;
+  // Each block's face (what its kind shows inside it), drawn with the details after its labels.
+  bool faces = true;
 };
 
 // A name shows where its box is at least this wide (one character of the label font, two
@@ -45,7 +47,7 @@ struct DiagramLook {
 };
 
 // The model panel's drawing: every line, then every block in list order with its caption
-// "name(index)", arrowheads and variable labels (where they fit).
+// "name(index)", arrowheads, variable labels (where they fit) and face.
 DisplayList DrawModel(const SimModel& model);
 // The whole drawing in `look`: what printing and picture export draw.
 DisplayList DrawWholeModel(const SimModel& model, const DiagramLook& look);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -112,6 +113,7 @@ const KindDescription kIntegratorKind{
     .equation = "dx/dt = u, y = x, x(0) = x0; the state holds at the lower and upper limits.",
     .continuous_states = 1,
     .direct_feedthrough = false,
+    .face = {.layout = FaceLayout::kFraction, .texts = {"1", "s"}},
     .make = &Make<Tarn_continuous_integrator>,
 };
 
@@ -165,6 +167,7 @@ const KindDescription kPidKind{
         "it further. It feeds through unless Kp = Kd = 0.",
     .continuous_states = 2,
     .direct_feedthrough = true,
+    .face = {.layout = FaceLayout::kText, .texts = {"PID"}, .shows = {"Kp", "Ki", "Kd"}},
     .make = &Make<Tarn_continuous_pid>,
 };
 
@@ -190,6 +193,13 @@ const KindDescription kDerivativeKind{
         "that starts at u(0) ≠ 0 gives y(0) = u(0) / tau).",
     .continuous_states = 1,
     .direct_feedthrough = true,
+    .face = {.layout = FaceLayout::kFraction,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const double tau = static_cast<const Tarn_continuous_derivative&>(block).tau;
+                   const double den[] = {tau, 1};
+                   face.texts = {"s", FacePolynomial(den, "s")};
+                 }},
     .make = &Make<Tarn_continuous_derivative>,
 };
 

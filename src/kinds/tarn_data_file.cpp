@@ -5,6 +5,7 @@
 
 #include "base/file_path.h"
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -163,6 +164,20 @@ const KindDescription kDataFileKind{
         "the rows around t, or with hold the row at or before t; before the first time and "
         "after the last, the first and the last row. One output per value column, named by "
         "its header.",
+    .face = {.layout = FaceLayout::kPicture,
+             // A table's frame, rows and first column in one stroke.
+             .picture = {{{{0.4f, 0},
+                           {0.4f, 1},
+                           {0, 1},
+                           {0, 0},
+                           {1, 0},
+                           {1, 0.33f},
+                           {0, 0.33f},
+                           {0, 0.67f},
+                           {1, 0.67f},
+                           {1, 1},
+                           {0.4f, 1}}}},
+             .shows = {"path"}},
     .make = &Make<Tarn_source_data_file>,
 };
 

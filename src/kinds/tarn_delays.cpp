@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -123,6 +124,12 @@ const KindDescription kTransportDelayKind{
         "is held, so the input never reaches the output within a step. At most 10^7 output "
         "steps may lie within D.",
     .direct_feedthrough = false,
+    .face = {.layout = FaceLayout::kText,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const double exponent[] = {static_cast<const Tarn_transport_delay&>(block).D, 0};
+                   face.texts = {"e^(-" + FacePolynomial(exponent, "s") + ")"};
+                 }},
     .make = &Make<Tarn_transport_delay>,
 };
 

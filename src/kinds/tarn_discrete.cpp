@@ -1,7 +1,9 @@
 #include "tarn_discrete.h"
 
 #include <algorithm>
+#include <span>
 
+#include "block_faces.h"
 #include "model/component_type.h"
 
 namespace tarn {
@@ -177,6 +179,7 @@ const KindDescription kUnitDelayKind{
         "y[k] = u[k-1].",
     .discrete_states = 1,
     .direct_feedthrough = false,
+    .face = {.layout = FaceLayout::kFraction, .texts = {"1", "z"}},
     .make = &Make<Tarn_discrete_unit_delay>,
 };
 
@@ -190,6 +193,18 @@ const KindDescription kZeroOrderHoldKind{
     .outputs = {1, 1, {{"y"}}},
     .settings = {Bound<&Tarn_discrete_zero_order_hold::Ts>(SampleTimeSetting())},
     .equation = "y = u at every sample time k Ts, held until the next.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = SignalPicture({{{0, 0.1f},
+                                        {0.2f, 0.1f},
+                                        {0.2f, 0.5f},
+                                        {0.4f, 0.5f},
+                                        {0.4f, 0.8f},
+                                        {0.6f, 0.8f},
+                                        {0.6f, 0.9f},
+                                        {0.8f, 0.9f},
+                                        {0.8f, 0.7f},
+                                        {1, 0.7f}}}),
+             .shows = {"Ts"}},
     .make = &Make<Tarn_discrete_zero_order_hold>,
 };
 
@@ -227,6 +242,13 @@ const KindDescription kDiscreteTransferFunctionKind{
     .discrete_states = 1,
     .direct_feedthrough = false,
     .follows_settings = true,
+    .face =
+        {.layout = FaceLayout::kFraction,
+         .make =
+             [](const TarnComponent& block, BlockFace& face) {
+               const auto& tf = static_cast<const Tarn_discrete_transfer_function&>(block);
+               face.texts = {FacePolynomial(tf.num, "z", true), FacePolynomial(tf.den, "z", true)};
+             }},
     .make = &Make<Tarn_discrete_transfer_function>,
 };
 
@@ -271,6 +293,20 @@ const KindDescription kDiscreteIntegratorKind{
     .discrete_states = 1,
     .direct_feedthrough = false,
     .follows_settings = true,
+    .face = {.layout = FaceLayout::kFraction,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const auto& integrator = static_cast<const Tarn_discrete_integrator&>(block);
+                   const double gain = integrator.K * integrator.Ts;
+                   const double forward[] = {gain};
+                   const double backward[] = {gain, 0};
+                   const double trapezoidal[] = {gain / 2, gain / 2};
+                   const double den[] = {1, -1};
+                   std::span<const double> num = forward;
+                   if (integrator.method == "backward") num = backward;
+                   if (integrator.method == "trapezoidal") num = trapezoidal;
+                   face.texts = {FacePolynomial(num, "z"), FacePolynomial(den, "z")};
+                 }},
     .make = &Make<Tarn_discrete_integrator>,
 };
 
@@ -301,6 +337,7 @@ const KindDescription kDiscreteStateSpaceKind{
     .discrete_states = 1,
     .direct_feedthrough = false,
     .follows_settings = true,
+    .face = {.layout = FaceLayout::kText, .texts = {"x⁺=Ax+Bu", "y=Cx+Du"}, .shows = {"Ts"}},
     .make = &Make<Tarn_discrete_state_space>,
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -295,6 +296,12 @@ const KindDescription kTransferFunctionKind{
     .continuous_states = 1,
     .direct_feedthrough = false,
     .follows_settings = true,
+    .face = {.layout = FaceLayout::kFraction,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const auto& tf = static_cast<const Tarn_transfer_function&>(block);
+                   face.texts = {FacePolynomial(tf.num, "s"), FacePolynomial(tf.den, "s")};
+                 }},
     .make = &Make<Tarn_transfer_function>,
 };
 
@@ -314,6 +321,7 @@ const KindDescription kStateSpaceKind{
     .continuous_states = 1,
     .direct_feedthrough = false,
     .follows_settings = true,
+    .face = {.layout = FaceLayout::kText, .texts = {"ẋ=Ax+Bu", "y=Cx+Du"}},
     .make = &Make<Tarn_state_space>,
 };
 
@@ -343,6 +351,13 @@ const KindDescription kFirstOrderLagKind{
         "1).",
     .continuous_states = 1,
     .direct_feedthrough = false,
+    .face = {.layout = FaceLayout::kFraction,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const auto& lag = static_cast<const Tarn_first_order_lag&>(block);
+                   const double den[] = {lag.tau, 1};
+                   face.texts = {FaceNumber(lag.K), FacePolynomial(den, "s")};
+                 }},
     .make = &Make<Tarn_first_order_lag>,
 };
 

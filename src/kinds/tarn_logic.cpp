@@ -1,11 +1,14 @@
 #include "tarn_logic.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -107,6 +110,7 @@ const KindDescription kCompareKind{
     .equation =
         "y = 1 when u1 operator u2 holds (operator one of <, <=, ==, !=, >=, >), else 0; NaN "
         "makes every relation but != false.",
+    .face = {.layout = FaceLayout::kText, .shows = {"operator"}},
     .make = &Make<Tarn_logic_compare>,
 };
 
@@ -125,6 +129,15 @@ const KindDescription kLogicKind{
         "An input other than 0 is true; y = 1 when the operator holds, else 0: and, all inputs "
         "true; or, one at least; xor, an odd number of them; not, its one input false (not takes "
         "exactly one input, the others any number).",
+    .face = {.layout = FaceLayout::kText,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   std::string op = static_cast<const Tarn_logic_operation&>(block).op;
+                   std::transform(op.begin(), op.end(), op.begin(), [](unsigned char c) {
+                     return static_cast<char>(std::toupper(c));
+                   });
+                   face.texts = {std::move(op)};
+                 }},
     .make = &Make<Tarn_logic_operation>,
 };
 
@@ -158,6 +171,18 @@ const KindDescription kSwitchKind{
         "or u2 != 0), else u3. The choice is made at each accepted point (each step under list; "
         "each output time and accepted internal step of a solver) and held between; u2 does not "
         "feed through, u1 and u3 do.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = {{{{0, 0.1f}, {0.3f, 0.1f}}},
+                         {{{0, 0.9f}, {0.3f, 0.9f}}},
+                         {{{1, 0.5f}, {0.7f, 0.5f}, {0.3f, 0.15f}}}},
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const auto& s = static_cast<const Tarn_logic_switch&>(block);
+                   const std::string threshold = FaceNumber(s.threshold);
+                   if (s.criterion == "u2>=threshold") face.texts = {"u2≥" + threshold};
+                   if (s.criterion == "u2>threshold") face.texts = {"u2>" + threshold};
+                   if (s.criterion == "u2!=0") face.texts = {"u2≠0"};
+                 }},
     .make = &Make<Tarn_logic_switch>,
 };
 

@@ -1,5 +1,6 @@
 #include "tarn_math.h"
 
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -34,6 +35,14 @@ const KindDescription kSumKind{
     .inputs = {1, 100, {{"u1", 0.0}, {"u2", 0.0}}},
     .outputs = {1, 1, {{"y"}}},
     .equation = "y = u1 + u2 + ...; an input whose name begins with \"-\" subtracts its source.",
+    .face = {.layout = FaceLayout::kText,
+             .texts = {"Σ"},
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   for (const ComVariable& input : block.inputs()) {
+                     face.input_marks.push_back(input.name.starts_with('-') ? "−" : "+");
+                   }
+                 }},
     .make = &Make<Tarn_math_add>,
 };
 
@@ -46,6 +55,7 @@ const KindDescription kProductKind{
     .inputs = {1, 100, {{"u1", 1.0}, {"u2", 1.0}}},
     .outputs = {1, 1, {{"y"}}},
     .equation = "y = u1 × u2 × ...",
+    .face = {.layout = FaceLayout::kText, .texts = {"×"}},
     .make = &Make<Tarn_math_multiply>,
 };
 
@@ -60,6 +70,7 @@ const KindDescription kReciprocalKind{
     .equation =
         "y = 1 / u (infinite for u = 0); an unconnected input reads its default value, "
         "and a default of 0 becomes 1 at the run's start.",
+    .face = {.layout = FaceLayout::kFraction, .texts = {"1", "u"}},
     .make = &Make<Tarn_math_reciprocal>,
 };
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -265,6 +266,11 @@ const KindDescription kGainKind{
                                             .label = "增益",
                                             .help = "输出为输入乘以 K；须为有限数"})},
     .equation = "y = K u.",
+    .face = {.layout = FaceLayout::kTriangle,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   face.texts = {FaceNumber(static_cast<const Tarn_math_gain&>(block).K)};
+                 }},
     .make = &Make<Tarn_math_gain>,
 };
 
@@ -279,6 +285,11 @@ const KindDescription kDivideKind{
     .equation =
         "y = u1 / u2; for u2 = 0 the IEEE quotient, as the product and reciprocal give "
         "it: ±inf, or NaN for 0 / 0.",
+    .face = {.layout = FaceLayout::kFraction,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   for (const ComVariable& input : block.inputs()) face.texts.push_back(input.name);
+                 }},
     .make = &Make<Tarn_math_divide>,
 };
 
@@ -300,6 +311,12 @@ const KindDescription kMathFunctionKind{
         "y = f(u) for the chosen f; outside a function's domain the IEEE result (sqrt(-1), "
         "log(-1), asin(2) give NaN, log(0) gives -inf); sign(0) = 0; round takes halves away "
         "from zero (round(2.5) = 3, round(-2.5) = -3); square is u².",
+    .face = {.layout = FaceLayout::kText,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const std::string& f = static_cast<const Tarn_math_function&>(block).function;
+                   face.texts = {f == "square" ? std::string("u²") : f + "(u)"};
+                 }},
     .make = &Make<Tarn_math_function>,
 };
 
@@ -323,6 +340,7 @@ const KindDescription kExpressionKind{
         "sin cos tan asin acos atan sinh cosh tanh asinh acosh atanh exp ln log (natural) log10 "
         "log2 sqrt abs sign rint min max sum avg; constants _pi _e. A name that is no input "
         "nor t is refused with the parser's message and position.",
+    .face = {.layout = FaceLayout::kText, .shows = {"expression"}},
     .make = &Make<Tarn_math_expression>,
 };
 
@@ -342,6 +360,11 @@ const KindDescription kMinMaxKind{
          .help = "输出各输入中的最小值或最大值",
          .choices = {{"min", "最小值"}, {"max", "最大值"}}})},
     .equation = "y = min(u1, u2, ...) or max(u1, u2, ...); a NaN input gives NaN.",
+    .face = {.layout = FaceLayout::kText,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   face.texts = {static_cast<const Tarn_math_min_max&>(block).function};
+                 }},
     .make = &Make<Tarn_math_min_max>,
 };
 

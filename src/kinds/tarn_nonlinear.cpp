@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -133,6 +134,9 @@ const KindDescription kSaturationKind{
                  .help = "输入高于它时输出它；不能小于下限，可为 inf"}),
         },
     .equation = "y = lower for u < lower, upper for u > upper, else u (lower ≤ upper).",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture =
+                 CharacteristicPicture({{{-1, -0.6f}, {-0.5f, -0.6f}, {0.5f, 0.6f}, {1, 0.6f}}})},
     .make = &Make<Tarn_nonlinear_saturation>,
 };
 
@@ -158,6 +162,8 @@ const KindDescription kDeadZoneKind{
     .equation =
         "y = 0 for start ≤ u ≤ end, u − end for u > end, u − start for u < start "
         "(start ≤ end).",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = CharacteristicPicture({{{-1, -0.6f}, {-0.4f, 0}, {0.4f, 0}, {1, 0.6f}}})},
     .make = &Make<Tarn_nonlinear_dead_zone>,
 };
 
@@ -192,6 +198,7 @@ const KindDescription kRateLimiterKind{
         "step of a solver): y(t) = y(ta) + clamp(u(t) − y(ta), falling (t − ta), rising (t − "
         "ta)), ta being the accepted point before; at the run's first accepted point y = u. "
         "Between accepted points the output is the same formula from the last one.",
+    .face = {.layout = FaceLayout::kPicture, .picture = RateLimiterPicture()},
     .make = &Make<Tarn_nonlinear_rate_limiter>,
 };
 
@@ -230,6 +237,13 @@ const KindDescription kRelayKind{
         "its position between them (off_threshold ≤ on_threshold). The output follows the "
         "position alone, so the relay may close a loop.",
     .direct_feedthrough = false,
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = CharacteristicPicture({{{-1, -0.6f},
+                                                {0.3f, -0.6f},
+                                                {0.3f, 0.6f},
+                                                {1, 0.6f},
+                                                {-0.3f, 0.6f},
+                                                {-0.3f, -0.6f}}})},
     .make = &Make<Tarn_nonlinear_relay>,
 };
 
@@ -251,6 +265,18 @@ const KindDescription kQuantizerKind{
                  .help = "输出取它的整数倍中离输入最近的一个；须大于 0"}),
         },
     .equation = "y = q round(u / q), a half rounded away from 0 (q > 0).",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = CharacteristicPicture({{{-1, -0.8f},
+                                                {-0.6f, -0.8f},
+                                                {-0.6f, -0.4f},
+                                                {-0.2f, -0.4f},
+                                                {-0.2f, 0},
+                                                {0.2f, 0},
+                                                {0.2f, 0.4f},
+                                                {0.6f, 0.4f},
+                                                {0.6f, 0.8f},
+                                                {1, 0.8f}}}),
+             .shows = {"q"}},
     .make = &Make<Tarn_nonlinear_quantizer>,
 };
 
@@ -282,6 +308,14 @@ const KindDescription kLookup1DKind{
         "values[i+1]) where breakpoints[i] ≤ u < breakpoints[i+1]; y = values[0] for u ≤ "
         "breakpoints[0] and the last value for u beyond the last breakpoint. The breakpoints "
         "increase strictly and the lists are equally long.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture =
+                 CharacteristicPicture({{{-1, -0.8f}, {-0.3f, -0.2f}, {0.2f, 0.7f}, {1, 0.8f}}}),
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   const auto& table = static_cast<const Tarn_nonlinear_lookup_1d&>(block);
+                   face.own_picture = TablePicture(table.breakpoints, table.values);
+                 }},
     .make = &Make<Tarn_nonlinear_lookup_1d>,
 };
 

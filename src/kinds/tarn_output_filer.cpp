@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 #include "sim/result_file.h"
@@ -120,6 +121,18 @@ const KindDescription kFileOutputKind{
     .equation =
         "Appends one line per step: the time (if asked) and each input, under a header "
         "with the date of the run's first step.",
+    .face = {.layout = FaceLayout::kPicture,
+             // A page with its corner folded, in one stroke.
+             .picture = {{{{0.7f, 0},
+                           {0.7f, 0.25f},
+                           {1, 0.25f},
+                           {0.7f, 0},
+                           {0, 0},
+                           {0, 1},
+                           {1, 1},
+                           {1, 0.25f}}}},
+             .aspect = 1,
+             .shows = {"file_name"}},
     .make = &Make<Tarn_output_filer>,
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -169,6 +170,7 @@ const KindDescription kMonitorKind{
     .equation =
         "Records each input at every step and shows them as curves over time after the "
         "run.",
+    .face = {.layout = FaceLayout::kScreen, .picture = {DampedWave()}},
     .make = &Make<Tarn_output_monitor>,
 };
 

@@ -1,6 +1,7 @@
 #include "tarn_output_xyplot.h"
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -55,6 +56,7 @@ const KindDescription kXYPlotKind{
     .equation =
         "Records x and y at every step and plots y against x in a window of its own after the "
         "run; the picture joins at most 262144 of the steps, evenly spaced over a longer run.",
+    .face = {.layout = FaceLayout::kScreen, .picture = {LissajousCurve()}},
     .make = &Make<Tarn_output_xyplot>,
 };
 

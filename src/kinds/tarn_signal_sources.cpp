@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/text_format.h"
+#include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
 
@@ -266,6 +267,9 @@ const KindDescription kRampKind{
                                           .help = "开始时间之前的输出"}),
         },
     .equation = "y = y0 while t < T0, and y0 + slope (t - T0) from t = T0 on.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = SignalPicture({{{0, 0}, {0.3f, 0}, {1, 1}}}),
+             .shows = {"slope"}},
     .make = &Make<Tarn_source_ramp>,
 };
 
@@ -283,6 +287,20 @@ const KindDescription kPulseGeneratorKind{
         "(0 before the delay; A throughout from the delay on for a width of 100). At an edge the "
         "output is the one after it, and a time within 1e-9 max(|edge|, output step) of an edge "
         "counts as at it.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = SignalPicture({{{0, 0},
+                                        {0.1f, 0},
+                                        {0.1f, 1},
+                                        {0.25f, 1},
+                                        {0.25f, 0},
+                                        {0.5f, 0},
+                                        {0.5f, 1},
+                                        {0.65f, 1},
+                                        {0.65f, 0},
+                                        {0.9f, 0},
+                                        {0.9f, 1},
+                                        {1, 1}}}),
+             .shows = {"P"}},
     .make = &Make<Tarn_source_pulse>,
 };
 
@@ -299,6 +317,16 @@ const KindDescription kSquareWaveKind{
         "y = A from t = delay + n P until delay + (n + 1/2) P (n = 0, 1, ...), -A for the "
         "second half of each period, and 0 before the delay. At an edge the output is the one "
         "after it, and a time within 1e-9 max(|edge|, output step) of an edge counts as at it.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = SignalPicture({{{0, 1},
+                                        {0.25f, 1},
+                                        {0.25f, 0},
+                                        {0.5f, 0},
+                                        {0.5f, 1},
+                                        {0.75f, 1},
+                                        {0.75f, 0},
+                                        {1, 0}}}),
+             .shows = {"P"}},
     .make = &Make<Tarn_source_square>,
 };
 
@@ -339,6 +367,7 @@ const KindDescription kChirpKind{
         "linearly from f0 at t = 0 to f1 at t = T. After T it stays f1 with the phase "
         "continuous, y = A sin(2 pi ((f0 + f1) T / 2 + f1 (t - T))); before 0 it is f0, "
         "y = A sin(2 pi f0 t).",
+    .face = {.layout = FaceLayout::kPicture, .picture = ChirpPicture(), .shows = {"f0", "f1"}},
     .make = &Make<Tarn_source_chirp>,
 };
 
@@ -389,6 +418,19 @@ const KindDescription kRandomNumberKind{
         "Normal: Marsaglia's polar method, a = 2 u1 - 1, b = 2 u2 - 1, s = a^2 + b^2, drawn again "
         "until 0 < s < 1, then a f and b f with f = sqrt(-2 ln(s) / s) are the next two standard "
         "normal numbers z (a's first), y = mean + sigma z.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = SignalPicture({{{0, 0.5f},
+                                        {0.1f, 0.8f},
+                                        {0.2f, 0.3f},
+                                        {0.3f, 0.6f},
+                                        {0.4f, 0.1f},
+                                        {0.5f, 0.9f},
+                                        {0.6f, 0.4f},
+                                        {0.7f, 0.7f},
+                                        {0.8f, 0.2f},
+                                        {0.9f, 0.6f},
+                                        {1, 0.4f}}}),
+             .shows = {"distribution"}},
     .make = &Make<Tarn_source_random>,
 };
 

@@ -1,7 +1,9 @@
 #include "tarn_sources.h"
 
 #include <limits>
+#include <numbers>
 
+#include "block_faces.h"
 #include "model/component_type.h"
 
 namespace tarn {
@@ -68,6 +70,7 @@ const KindDescription kClockKind{
     .inputs = NoPorts(),
     .outputs = OneOutput("t"),
     .equation = "y = t: the simulation time of the step.",
+    .face = {.layout = FaceLayout::kPicture, .picture = ClockPicture(), .aspect = 1},
     .make = &Make<Tarn_source_clock>,
 };
 
@@ -81,6 +84,7 @@ const KindDescription kSineKind{
     .outputs = OneOutput("y"),
     .settings = WaveSettings<SineWave>(),
     .equation = "y = A sin(B t + C).",
+    .face = {.layout = FaceLayout::kPicture, .picture = SineWavePicture(0), .shows = {"A"}},
     .make = &Make<Tarn_source_sin>,
 };
 
@@ -94,6 +98,9 @@ const KindDescription kCosineKind{
     .outputs = OneOutput("y"),
     .settings = WaveSettings<CosineWave>(),
     .equation = "y = A cos(B t + C).",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = SineWavePicture(std::numbers::pi_v<float> / 2),
+             .shows = {"A"}},
     .make = &Make<Tarn_source_cos>,
 };
 
@@ -108,6 +115,11 @@ const KindDescription kConstantKind{
     .settings = {Bound<&Tarn_source_const::value>(
         {.name = "value", .default_value = 1.0, .label = "数值", .help = "输出的常数值"})},
     .equation = "y = value.",
+    .face = {.layout = FaceLayout::kText,
+             .make =
+                 [](const TarnComponent& block, BlockFace& face) {
+                   face.texts = {FaceNumber(static_cast<const Tarn_source_const&>(block).value)};
+                 }},
     .make = &Make<Tarn_source_const>,
 };
 
@@ -133,6 +145,9 @@ const KindDescription kStepKind{
                                          .help = "输出从初值变为终值的时间"}),
         },
     .equation = "y = A while t < T, and B from t = T on.",
+    .face = {.layout = FaceLayout::kPicture,
+             .picture = SignalPicture({{{0, 0}, {0.4f, 0}, {0.4f, 1}, {1, 1}}}),
+             .shows = {"T"}},
     .make = &Make<Tarn_source_step>,
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "block_face.h"
 #include "block_settings.h"
 
 namespace tarn {
@@ -95,6 +96,8 @@ struct KindDescription {
   // Whether a block's states and feedthrough follow its settings (those above being a new
   // block's).
   bool follows_settings = false;
+  // What a block of the kind shows inside its rectangle.
+  FaceDescription face{};
   std::unique_ptr<TarnComponent> (*make)() = nullptr;
 };
 

@@ -31,11 +31,14 @@ TEST(PanelDrawing, LinesThenBlocksWithCaptionsArrowheadsAndLabels) {
   expected.Text("filer(1)", {280, 151, 420, 161}, kTextCenter | kTextNoClip, FontRole::Default);
   expected.Polyline({{295, 85}, {300, 90}, {295, 95}}, kBlack);
   expected.Text("x", {302, 85, 349, 95}, kTextVCenter, FontRole::Label);
-  EXPECT_EQ(DrawModel(model).items, expected.items);
+  // Faces, which follow the labels, have tests of their own.
+  PanelDrawOptions without_faces;
+  without_faces.faces = false;
+  EXPECT_EQ(DrawModel(model, without_faces).items, expected.items);
 
   // Removing the first block renumbers the caption of the next.
   model.RemoveComponent(0);
-  const auto items = DrawModel(model).items;
+  const auto items = DrawModel(model, without_faces).items;
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[1].text, "filer(0)");
 }
@@ -63,18 +66,22 @@ TEST(PanelDrawing, PortNamesWhereTheyFitAndHandlesOverEverything) {
       {{300, 0, 400, 20}, "aby"},  // the inputs 10 apart
       {{300, 0, 400, 19}, "y"},
   };
+  // Faces are left out: theirs are other texts (their own tests have them).
+  PanelDrawOptions options;
+  options.faces = false;
   for (const auto& c : cases) {
     b.Resize(&model, c.rect);
-    EXPECT_EQ(names(DrawModel(model)), std::string("aby") + c.shown) << c.rect.right;
+    EXPECT_EQ(names(DrawModel(model, options)), std::string("aby") + c.shown) << c.rect.right;
   }
 
-  PanelDrawOptions options;
+  const DisplayList full = DrawModel(model, options);
   options.port_names = false;
   const DisplayList plain = DrawModel(model, options);
   EXPECT_EQ(names(plain), "");
-  const DisplayList full = DrawModel(model);
   EXPECT_EQ(plain.items.size(), full.items.size() - 4);  // the rest as it was
-  EXPECT_EQ(DrawWholeModel(model, {.port_names = false}).items, plain.items);
+  PanelDrawOptions whole;
+  whole.port_names = false;
+  EXPECT_EQ(DrawWholeModel(model, {.port_names = false}).items, DrawModel(model, whole).items);
 
   options.port_names = true;
   options.handles = 0;
@@ -110,7 +117,7 @@ TEST(PanelDrawing, AViewDrawsWhatMeetsItAndSmallZoomsOnlyOutlinesAndLines) {
   // The full drawing, cut into the items of each line and of each block.
   const DisplayList full = DrawModel(model);
   const std::size_t per_block = (full.items.size() - model.connections.size()) / 40;
-  ASSERT_EQ(per_block, 8u);
+  ASSERT_EQ(per_block, 11u);  // a sum's face: its Σ and two signs
   const auto expected = [&](Rect view, bool details) {
     DisplayList list;
     for (std::size_t i = 0; i < model.connections.size(); ++i) {
