@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "editor/panel_editor.h"
 #include "editor/panel_view.h"
 #include "model/component_type.h"
 #include "model_file/model_writer.h"
@@ -272,20 +273,31 @@ TEST_F(ModelViewTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   TarnComponent& block = *app.model().components[0];  // at (40, 40)
   QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, Pixel(90, 90));
   ASSERT_EQ(block.selected, 1);
-  Key(&panel(), Qt::Key_Right, Qt::NoModifier, false);
-  Key(&panel(), Qt::Key_Down, Qt::ShiftModifier, false);
-  EXPECT_EQ(block.rect().left, 41);
-  EXPECT_EQ(block.rect().top, 50);
+  const auto after_a_pause = [] {
+    QTest::qWait(static_cast<int>(PanelEditor::kNudgeRunGap.count()) + 100);
+  };
   // Held: the press and its repeats.
   Key(&panel(), Qt::Key_Left, Qt::NoModifier, false);
   for (int i = 0; i < 5; ++i) Key(&panel(), Qt::Key_Left, Qt::NoModifier, true);
-  EXPECT_EQ(block.rect().left, 35);
+  EXPECT_EQ(block.rect().left, 34);
+  after_a_pause();
+  // Held where the repeats come as presses and releases of their own.
+  for (int i = 0; i < 4; ++i) {
+    Key(&panel(), Qt::Key_Right, Qt::NoModifier, false);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&panel(), &release);
+  }
+  EXPECT_EQ(block.rect().left, 38);
+  after_a_pause();
+  Key(&panel(), Qt::Key_Down, Qt::ShiftModifier, false);
+  EXPECT_EQ(block.rect().top, 50);
   EXPECT_EQ(app.history().undo_count(), 3u);
   EXPECT_TRUE(app.doc().IsModified());
   frame().action(cmd::kEditUndo)->trigger();
-  EXPECT_EQ(block.rect().left, 41);
-  EXPECT_EQ(block.rect().top, 50);
+  EXPECT_EQ(block.rect().left, 38);
+  EXPECT_EQ(block.rect().top, 40);
   frame().action(cmd::kEditUndo)->trigger();
+  EXPECT_EQ(block.rect().left, 34);
   frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(block.rect(), (Rect{40, 40, 140, 160}));
   EXPECT_FALSE(app.doc().IsModified());
