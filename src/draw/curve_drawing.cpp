@@ -313,8 +313,7 @@ Color CurveColour(std::size_t curve) {
 
 std::string CurveLabel(const Tarn_output_monitor& monitor, std::size_t curve) {
   if (curve >= monitor.inputs().size()) return std::to_string(curve + 1);
-  const ComVariable& input = monitor.inputs()[curve];
-  return input.source.empty() ? input.name : input.source;
+  return monitor.ColumnName(curve);
 }
 
 CurvePlot::CurvePlot(const Tarn_output_monitor& monitor, int width, int height,

@@ -23,8 +23,7 @@ inline constexpr int kCurveWindowHeight = 293;
 inline constexpr std::size_t kCurveColourCount = 5;
 Color CurveColour(std::size_t curve);
 
-// What names curve `curve` in the read-out and the legend: the input's source, or its name when
-// nothing is connected to it.
+// What names curve `curve` in the read-out and the legend: the input's ColumnName.
 std::string CurveLabel(const Tarn_output_monitor& monitor, std::size_t curve);
 
 // What the curve window's picture and the XY plot's share around their curves: the plot's frame

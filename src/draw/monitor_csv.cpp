@@ -41,9 +41,9 @@ void AppendCsvField(std::string& out, const std::string& source) {
 
 std::string MonitorCsvHeader(const Tarn_output_monitor& monitor) {
   std::string out = "time";
-  for (const auto& input : monitor.inputs()) {
+  for (std::size_t i = 0; i < monitor.inputs().size(); ++i) {
     out += ',';
-    AppendCsvField(out, input.source);
+    AppendCsvField(out, monitor.ColumnName(i));
   }
   out += "\r\n";
   return out;

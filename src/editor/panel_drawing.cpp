@@ -18,12 +18,8 @@ void DrawLine(DisplayList& list, const ConnLine& line) {
   list.Polyline(line.RoutePoints(), line.selected == 1 ? kRed : kBlue);
 }
 
-// Lines from one output often share their first segments; a delayed line is drawn over the
-// others, its gaps blanked, so that its dashes show where another line runs along it.
 void DrawDelayedLine(DisplayList& list, const ConnLine& line) {
-  std::vector<Point> points = line.RoutePoints();
-  list.Polyline(points, kWhite);
-  list.Polyline(std::move(points), line.selected == 1 ? kRed : kBlue, true);
+  list.Polyline(line.RoutePoints(), line.selected == 1 ? kRed : kBlue, true);
 }
 
 void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details,
@@ -116,12 +112,14 @@ DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
   DisplayList list;
   list.items.reserve(lines.size() + blocks.size() * (options.details ? 8 : 1));
   if (options.dash_delayed) {
+    // Lines from one output often share their first segments: the delayed ones go first, so
+    // that a solid line running along one stays solid and only the delayed rest shows dashed.
     const std::vector<std::uint8_t> delayed = DelayedLines(model);
     for (const std::size_t i : lines) {
-      if (delayed[i] == 0) DrawLine(list, model.connections[i]);
+      if (delayed[i] != 0) DrawDelayedLine(list, model.connections[i]);
     }
     for (const std::size_t i : lines) {
-      if (delayed[i] != 0) DrawDelayedLine(list, model.connections[i]);
+      if (delayed[i] == 0) DrawLine(list, model.connections[i]);
     }
   } else {
     for (const std::size_t i : lines) DrawLine(list, model.connections[i]);

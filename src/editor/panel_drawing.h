@@ -18,8 +18,9 @@ struct PanelDrawOptions {
   // Finds what meets `visible` at the cost of what is there; without it every block and line
   // is tested. An index of another model is not used.
   const PanelIndex* index = nullptr;
-  // Lines whose reader runs before their source (see DelayedLines) are dashed, drawn after the
-  // other lines over a white line of their own. Finding them costs what the whole model has.
+  // Lines whose reader runs before their source (see DelayedLines) are dashed, drawn before the
+  // other lines, so a segment shared with a solid line stays solid. Finding them costs what the
+  // whole model has.
   bool dash_delayed = false;
   // The variables' names beside their arrowheads, on the edges where the block has room for
   // them (NamesFit).

@@ -474,9 +474,14 @@ bool PanelEditor::DeleteKey() {
   return true;
 }
 
-bool PanelEditor::Nudge(std::int32_t dx, std::int32_t dy, bool repeat) {
+bool PanelEditor::Nudge(std::int32_t dx, std::int32_t dy, bool repeat,
+                        std::chrono::steady_clock::time_point at) {
   if (button_held_) return false;  // a drag is moving them already
-  if (!NudgeBlocks(model_, history_, SelectedBlocks(), dx, dy, repeat)) return false;
+  const bool soon = nudged_at_ && history_.undo_count() == nudged_count_ && at >= *nudged_at_ &&
+                    at - *nudged_at_ < kNudgeRunGap;
+  if (!NudgeBlocks(model_, history_, SelectedBlocks(), dx, dy, repeat || soon)) return false;
+  nudged_at_ = at;
+  nudged_count_ = history_.undo_count();
   Changed();
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,9 +51,12 @@ class PanelEditor {
   // Asks for each selected block, then removes the selected lines; one command. With several
   // blocks selected the question offers "全部删除", which removes the rest without asking.
   bool DeleteKey();
-  // Moves the selected blocks by (dx, dy) as one command; `repeat` (a held key) joins the move
-  // to the nudge before it, so that one undo takes back the whole run.
-  bool Nudge(std::int32_t dx, std::int32_t dy, bool repeat);
+  // Moves the selected blocks by (dx, dy) as one command, pressed `at`. A nudge joins the one
+  // before it, so that one undo takes back the whole run, when `repeat` says the key is held or
+  // when it comes within kNudgeRunGap of it: some key repeats arrive as separate presses.
+  bool Nudge(std::int32_t dx, std::int32_t dy, bool repeat,
+             std::chrono::steady_clock::time_point at);
+  static constexpr std::chrono::milliseconds kNudgeRunGap{500};
 
   // A block dropped from the palette, added after the others.
   bool DropBlock(std::unique_ptr<TarnComponent> block);
@@ -149,6 +153,10 @@ class PanelEditor {
   // What the rectangle selects now, besides what was selected before it.
   std::vector<std::size_t> box_blocks_;
   std::vector<std::size_t> box_lines_;
+  // When the last nudge moved, and how many commands the history had applied after it: an undo
+  // since then ends the run.
+  std::optional<std::chrono::steady_clock::time_point> nudged_at_;
+  std::size_t nudged_count_ = 0;
 };
 
 }  // namespace tarn

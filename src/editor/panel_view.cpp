@@ -176,7 +176,7 @@ void PanelView::ZoomAt(double zoom, PointF anchor) {
 }
 
 double PanelView::StepAbove(double zoom) {
-  for (const int step : kZoomSteps) {
+  for (const double step : kZoomSteps) {
     if (step / 100.0 > zoom + kZoomEpsilon) return step / 100.0;
   }
   return std::min(zoom, kMaxZoom);

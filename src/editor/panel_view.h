@@ -33,9 +33,11 @@ std::optional<Rect> DrawingBounds(const SimModel& model);
 // emptied part.
 class PanelView {
  public:
-  static constexpr std::array<int, 11> kZoomSteps = {10,  25,  50,  67,  80, 100,
-                                                     125, 150, 200, 300, 400};
-  static constexpr double kMinZoom = 0.10;
+  // In per cent. The smallest steps fit a model of 10,000 blocks (a grid 80,000 units wide)
+  // into a window of a few hundred pixels.
+  static constexpr std::array<double, 15> kZoomSteps = {0.5, 1,   2,   5,   10,  25,  50, 67,
+                                                        80,  100, 125, 150, 200, 300, 400};
+  static constexpr double kMinZoom = 0.005;
   static constexpr double kMaxZoom = 4.0;
   // Room around the model, in model units, to drop a block beyond the last one.
   static constexpr std::int32_t kMargin = 40;

@@ -9,6 +9,7 @@
 #include "block_faces.h"
 #include "model/component_type.h"
 #include "model/frontend.h"
+#include "model/port_reference.h"
 
 namespace tarn {
 
@@ -146,6 +147,11 @@ std::vector<double> Tarn_output_monitor::Times() const {
   std::vector<double> times(record.size());
   for (std::size_t k = 0; k < times.size(); ++k) times[k] = record.Time(k);
   return times;
+}
+
+std::string Tarn_output_monitor::ColumnName(std::size_t input) const {
+  const ComVariable& variable = inputs().at(input);
+  return variable.source.empty() ? PortReference(name(), variable.name) : variable.source;
 }
 
 std::vector<double> Tarn_output_monitor::Curve(std::size_t curve) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "builtin_component.h"
@@ -46,6 +47,10 @@ class Tarn_output_monitor : public BuiltinComponent {
   int Release() override;
   // Shows the curve window; there is nothing to set.
   std::optional<BlockProperties> AskProperties(Frontend& frontend) override;
+
+  // What names input `input`'s curve everywhere (the CSV header, the legend, the Python module's
+  // keys): its source, or its own port reference ("Curves.u2") when nothing feeds it.
+  std::string ColumnName(std::size_t input) const;
 
   // Copies of what was recorded, for small records (tests, checks).
   std::vector<double> Times() const;

@@ -12,6 +12,7 @@ struct FileDialogRequest {
   std::string default_ext;  // without the dot
   std::string initial_name;
   bool overwrite_prompt = false;
+  std::string title{};  // the dialog's caption; empty for the system's own
 };
 
 // File dialogs, and what opens outside the main window.

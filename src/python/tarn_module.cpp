@@ -404,8 +404,7 @@ class ModelCore {
           std::unordered_map<std::string, int> seen{{"time", 1}};
           const std::size_t count = std::min(record.curve_count(), monitor->inputs().size());
           for (std::size_t i = 0; i < count; ++i) {
-            const ComVariable& input = monitor->inputs()[i];
-            std::string key = input.source.empty() ? input.name : input.source;
+            std::string key = monitor->ColumnName(i);
             if (const int n = ++seen[key]; n > 1) key += "#" + std::to_string(n);
             curves.keys.push_back(std::move(key));
           }

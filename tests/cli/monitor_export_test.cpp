@@ -52,6 +52,7 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
 TEST(MonitorCsv, QuotesWhereNeededAndWritesExactNumbers) {
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
+  monitor.DefineName("M");
   for (const char* name : {"a", "b", "c", "d"}) monitor.AddInput(nullptr, frontend, name, 1001, 0);
   monitor.SetInputSource(0, "Sine.y");
   monitor.SetInputSource(1, "A,\"B\".y");
@@ -60,7 +61,7 @@ TEST(MonitorCsv, QuotesWhereNeededAndWritesExactNumbers) {
   RecordSamples(monitor, {0, 0.1, 0.30000000000000004},
                 {{1, 2, 3}, {-0.5, 1e-300, 1.0 / 3}, {0, 0, 0}, {4, 5, 6}});
   EXPECT_EQ(MonitorCsv(monitor),
-            "time,Sine.y,\"A,\"\"B\"\".y\",,\"x\ny\t<&>.v\"\r\n"
+            "time,Sine.y,\"A,\"\"B\"\".y\",M.c,\"x\ny\t<&>.v\"\r\n"
             "0,1,-0.5,0,4\r\n"
             "0.1,2,1e-300,0,5\r\n"
             "0.30000000000000004,3,0.3333333333333333,0,6\r\n");
@@ -86,15 +87,19 @@ TEST(MonitorCsv, HeaderFieldsThatWouldRunAsFormulasAreQuoted) {
       {"-1.50", "'-1.50"},  // not the rows' form of the number
       {"+1", "'+1"},
       {"a=b.y", "a=b.y"},
-      {"", ""},
+      {"", "Curves.a"},  // nothing feeds it: its own port reference
   };
   RecordingFrontend frontend;
   Tarn_output_monitor monitor;
+  monitor.DefineName("Curves");
   monitor.AddInput(nullptr, frontend, "a", 1001, 0);
   for (const auto& c : cases) {
     monitor.SetInputSource(0, c.source);
     EXPECT_EQ(MonitorCsvHeader(monitor), std::string("time,") + c.field + "\r\n") << c.source;
   }
+  monitor.DefineName("-M");
+  monitor.SetInputSource(0, "");
+  EXPECT_EQ(MonitorCsvHeader(monitor), "time,'-M.a\r\n");
 }
 
 TEST(MonitorCsv, FileNamesStayInsideTheirFolder) {
@@ -117,8 +122,8 @@ TEST(MonitorExport, CsvAndSvgOfOneBlockShareTheirName) {
   StepMonitor(first, {0, 1}, {{0, 1}});
   const Status committed = out.Commit();
   ASSERT_TRUE(committed) << committed.message();
-  EXPECT_EQ(ReadFile(dir.File("out/a_b.csv")), "time,\r\n0,0\r\n1,1\r\n");
-  EXPECT_EQ(ReadFile(dir.File("out/a_b-2.csv")), "time,\r\n");
+  EXPECT_EQ(ReadFile(dir.File("out/a_b.csv")), "time,a/b.x\r\n0,0\r\n1,1\r\n");
+  EXPECT_EQ(ReadFile(dir.File("out/a_b-2.csv")), "time,a_b.x\r\n");
   const std::string with_data = ReadFile(dir.File("out/a_b.svg"));
   const std::string without = ReadFile(dir.File("out/a_b-2.svg"));
   EXPECT_EQ(with_data, MonitorSvg(first));
@@ -195,7 +200,7 @@ TEST(MonitorExport, StreamedFilesMatchTheRecordOfTheRun) {
   ASSERT_TRUE(committed) << committed.message();
   EXPECT_EQ(ReadFile(dir.File("special/M.csv")), MonitorCsv(monitor));
   EXPECT_EQ(ReadFile(dir.File("special/M.csv")),
-            "time,\"x,\"\"y\"\".a\",\r\n"
+            "time,\"x,\"\"y\"\".a\",M.b\r\n"
             "0,nan,5e-324\r\n"
             "1e-320,inf,-1.7976931348623157e+308\r\n"
             "0.30000000000000004,-inf,0.3333333333333333\r\n"
@@ -265,7 +270,9 @@ TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
   for (const char* name : {"A", "B"}) {
     AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, name, {{"x"}}, {});
   }
-  const std::string expected_csv = "time,\r\n0,1\r\n0.5,-2\r\n1,3\r\n";
+  const auto expected_csv = [](const std::string& block) {
+    return "time," + block + ".x\r\n0,1\r\n0.5,-2\r\n1,3\r\n";
+  };
   TempDir dir;
   const std::string earlier = dir.File("earlier");
   fs::create_directories(earlier);
@@ -310,8 +317,8 @@ TEST(MonitorExport, RunningOutOfMemoryLeavesTheFolderAsItWas) {
       FailAllocation(-1);
       if (written) {
         const auto after = FolderContents(folder);
-        EXPECT_EQ(after.at("A.csv"), expected_csv) << n;
-        EXPECT_EQ(after.at("B.csv"), expected_csv) << n;
+        EXPECT_EQ(after.at("A.csv"), expected_csv("A")) << n;
+        EXPECT_EQ(after.at("B.csv"), expected_csv("B")) << n;
         EXPECT_EQ(after.at("B.svg"),
                   MonitorSvg(dynamic_cast<Tarn_output_monitor&>(*model.components[1])));
         EXPECT_EQ(after.size(), old.empty() ? 4u : old.size());

@@ -203,7 +203,7 @@ TEST(CurveReadout, PicksTheStepNearestThePointer) {
   }
   const auto readout = ReadMonitorAt(data.monitor, kW, kH, {204, 100});
   ASSERT_TRUE(readout);
-  EXPECT_EQ(readout->Lines(), (std::vector<std::string>{"时间 = 1s", "Sine.y = 3", "in1 = -3"}));
+  EXPECT_EQ(readout->Lines(), (std::vector<std::string>{"时间 = 1s", "Sine.y = 3", "M.in1 = -3"}));
 
   EXPECT_FALSE(ReadMonitorAt(data.monitor, 100, 80, {70, 60}));
   EXPECT_FALSE(ReadMonitorAt(Tarn_output_monitor{}, kW, kH, {200, 100}));
@@ -217,7 +217,7 @@ TEST(CurveReadout, ManyStepsPerPixelReadTheFirstStepDrawnThere) {
   EXPECT_EQ(ReadMonitorAt(data.monitor, kW, kH, {61, 100})->step, 4u);
   EXPECT_EQ(ReadMonitorAt(data.monitor, kW, kH, {347, 100})->step, 997u);
   const auto lines = ReadMonitorAt(data.monitor, kW, kH, {61, 100})->Lines();
-  EXPECT_EQ(lines, (std::vector<std::string>{"时间 = 0.004s", "in0 = 0.004"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"时间 = 0.004s", "M.in0 = 0.004"}));
 }
 
 TEST(CurveReadout, ValuesThatAreNotFiniteReadAsSuch) {
@@ -226,8 +226,8 @@ TEST(CurveReadout, ValuesThatAreNotFiniteReadAsSuch) {
   MonitorData data({0, 1}, {{nan, 1}, {-nan, 1}, {inf, 1}, {-inf, 1}});
   const auto readout = ReadMonitorAt(data.monitor, kW, kH, {60, 100});
   ASSERT_TRUE(readout);
-  EXPECT_EQ(readout->Lines(), (std::vector<std::string>{"时间 = 0s", "in0 = nan", "in1 = nan",
-                                                        "in2 = inf", "in3 = -inf"}));
+  EXPECT_EQ(readout->Lines(), (std::vector<std::string>{"时间 = 0s", "M.in0 = nan", "M.in1 = nan",
+                                                        "M.in2 = inf", "M.in3 = -inf"}));
 }
 
 // A record of `n` steps, one per second, with the values `f(k)`.
@@ -451,7 +451,7 @@ TEST(CurveDrawing, ZoomToASingleStepAndToGaps) {
   const auto readout = ReadMonitorAt(data.monitor, kW, kH, {300, 100}, {1, 2});
   ASSERT_TRUE(readout);
   EXPECT_EQ(readout->step, 2u);
-  EXPECT_EQ(readout->Lines()[1], "in0 = nan");
+  EXPECT_EQ(readout->Lines()[1], "M.in0 = nan");
 }
 
 TEST(CurveReadout, FollowsTheView) {
@@ -504,7 +504,7 @@ TEST(CurveDrawing, ColourOption) {
       for (const Point& p : item.points) EXPECT_TRUE(p.y < 50 && p.x >= 60 && p.x < kW - 60);
     }
   }
-  EXPECT_EQ(legend, (std::vector<std::string>{"Sine.y", "in1"}));
+  EXPECT_EQ(legend, (std::vector<std::string>{"Sine.y", "M.in1"}));
   EXPECT_EQ(legend_pens, (std::vector<Color>{CurveColour(0), CurveColour(1)}));
   // Five colours, all different and none the white of the plot; the first is the plain red.
   EXPECT_EQ(CurveColour(0), kRed);

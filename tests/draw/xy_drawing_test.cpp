@@ -30,8 +30,8 @@ struct XYData : SteppedMonitor<Tarn_output_xyplot> {
 std::vector<DrawItem> XYAxes(const char* left, const char* right, const char* bottom,
                              const char* top) {
   return Concat(Axes(left, right, bottom, top),
-                {Label("x", {60, 263, 348, 277}, kUnderCornerFlags | kTextSingleLine),
-                 Label("y", {60, 32, 348, 46}, kTextLeft | kTextVCenter | kTextSingleLine)});
+                {Label("M.x", {60, 263, 348, 277}, kUnderCornerFlags | kTextSingleLine),
+                 Label("M.y", {60, 32, 348, 46}, kTextLeft | kTextVCenter | kTextSingleLine)});
 }
 
 TEST(XYDrawing, DefaultWindowGeometry) {
@@ -83,7 +83,7 @@ TEST(XYDrawing, ReadOutNamesTheNearestPointWithItsTime) {
   const auto readout = ReadXYPlotAt(data.plot, kW, kH, {200, 200});
   ASSERT_TRUE(readout);
   EXPECT_EQ(readout->step, 1u);
-  EXPECT_EQ(readout->Lines(), (std::vector<std::string>{"时间 = 1s", "X.y = 0", "y = -2"}));
+  EXPECT_EQ(readout->Lines(), (std::vector<std::string>{"时间 = 1s", "X.y = 0", "M.y = -2"}));
   EXPECT_FALSE(ReadXYPlotAt(data.plot, kW, kH, {10, 10}));
 }
 

@@ -27,6 +27,10 @@ class PanelEditorTest : public ::testing::Test {
     for (const auto& block : model.components) names.push_back(block->name());
     return names;
   }
+  bool Nudge(std::int32_t dx, std::int32_t dy, bool repeat, int ms) {
+    return editor.Nudge(dx, dy, repeat,
+                        std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms));
+  }
   void Click(Point p, bool shift = false, bool ctrl = false) {
     editor.LeftButtonDown(p, shift, ctrl);
     editor.LeftButtonUp();
@@ -271,18 +275,18 @@ TEST_F(PanelEditorTest, ARectangleFromEmptySpaceSelectsWhatIsWhollyInside) {
 
 TEST_F(PanelEditorTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   Connect(model, "A.y", "B.a");
-  model.connections[0].break1x = 150;       // shaped by hand
-  EXPECT_FALSE(editor.Nudge(1, 0, false));  // nothing selected
+  model.connections[0].break1x = 150;   // shaped by hand
+  EXPECT_FALSE(Nudge(1, 0, false, 0));  // nothing selected
   Block(0).selected = 1;
   Block(1).selected = 1;
   // A key pressed and held: the press, then four repeats.
-  EXPECT_TRUE(editor.Nudge(10, 0, false));
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(editor.Nudge(10, 0, true));
+  EXPECT_TRUE(Nudge(10, 0, false, 0));
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(Nudge(10, 0, true, 1000 * i));
   EXPECT_EQ(Block(0).rect().left, 50);
   EXPECT_EQ(Block(1).rect().left, 350);
   EXPECT_EQ(model.connections[0].start_point, (Point{155, 60}));
-  // Another press of a key is a step of its own.
-  EXPECT_TRUE(editor.Nudge(0, -1, false));
+  // Another press of a key, later, is a step of its own.
+  EXPECT_TRUE(Nudge(0, -1, false, 5000));
   EXPECT_EQ(history.undo_count(), 2u);
   EXPECT_GT(changes, 0);
 
@@ -304,13 +308,50 @@ TEST_F(PanelEditorTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   // nothing records nothing.
   Block(1).MoveBy(&model, kMaxCoordinate - 400, 0);
   const std::size_t steps = history.undo_count();
-  EXPECT_FALSE(editor.Nudge(10, 0, false));
+  EXPECT_FALSE(Nudge(10, 0, false, 9000));
   EXPECT_EQ(history.undo_count(), steps);
   EXPECT_EQ(Block(0).rect().left, 50);
   // Nor does one during a drag.
   editor.LeftButtonDown({60, 50}, false, false);
-  EXPECT_FALSE(editor.Nudge(-1, 0, false));
+  EXPECT_FALSE(Nudge(-1, 0, false, 9100));
   editor.LeftButtonUp();
+}
+
+// Key repeat that arrives as separate presses (no repeat flag) is grouped by the time since the
+// last nudge: presses closer than the gap are one step.
+TEST_F(PanelEditorTest, NudgesCloserThanTheGapAreOneStep) {
+  Block(0).selected = 1;
+  const int gap = static_cast<int>(PanelEditor::kNudgeRunGap.count());
+  struct Case {
+    std::vector<int> at;  // ms of each press, none flagged as a repeat
+    std::size_t steps;
+  };
+  const Case cases[] = {
+      {{0, 30, 60, 90, 120}, 1},
+      {{0, gap - 1, 2 * gap - 2}, 1},  // each close to the one before, however long the run
+      {{0, gap}, 2},
+      {{0, 30, 30 + gap + 100, 30 + gap + 130}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.at));
+    history.Clear();
+    const std::int32_t left = Block(0).rect().left;
+    for (const int t : c.at) EXPECT_TRUE(Nudge(1, 0, false, t + 100'000 * (&c - cases)));
+    EXPECT_EQ(history.undo_count(), c.steps);
+    EXPECT_EQ(Block(0).rect().left, left + static_cast<std::int32_t>(c.at.size()));
+  }
+
+  // An undo ends the run: the next press is a step of its own and leaves the older one alone.
+  history.Clear();
+  const std::int32_t left = Block(0).rect().left;
+  EXPECT_TRUE(Nudge(1, 0, false, 0));
+  EXPECT_TRUE(Nudge(1, 0, false, 2 * gap));
+  history.Undo();
+  EXPECT_TRUE(Nudge(0, 1, false, 2 * gap + 10));
+  EXPECT_EQ(history.undo_count(), 2u);
+  history.Undo();
+  EXPECT_EQ(Block(0).rect().left, left + 1);
+  EXPECT_EQ(Block(0).rect().top, 0);
 }
 
 TEST_F(PanelEditorTest, DeleteAllAnswersYesForTheRestInOneCommand) {

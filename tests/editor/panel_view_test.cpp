@@ -29,23 +29,22 @@ bool Covers(const Rect& outer, const Rect& inner) {
 
 TEST(PanelView, ZoomGoesByItsStepsAndStopsAtTheEnds) {
   PanelView view = ViewOver({0, 0, 5000, 5000});
-  std::vector<int> seen;
-  while (view.ZoomIn(view.Centre()))
-    seen.push_back(static_cast<int>(std::lround(view.zoom() * 100)));
-  EXPECT_EQ(seen, (std::vector<int>{125, 150, 200, 300, 400}));
+  std::vector<double> seen;
+  while (view.ZoomIn(view.Centre())) seen.push_back(view.zoom() * 100);
+  EXPECT_EQ(seen, (std::vector<double>{125, 150, 200, 300, 400}));
   EXPECT_EQ(view.zoom(), 4.0);
   seen.clear();
-  while (view.ZoomOut(view.Centre())) {
-    seen.push_back(static_cast<int>(std::lround(view.zoom() * 100)));
-  }
-  EXPECT_EQ(seen, (std::vector<int>{300, 200, 150, 125, 100, 80, 67, 50, 25, 10}));
-  EXPECT_EQ(view.zoom(), 0.1);
+  while (view.ZoomOut(view.Centre())) seen.push_back(view.zoom() * 100);
+  const std::vector<double> down{300, 200, 150, 125, 100, 80, 67, 50, 25, 10, 5, 2, 1, 0.5};
+  ASSERT_EQ(seen.size(), down.size());
+  for (std::size_t i = 0; i < down.size(); ++i) EXPECT_DOUBLE_EQ(seen[i], down[i]);
+  EXPECT_EQ(view.zoom(), 0.005);
 
   // From between two steps, to the neighbours; requests outside the range are clamped.
   EXPECT_DOUBLE_EQ(PanelView::StepAbove(0.73), 0.8);
   EXPECT_DOUBLE_EQ(PanelView::StepBelow(0.73), 0.67);
-  for (const auto& [asked, got] :
-       {std::pair{20.0, 4.0}, std::pair{0.01, 0.1}, std::pair{-3.0, 0.1}, std::pair{0.73, 0.73}}) {
+  for (const auto& [asked, got] : {std::pair{20.0, 4.0}, std::pair{0.001, 0.005},
+                                   std::pair{-3.0, 0.005}, std::pair{0.73, 0.73}}) {
     view.ZoomAt(asked, {0, 0});
     EXPECT_DOUBLE_EQ(view.zoom(), got) << asked;
   }
@@ -56,8 +55,9 @@ TEST(PanelView, ZoomGoesByItsStepsAndStopsAtTheEnds) {
 // The model point under the pointer stays under it, at every step, within the half pixel that
 // the scroll's whole pixels allow.
 TEST(PanelView, ZoomKeepsThePointUnderThePointer) {
-  PanelView view = ViewOver({0, 0, 20000, 20000});
-  view.ScrollTo(3000, 2000);
+  // Larger than the view at every step, the pointer far from its edges.
+  PanelView view = ViewOver({0, 0, 400000, 400000});
+  view.ScrollTo(200000, 190000);
   const PointF pointer{310, 170};
   const auto step = [&](bool in) {
     const PointF at = view.ToModelF(pointer);
@@ -144,7 +144,8 @@ TEST(PanelView, FitShowsTheWholeDrawingAndOpeningFitsOnlyWhatDoesNotShow) {
   for (const Case& c :
        {Case{{0, 0, 3000, 1000}, 4.0, 800.0 / 3040}, Case{{-4000, 200, -1000, 5000}, 4.0, 0},
         Case{{100, 100, 140, 130}, 4.0, 4.0}, Case{{100, 100, 140, 130}, 1.0, 1.0},
-        Case{{0, 0, 1000000, 10}, 4.0, 0.1}}) {
+        // 10,000 blocks, 400 to a row at 200 units (as bench/large_model.sh lays them out).
+        Case{{40, 40, 80000, 5000}, 1.0, 0}, Case{{0, 0, 4000000, 10}, 4.0, 0.005}}) {
     PanelView view = ViewOver(c.content);
     view.ScrollTo(77, 77);
     view.Fit(c.max_zoom);
@@ -160,7 +161,8 @@ TEST(PanelView, FitShowsTheWholeDrawingAndOpeningFitsOnlyWhatDoesNotShow) {
     } else {
       // Too large: from the left, and centred across.
       EXPECT_EQ(view.scroll_x(), 0);
-      EXPECT_EQ(view.scroll_y(), std::llround((10 + PanelView::kMargin) / 2 * 0.1 - 300));
+      EXPECT_EQ(view.scroll_y(),
+                std::llround((10 + PanelView::kMargin) / 2 * PanelView::kMinZoom - 300));
     }
   }
 

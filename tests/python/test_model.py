@@ -315,16 +315,17 @@ def test_set_refuses_a_value_of_another_type(name, value, text):
     assert without_create_time(model.text()) == before
 
 
-def test_monitor_keys_follow_sources_names_and_repeats(write_model):
+def test_monitor_keys_follow_sources_port_references_and_repeats(write_model):
     path = write_model(model_text([
         component("Step", 104, outputs=["y"], special='A="0" B="1" T="0"'),
         component("Mon", 302, inputs=[("a", 0), ("b", 0), ("z", 2.5), ("time", 0)]),
     ], [("Step.y", "Mon.a"), ("Step.y", "Mon.b")], end=0.05))
     run = tarn.load(path).run(check=True)
     mon = run.monitors["Mon"]
-    assert list(mon) == ["time", "Step.y", "Step.y#2", "z", "time#2"]
+    # An input nothing feeds goes by its own port reference, as in the CSV header and the legend.
+    assert list(mon) == ["time", "Step.y", "Step.y#2", "Mon.z", "Mon.time"]
     assert all(a.dtype == np.float64 and a.shape == (6,) for a in mon.values())
-    np.testing.assert_array_equal(mon["z"], np.full(6, 2.5))
+    np.testing.assert_array_equal(mon["Mon.z"], np.full(6, 2.5))
     np.testing.assert_allclose(mon["time"], [0, 0.01, 0.02, 0.03, 0.04, 0.05], atol=1e-12)
 
 

@@ -21,13 +21,15 @@ inline void RecordSamples(Tarn_output_monitor& monitor, const std::vector<double
   }
 }
 
-// A monitor of `Kind` with an input per name, fed `columns[i][k]` at `times[k]` through Step,
-// as a run feeds it (so that its scale, or an XY plot's trace, comes out as in a run).
+// A monitor of `Kind` named "M" with an input per name, nothing connected, fed `columns[i][k]`
+// at `times[k]` through Step, as a run feeds it (so that its scale, or an XY plot's trace, comes
+// out as in a run).
 template <class Kind>
 class SteppedMonitor {
  public:
   SteppedMonitor(const std::vector<std::string>& names, const std::vector<double>& times,
                  const std::vector<std::vector<double>>& columns) {
+    monitor.DefineName("M");
     for (const auto& name : names) monitor.AddInput(nullptr, frontend, name, 1001, 0);
     EXPECT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
     std::vector<double> inputs(columns.size() + 1);

@@ -197,7 +197,7 @@ void ExportDiagram(Frontend& frontend, const SimModel& model, const std::string&
           : (QFileInfo(QString::fromStdString(model_path)).path() + "/" +
              QFileInfo(QString::fromStdString(model_path)).completeBaseName() + ".svg")
                 .toStdString();
-  const auto chosen = frontend.AskSavePath({kFilter, "svg", proposed, true});
+  const auto chosen = frontend.AskSavePath({kFilter, "svg", proposed, true, "导出图片"});
   if (!chosen || chosen->empty()) return;
   const QString path = QString::fromStdString(*chosen);
   QString reason;

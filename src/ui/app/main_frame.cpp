@@ -252,7 +252,7 @@ void CMainFrame::BuildStatusBar() {
   zoom_pane_ = new QLabel("100%", bar);
   zoom_pane_->setObjectName(kZoomPane);
   zoom_pane_->setAlignment(Qt::AlignCenter);
-  zoom_pane_->setMinimumWidth(zoom_pane_->fontMetrics().horizontalAdvance("400%") + 8);
+  zoom_pane_->setMinimumWidth(zoom_pane_->fontMetrics().horizontalAdvance("0.99%") + 8);
   bar->addPermanentWidget(zoom_pane_);
 }
 
@@ -279,7 +279,10 @@ void CMainFrame::BuildPanes(Frontend& frontend, const ComponentLibrary& library)
 
 void CMainFrame::UpdateZoom() {
   const PanelView& view = panel_->view();
-  zoom_pane_->setText(QString("%1%").arg(std::lround(view.zoom() * 100)));
+  // Whole per cent, but for the smallest zooms, where a whole per cent is a large part.
+  const double percent = view.zoom() * 100;
+  zoom_pane_->setText(percent < 10 ? QString::number(percent, 'g', 2) + "%"
+                                   : QString("%1%").arg(std::lround(percent)));
   UpdateActions(true);
 }
 

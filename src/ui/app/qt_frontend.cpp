@@ -102,6 +102,7 @@ std::optional<std::string> QtFrontend::AskOpenPath(const FileDialogRequest& requ
 
 std::optional<std::string> QtFrontend::AskSavePath(const FileDialogRequest& request) {
   QFileDialog dialog(Parent());
+  if (!request.title.empty()) dialog.setWindowTitle(Q(request.title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QtFilter(request.filter));

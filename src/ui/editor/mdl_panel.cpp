@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "editor/panel_drawing.h"
@@ -398,7 +399,10 @@ void CMdlPanel::keyPressEvent(QKeyEvent* event) {
       editor_.HasSelection()) {
     // Shift: ten units. Without a selection the keys scroll the view.
     const int step = modifiers == Qt::ShiftModifier ? 10 : 1;
-    if (editor_.Nudge(dx * step, dy * step, event->isAutoRepeat())) viewport()->update();
+    if (editor_.Nudge(dx * step, dy * step, event->isAutoRepeat(),
+                      std::chrono::steady_clock::now())) {
+      viewport()->update();
+    }
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);

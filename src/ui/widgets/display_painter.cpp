@@ -196,6 +196,23 @@ void PaintRasterized(QPainter& painter, const DrawItem* first, const DrawItem* l
   painter.restore();
 }
 
+// Scaled down, a line stays one device pixel wide and solid (Qt would fade a thinner one).
+// Scaled up it widens with the drawing: on pixels by a whole number of them, the same for every
+// line (a pen of 1.25 pixels would give some lines one and others two); elsewhere (a printer, a
+// PDF) by the scale itself.
+QPen LinePen(const QPainter& painter) {
+  const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+  QPen pen(Qt::black, 1);
+  const QPaintEngine* engine = painter.paintEngine();
+  if (scale < 1) {
+    pen.setCosmetic(true);
+  } else if (scale > 1 && engine != nullptr && engine->type() == QPaintEngine::Raster) {
+    pen.setCosmetic(true);
+    pen.setWidth(static_cast<int>(std::lround(scale)));
+  }
+  return pen;
+}
+
 }  // namespace
 
 void PaintDisplayList(QPainter& painter, const DisplayList& list) {
@@ -205,13 +222,12 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
   std::optional<FontRole> current_font;
   std::optional<Color> current_pen;
   bool current_dashed = false;
-  // Scaled down, a line stays one device pixel wide and solid (Qt would fade a thinner one);
-  // scaled up (a zoom, a printer) it widens with the drawing.
-  const bool thin_lines = std::sqrt(std::abs(painter.deviceTransform().determinant())) < 1;
+  const QPen line_pen = LinePen(painter);
   auto set_pen = [&](Color c, bool dashed = false) {
     if (current_pen != c || current_dashed != dashed) {
-      QPen pen(ToQt(c), 1, dashed ? Qt::DashLine : Qt::SolidLine);
-      pen.setCosmetic(thin_lines);
+      QPen pen = line_pen;
+      pen.setColor(ToQt(c));
+      pen.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
       painter.setPen(pen);
     }
     current_pen = c;

@@ -190,6 +190,7 @@ TEST_F(DiagramExport, WritesTheWholeDiagramInTheFormatOfTheExtension) {
     EXPECT_EQ(frontend.file_requests[0].default_ext, "svg");
     EXPECT_EQ(frontend.file_requests[0].initial_name, "/models/lag.svg");
     EXPECT_TRUE(frontend.file_requests[0].overwrite_prompt);
+    EXPECT_EQ(frontend.file_requests[0].title, "导出图片");
 
     const std::string written = ReadFile(dir.File(name));
     const auto format = DiagramFormatOf(QString(name));
@@ -332,6 +333,7 @@ TEST_F(PrintCommands, TheMenusExportWritesTheTypeChosenInTheDialog) {
              [&](QWidget* modal) {
                auto* dialog = qobject_cast<QFileDialog*>(modal);
                ASSERT_NE(dialog, nullptr);
+               EXPECT_EQ(dialog->windowTitle(), "导出图片");
                auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
                ASSERT_NE(types, nullptr);
                ASSERT_EQ(types->count(), 3);

@@ -156,32 +156,50 @@ TEST_F(ModelCheckTest, DialogChecksUnderTheRunsSolver) {
 }
 
 // Off by default and remembered; on, the panel, printing and the picture export dash exactly
-// the delayed lines.
+// the delayed lines, but where a solid line runs along one: that part stays solid.
 TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
   CMdlPanel& panel = *frame().model_panel();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
   panel.ActualSize();
-  // The first segment of Clock.y→Late.t, which another line from the clock runs along.
   const SimModel& model = app.model();
-  const ConnLine& late = model.connections[0];
-  ASSERT_EQ(late.inport, "Late.t");
-  const auto points = late.RoutePoints();
-  const QPointF from = panel.ViewportPoint({points[0].x + 8.0, points[0].y + 0.5});
-  const QPointF to = panel.ViewportPoint({points[1].x - 2.0, points[1].y + 0.5});
-  const auto gaps = [&] {
+  // White pixels along a horizontal run of model units, a little inside its ends.
+  const auto gaps = [&](std::int32_t y, std::int32_t from, std::int32_t to) {
     const QImage image = panel.viewport()->grab().toImage();
+    const QPointF a = panel.ViewportPoint({std::min(from, to) + 3.0, y + 0.5});
+    const QPointF b = panel.ViewportPoint({std::max(from, to) - 3.0, y + 0.5});
     int white = 0;
-    for (int x = static_cast<int>(from.x()); x < static_cast<int>(to.x()); ++x) {
-      white += image.pixelColor(x, static_cast<int>(from.y())) == Qt::white;
+    for (int x = static_cast<int>(a.x()); x < static_cast<int>(b.x()); ++x) {
+      white += image.pixelColor(x, static_cast<int>(a.y())) == Qt::white;
     }
     return white;
   };
-  EXPECT_EQ(gaps(), 0);
+  // Clock.y→Late.t is delayed, and Clock.y→Timing.clock runs along all of it.
+  const ConnLine& late = model.connections[0];
+  ASSERT_EQ(late.inport, "Late.t");
+  const auto late_points = late.RoutePoints();
+  const auto shared = [&] { return gaps(late_points[0].y, late_points[0].x, late_points[1].x); };
+  // The counter's line to itself is delayed: its first segment runs along Counter.y→Timing.counter,
+  // the one back over the block alone (seen right of the block).
+  const ConnLine& own = model.connections[2];
+  ASSERT_EQ(own.inport, "Counter.previous");
+  const auto own_points = own.RoutePoints();
+  ASSERT_EQ(own_points.size(), 6u);
+  ASSERT_EQ(model.connections[6].start_point, own_points[0]);
+  ASSERT_EQ(model.connections[6].RoutePoints()[1].y, own_points[0].y);
+  const auto own_shared = [&] { return gaps(own_points[0].y, own_points[0].x, own_points[1].x); };
+  const std::int32_t block_right = model.components[3]->rect().right;
+  ASSERT_LT(own_points[3].x, block_right);
+  const auto own_alone = [&] { return gaps(own_points[2].y, block_right, own_points[2].x); };
+  EXPECT_EQ(shared(), 0);
+  EXPECT_EQ(own_shared(), 0);
+  EXPECT_EQ(own_alone(), 0);
 
   QAction* toggle = frame().action(cmd::kShowDelayedLines);
   toggle->trigger();
   EXPECT_TRUE(panel.dash_delayed_lines);
-  EXPECT_GT(gaps(), 3);
+  EXPECT_EQ(shared(), 0);
+  EXPECT_EQ(own_shared(), 0);
+  EXPECT_GT(own_alone(), 3);
   {
     CtarnApp second{TARN_APP_DIR};
     second.Start();
@@ -209,7 +227,7 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
   toggle->trigger();
   EXPECT_FALSE(
       QSettings("应用程序向导生成的本地应用程序", "tarn").value("view/delayed-lines").toBool());
-  EXPECT_EQ(gaps(), 0);
+  EXPECT_EQ(own_alone(), 0);
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ TEST_F(PanelTest, ZoomCommandsStopAtTheEndsAndTheStatusBarShowsTheZoom) {
   }
   actual->trigger();
   EXPECT_EQ(shown(), "100% +-");
-  for (const char* expected : {"80% +-=", "67% +-=", "50% +-=", "25% +-=", "10% +="}) {
+  for (const char* expected : {"80% +-=", "67% +-=", "50% +-=", "25% +-=", "10% +-=", "5% +-=",
+                               "2% +-=", "1% +-=", "0.5% +="}) {
     out->trigger();
     EXPECT_EQ(shown(), expected);
   }
@@ -151,10 +152,10 @@ TEST_F(PanelTest, ZoomCommandsStopAtTheEndsAndTheStatusBarShowsTheZoom) {
   QWheelEvent wheel(at, panel().viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                     Qt::ControlModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(panel().viewport(), &wheel);
-  EXPECT_EQ(shown(), "25% +-=");
+  EXPECT_EQ(shown(), "1% +-=");
   frame.action(cmd::kZoomFit)->trigger();
   const long fitted = std::lround(panel().view().zoom() * 100);
-  EXPECT_NE(fitted, 25);
+  EXPECT_NE(fitted, 1);
   EXPECT_EQ(pane->text(), QString("%1%").arg(fitted));
   // At the right end of the bar, after the lock panes.
   QStatusBar* bar = frame.statusBar();

@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "editor/panel_editor.h"
 #include "editor/panel_view.h"
+#include "kinds/block_factory.h"
 #include "model/component_type.h"
 #include "model_file/model_writer.h"
 #include "support/message_box_closer.h"
@@ -118,7 +120,7 @@ TEST_F(ModelViewTest, TheViewMenuZoomsByStepsFitsAndGoesBackToActualSize) {
   }
   actual->trigger();
   EXPECT_EQ(view().zoom(), 1.0);
-  for (double expected : {0.8, 0.67, 0.5, 0.25, 0.1, 0.1}) {
+  for (double expected : {0.8, 0.67, 0.5, 0.25, 0.1, 0.05, 0.02, 0.01, 0.005, 0.005}) {
     out->trigger();
     EXPECT_DOUBLE_EQ(view().zoom(), expected);
   }
@@ -272,20 +274,31 @@ TEST_F(ModelViewTest, ArrowKeysNudgeTheSelectionAndAHeldKeyIsOneUndo) {
   TarnComponent& block = *app.model().components[0];  // at (40, 40)
   QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, Pixel(90, 90));
   ASSERT_EQ(block.selected, 1);
-  Key(&panel(), Qt::Key_Right, Qt::NoModifier, false);
-  Key(&panel(), Qt::Key_Down, Qt::ShiftModifier, false);
-  EXPECT_EQ(block.rect().left, 41);
-  EXPECT_EQ(block.rect().top, 50);
+  const auto after_a_pause = [] {
+    QTest::qWait(static_cast<int>(PanelEditor::kNudgeRunGap.count()) + 100);
+  };
   // Held: the press and its repeats.
   Key(&panel(), Qt::Key_Left, Qt::NoModifier, false);
   for (int i = 0; i < 5; ++i) Key(&panel(), Qt::Key_Left, Qt::NoModifier, true);
-  EXPECT_EQ(block.rect().left, 35);
+  EXPECT_EQ(block.rect().left, 34);
+  after_a_pause();
+  // Held where the repeats come as presses and releases of their own.
+  for (int i = 0; i < 4; ++i) {
+    Key(&panel(), Qt::Key_Right, Qt::NoModifier, false);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&panel(), &release);
+  }
+  EXPECT_EQ(block.rect().left, 38);
+  after_a_pause();
+  Key(&panel(), Qt::Key_Down, Qt::ShiftModifier, false);
+  EXPECT_EQ(block.rect().top, 50);
   EXPECT_EQ(app.history().undo_count(), 3u);
   EXPECT_TRUE(app.doc().IsModified());
   frame().action(cmd::kEditUndo)->trigger();
-  EXPECT_EQ(block.rect().left, 41);
-  EXPECT_EQ(block.rect().top, 50);
+  EXPECT_EQ(block.rect().left, 38);
+  EXPECT_EQ(block.rect().top, 40);
   frame().action(cmd::kEditUndo)->trigger();
+  EXPECT_EQ(block.rect().left, 34);
   frame().action(cmd::kEditUndo)->trigger();
   EXPECT_EQ(block.rect(), (Rect{40, 40, 140, 160}));
   EXPECT_FALSE(app.doc().IsModified());
@@ -480,6 +493,34 @@ TEST(ModelViewOpening, ALargeModelOpensFittedAndRefitsUntilTheViewIsUsed) {
   frame.action(cmd::kFileNew)->trigger();
   EXPECT_EQ(panel.view().zoom(), 1.0);
   EXPECT_EQ(panel.view().scroll_x(), 0);
+}
+
+// 10,000 blocks, 400 to a row as bench/large_model.sh lays them out, open whole in the window.
+TEST(ModelViewOpening, TenThousandBlocksOpenWhole) {
+  TempDir dir;
+  RecordingFrontend quiet;
+  SimModel large;
+  std::vector<std::unique_ptr<TarnComponent>> blocks;
+  for (int i = 0; i < 10'000; ++i) {
+    auto block = CreateBlock(kTypeSum);
+    block->DefineName("S" + std::to_string(i));
+    block->AddInput(nullptr, quiet, "u", kVariableDouble, 0);
+    block->AddOutput(nullptr, quiet, "y", kVariableDouble);
+    block->MoveBy(nullptr, 40 + i % 400 * 200, 40 + i / 400 * 200);
+    blocks.push_back(std::move(block));
+  }
+  large.AddComponents(std::move(blocks));  // 80,000 x 5,000
+  ASSERT_EQ(SaveModelFile(large, {}, dir.File("large.msm")), 1);
+  CtarnApp app{TARN_APP_DIR};
+  app.Start(dir.File("large.msm"));
+  CMainFrame& frame = *app.frame();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QApplication::processEvents();
+  CMdlPanel& panel = *frame.model_panel();
+  EXPECT_LT(panel.view().zoom(), 0.02);
+  EXPECT_TRUE(Covers(panel.view().Visible(), *DrawingBounds(app.model())));
+  EXPECT_FALSE(panel.horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(panel.verticalScrollBar()->isVisible());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QPdfWriter>
 #include <QWidget>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarn {
 namespace {
@@ -175,6 +177,49 @@ TEST(PaintDisplayList, SmallScalesStayVectorsInAPdf) {
   }
   EXPECT_FALSE(buffer.data().contains("/Subtype /Image"));
   EXPECT_GT(buffer.data().size(), 1000);
+}
+
+// The lengths of the runs of pixels that are not white along a row or a column of `image`.
+std::vector<int> Runs(const QImage& image, QPoint from, QPoint step) {
+  std::vector<int> runs;
+  int run = 0;
+  for (QPoint p = from; image.valid(p); p += step) {
+    if (image.pixel(p) != qRgb(255, 255, 255)) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  return runs;
+}
+
+// At every zoom every line and outline is as wide as every other, a whole number of pixels that
+// grows with the zoom; a pen of 1.25 or 1.5 pixels would make some one pixel wide and some two.
+TEST(PaintDisplayList, LinesAreOneWidthAtEveryScale) {
+  DisplayList list;
+  for (int i = 0; i < 8; ++i) list.Polyline({{5, 10 + 7 * i}, {60, 10 + 7 * i}}, kBlue);
+  for (int i = 0; i < 8; ++i) list.Rectangle({70 + 9 * i, 10, 76 + 9 * i, 60}, kBlue, kWhite);
+  list.Polyline({{5, 70}, {60, 70}}, kBlue, true);
+  const std::pair<double, int> cases[] = {{0.5, 1}, {0.67, 1}, {0.8, 1}, {1, 1}, {1.25, 1},
+                                          {1.5, 2}, {2, 2},    {2.5, 3}, {3, 3}, {4, 4}};
+  for (const auto& [scale, width] : cases) {
+    SCOPED_TRACE(scale);
+    QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    PaintDisplayList(painter, list);
+    painter.end();
+    // Down across the lines (the dashed one where a dash is), and along the outlines.
+    const auto across = Runs(image, {static_cast<int>(6.5 * scale), 0}, {0, 1});
+    const auto along =
+        Runs(image, {static_cast<int>(65 * scale), static_cast<int>(35 * scale)}, {1, 0});
+    ASSERT_EQ(across.size(), 9u);
+    ASSERT_EQ(along.size(), 16u);
+    for (const int run : across) EXPECT_EQ(run, width);
+    for (const int run : along) EXPECT_EQ(run, width);
+  }
 }
 
 }  // namespace
