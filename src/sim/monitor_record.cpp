@@ -107,6 +107,29 @@ void MonitorRecord::Free() {
   size_ = 0;
 }
 
+void MonitorRecord::SwapSamples(MonitorRecord& other) noexcept {
+  using std::swap;
+  swap(curves_, other.curves_);
+  swap(size_, other.size_);
+  swap(chunk_bytes_, other.chunk_bytes_);
+  swap(chunks_, other.chunks_);
+  swap(tail_, other.tail_);
+  swap(bytes_in_memory_, other.bytes_in_memory_);
+  swap(summary_, other.summary_);
+  swap(spill_dir_, other.spill_dir_);
+  swap(fd_, other.fd_);
+  swap(file_size_, other.file_size_);
+  swap(cache_, other.cache_);
+  swap(cache_keys_, other.cache_keys_);
+  swap(cache_older_, other.cache_older_);
+  swap(stopped_, other.stopped_);
+  swap(missing_from_, other.missing_from_);
+  swap(stop_reason_, other.stop_reason_);
+  // The block read last may be each record's own spare block.
+  hot_key_ = other.hot_key_ = kNoBlock;
+  hot_block_ = other.hot_block_ = nullptr;
+}
+
 void MonitorRecord::Reset(std::size_t curves) {
   Free();
   curves_ = curves;

@@ -46,6 +46,8 @@ class MonitorRecord {
 
   // Discards every sample and starts a record of `curves` curves.
   void Reset(std::size_t curves);
+  // Exchanges the samples, wherever they live, with `other`; each keeps its storage settings.
+  void SwapSamples(MonitorRecord& other) noexcept;
   // Records one step: `values` holds curve_count() values. False once recording has stopped
   // (no room left to keep samples); the step is then not recorded.
   bool Append(double time, const double* values) {

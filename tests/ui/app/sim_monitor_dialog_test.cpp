@@ -144,7 +144,7 @@ TEST_F(MonitorWindowTest, ShownAfterARunHiddenByClosingDestroyedWithItsBlock) {
   EXPECT_EQ(window->windowType(), Qt::Dialog);
   EXPECT_TRUE(window->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint));
   EXPECT_NE(window->minimumSize(), window->maximumSize());
-  EXPECT_EQ(window->windowTitle(), "仿真曲线");
+  EXPECT_EQ(window->windowTitle(), "仿真曲线 - M");
   EXPECT_EQ(window->size(), QSize(408, 293));
 
   // The close box, Esc and Enter hide the window; opening the block shows the same one again.
@@ -334,16 +334,20 @@ TEST_F(MonitorWindowTest, WheelDragsDoubleClickAndResetChangeTheViewAsTheMapping
          Drag(window, Qt::LeftButton, Qt::NoModifier, {300, 200}, {120, 200});
        },
        [&](const CurveView& v) { return ZoomToX(v, n, w, 120, 300); }},
-      {"a click is no drag",
+      {"a click is no drag: it places the first cursor",
        [&] {
          Drag(window, Qt::LeftButton, Qt::NoModifier, {200, 100}, {201, 100});
        },
-       [&](const CurveView& v) { return v; }},
-      {"a double-click shows the whole run",
+       [&](const CurveView& v) {
+         CurveView placed = v;
+         placed.cursors[0] = CurvePlot(*monitor, w, 293, v).StepAt(200);
+         return placed;
+       }},
+      {"a double-click shows the whole run, keeping the cursors",
        [&] {
          Mouse(window, QEvent::MouseButtonDblClick, {200, 100}, Qt::LeftButton, Qt::LeftButton);
        },
-       [&](const CurveView&) { return CurveView{}; }},
+       [&](const CurveView& v) { return ResetView(v); }},
       {"a drag out of the frame stops at its edge",
        [&] {
          Drag(window, Qt::LeftButton, Qt::NoModifier, {200, 100}, {400, 100});
@@ -355,7 +359,7 @@ TEST_F(MonitorWindowTest, WheelDragsDoubleClickAndResetChangeTheViewAsTheMapping
        },
        [&](const CurveView& v) { return v; }},
       {"\"复位\" shows the whole run", [&] { Action(window, "reset_view")->trigger(); },
-       [&](const CurveView&) { return CurveView{}; }},
+       [&](const CurveView& v) { return ResetView(v); }},
       {"forty notches zoom in to a few steps",
        [&] {
          Wheel(window, {250, 100}, 40 * 120);
@@ -591,7 +595,7 @@ TEST_F(XYPlotWindowTest, OpensOnItsBlockAndPaintsYAgainstX) {
   CXYPlotDialog* window = Window();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->windowTitle(), "XY曲线");
+  EXPECT_EQ(window->windowTitle(), "XY曲线 - XY");
   EXPECT_EQ(window->size(), QSize(408, 293));
   EXPECT_FALSE(Action(window, "colour_curves")->isVisible());
 
