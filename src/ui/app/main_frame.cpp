@@ -551,18 +551,12 @@ void CMainFrame::PlaceCurveWindow(CSimMonitorDialog& window) {
   // A new window's frame is not known before it shows: the main window's tells its borders.
   const QSize borders = frameGeometry().size() - geometry().size();
   std::vector<QRect> taken;
-  std::optional<QPoint> last;
   for (const auto& [block, other] : curve_windows_) {
-    if (other == &window || !other->isVisible()) continue;
-    taken.push_back(other->frameGeometry());
-    if (!last || other->frameGeometry().topLeft().y() >= last->y()) {
-      last = other->frameGeometry().topLeft();
-    }
+    if (other != &window && other->isVisible()) taken.push_back(other->frameGeometry());
   }
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QPoint at = PlaceWindow(screen->availableGeometry(), window.size() + borders, taken, last);
-  window.move(at);
+  window.move(PlaceWindow(screen->availableGeometry(), window.size() + borders, taken));
 }
 
 CSimMonitorDialog* CMainFrame::curve_window(const Tarn_output_monitor& monitor) const {

@@ -60,8 +60,7 @@ QStringList ReadoutLines(const MonitorReadout& readout) {
 
 }  // namespace
 
-QPoint PlaceWindow(const QRect& area, const QSize& size, const std::vector<QRect>& taken,
-                   std::optional<QPoint> last) {
+QPoint PlaceWindow(const QRect& area, const QSize& size, const std::vector<QRect>& taken) {
   const auto free = [&](const QRect& cell) {
     return std::none_of(taken.begin(), taken.end(),
                         [&](const QRect& r) { return r.intersects(cell); });
@@ -74,13 +73,17 @@ QPoint PlaceWindow(const QRect& area, const QSize& size, const std::vector<QRect
       }
     }
   }
+  // No room left: down and to the left from the corner, a title bar at a time, to the first
+  // place no other window has its corner at.
   const QPoint corner(std::max(area.left(), area.right() + 1 - size.width()), area.top());
-  if (!last) return corner;
-  QPoint next = *last + QPoint(kCascadeStep, kCascadeStep);
-  // Cascading leftwards from the right edge keeps the windows on the screen.
-  if (next.x() + size.width() > area.right() + 1) next.rx() = last->x() - kCascadeStep;
-  if (next.x() < area.left() || next.y() + size.height() > area.bottom() + 1) return corner;
-  return next;
+  for (QPoint at = corner; at.x() >= area.left() && at.y() + size.height() <= area.bottom() + 1;
+       at += QPoint(-kCascadeStep, kCascadeStep)) {
+    if (std::none_of(taken.begin(), taken.end(),
+                     [&](const QRect& r) { return r.topLeft() == at; })) {
+      return at;
+    }
+  }
+  return corner;
 }
 
 // A dialog window, since only those are kept above their parent window by X11 window managers.

@@ -20,10 +20,9 @@ namespace tarn {
 
 // Where a window of `size` (its frame) opens in `area` beside the windows at `taken`: the first
 // cell of a tiling from the area's upper right corner, row by row, that meets none of them;
-// when every cell is taken, cascaded from `last` (the window opened last) by a title bar's
-// height, back at the area's corner where that would leave it.
-QPoint PlaceWindow(const QRect& area, const QSize& size, const std::vector<QRect>& taken,
-                   std::optional<QPoint> last = std::nullopt);
+// when every cell is taken, cascaded from that corner by a title bar's height to the first
+// place where no other window has its corner, so that every title stays in sight.
+QPoint PlaceWindow(const QRect& area, const QSize& size, const std::vector<QRect>& taken);
 
 // The curve window "仿真曲线 - <block name>" of one monitor block, a window of its own with a
 // sizing border. Given the main window as parent it stays above it and has no task-bar entry
