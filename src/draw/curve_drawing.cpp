@@ -256,63 +256,62 @@ class CurveBuilder {
   std::size_t last_step_ = 0;
 };
 
-// The first step from `from` on whose time is not before `time` (after it, with `after`): a
-// binary search, as the times of a run only grow.
-std::size_t StepFrom(const MonitorRecord& record, std::size_t from, double time, bool after) {
-  std::size_t low = from, high = record.size();
-  while (low < high) {
-    const std::size_t mid = low + (high - low) / 2;
-    const double t = record.Time(mid);
-    if (after ? t <= time : t < time) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return low;
-}
-
-// A kept run's curve over the current run's columns: per column the extent of the kept samples
+// A kept run's curves over the current run's columns: per column the extent of the kept samples
 // whose times fall into it. A faded overlay needs no more than that.
-void DrawKeptCurve(DisplayList& list, const CurvePlot& plot, const MonitorRecord& current,
-                   const MonitorRecord& kept, std::size_t curve, Color pen) {
+void DrawKeptRun(DisplayList& list, const CurvePlot& plot, const MonitorRecord& current,
+                 const MonitorRecord& kept, bool colour) {
   const std::size_t first = plot.first();
   const std::size_t last = plot.last();
-  const auto lower_bound = [&kept](std::size_t from, double time) {
-    return StepFrom(kept, from, time, false);
+  // Each column's x and the kept steps [from, to) that fall into it.
+  struct Column {
+    std::int32_t x;
+    std::size_t from, to;
   };
-  std::vector<Point> points;
-  const auto flush = [&] {
-    if (points.size() == 1) points.push_back(points.front());
-    if (!points.empty()) list.Polyline(std::move(points), pen);
-    points = {};
-  };
-  const auto add = [&points](Point p) {
-    if (points.empty() || points.back() != p) points.push_back(p);
-  };
-  std::size_t ka = lower_bound(0, current.Time(first));
+  std::vector<Column> columns;
+  std::size_t ka = kept.StepFrom(0, current.Time(first), false);
   for (std::size_t a = first; a < last && ka < kept.size();) {
     const std::int32_t x = plot.X(a);
     const std::size_t b = CurveFirstStepFrom(static_cast<std::uint64_t>(x - plot.left()) + 1, first,
                                              last, plot.plot_width());
     // The last column takes what lies up to the last time shown, inclusive.
-    const std::size_t kb = b < last
-                               ? lower_bound(ka, current.Time(b))
-                               : lower_bound(ka, std::nextafter(current.Time(last - 1), HUGE_VAL));
-    if (kb > ka) {
-      const MonitorRecord::Extent extent = kept.CurveExtent(curve, ka, kb);
-      if (!extent.any_finite) {
-        flush();
-      } else {
-        const bool rising = !(kept.Value(curve, ka) > kept.Value(curve, kb - 1));
-        add({x, *plot.Y(rising ? extent.min : extent.max)});
-        add({x, *plot.Y(rising ? extent.max : extent.min)});
-      }
-    }
+    const std::size_t kb = b < last ? kept.StepFrom(ka, current.Time(b), false)
+                                    : kept.StepFrom(ka, current.Time(last - 1), true);
+    if (kb > ka) columns.push_back({x, ka, kb});
     ka = kb;
     a = b;
   }
-  flush();
+  for (std::size_t curve = 0; curve < kept.curve_count(); ++curve) {
+    const Color pen = FadedColour(colour ? CurveColour(curve) : kRed);
+    std::vector<Point> points;
+    const auto flush = [&] {
+      if (points.size() == 1) points.push_back(points.front());
+      if (!points.empty()) list.Polyline(std::move(points), pen);
+      points = {};
+    };
+    const auto add = [&points](Point p) {
+      if (points.empty() || points.back() != p) points.push_back(p);
+    };
+    for (const Column& column : columns) {
+      // Wide columns take whole buckets, which the record's summary answers without reading a
+      // sample: a bucket more or less is no pixel of a faded overlay.
+      std::size_t from = column.from, to = column.to;
+      if (to - from > 8 * MonitorRecord::kBucketSteps) {
+        from -= from % MonitorRecord::kBucketSteps;
+        to = std::min(kept.size(),
+                      to + (MonitorRecord::kBucketSteps - to % MonitorRecord::kBucketSteps) %
+                               MonitorRecord::kBucketSteps);
+      }
+      const MonitorRecord::Extent extent = kept.CurveExtent(curve, from, to);
+      if (!extent.any_finite) {
+        flush();
+        continue;
+      }
+      const bool rising = !(kept.Value(curve, column.from) > kept.Value(curve, column.to - 1));
+      add({column.x, *plot.Y(rising ? extent.min : extent.max)});
+      add({column.x, *plot.Y(rising ? extent.max : extent.min)});
+    }
+    flush();
+  }
 }
 
 struct LegendEntry {
@@ -415,7 +414,7 @@ void Widen(const MonitorRecord& record, std::size_t a, std::size_t b, bool& any,
 // The steps of a kept run whose times lie in [t0, t1].
 std::pair<std::size_t, std::size_t> StepsBetween(const MonitorRecord& record, double t0,
                                                  double t1) {
-  return {StepFrom(record, 0, t0, false), StepFrom(record, 0, t1, true)};
+  return {record.StepFrom(0, t0, false), record.StepFrom(0, t1, true)};
 }
 
 }  // namespace
@@ -730,10 +729,7 @@ void DrawMonitorUnder(DisplayList& list, const Tarn_output_monitor& monitor, con
   DrawPlotFrame(list, plot.width(), plot.height(), plot.Axes(monitor, view.grid));
   if (!plot.HasRoom()) return;
   for (const auto& kept : monitor.kept_runs()) {
-    for (std::size_t i = 0; i < kept.record->curve_count(); ++i) {
-      DrawKeptCurve(list, plot, monitor.record, *kept.record, i,
-                    FadedColour(view.colour ? CurveColour(i) : kRed));
-    }
+    DrawKeptRun(list, plot, monitor.record, *kept.record, view.colour);
   }
 }
 

@@ -71,6 +71,12 @@ class MonitorRecord {
   double Time(std::size_t step) const { return *Sample(0, step); }
   double Value(std::size_t curve, std::size_t step) const { return *Sample(curve + 1, step); }
 
+  // The first step from `from` on whose time is not before `time` (after it, with `after`);
+  // size() when there is none. The times of a run only grow, mostly by one step: a guess from
+  // the first and last time, a search outwards from it, then a binary search, so that a record
+  // in its file is read at a few places, not at one per probe.
+  std::size_t StepFrom(std::size_t from, double time, bool after = false) const;
+
   // Extent of the finite values of a curve over steps [first, last).
   struct Extent {
     double min = 0.0;

@@ -19,9 +19,9 @@ namespace {
 // never draw a label wider, or it would be cut.
 TEST(LabelFont, DrawsNoAxisLabelWiderThanItsEstimate) {
   const QFontMetrics metrics(LabelFont());
-  for (const char* text : {"0123456789", "-10000.000", "1.00e+05s", "-8.88e-300", "100000.000s",
-                           "光标1", "光标2", "Δ", "t", "Lag.y", "Speed.y", "14:03:27",
-                           "MWmw_ABCXYZ", "-inf nan"}) {
+  for (const char* text :
+       {"0123456789", "-10000.000", "1.00e+05s", "-8.88e-300", "100000.000s", "光标1", "光标2", "Δ",
+        "t", "Lag.y", "Speed.y", "14:03:27", "MWmw_ABCXYZ", "-inf nan"}) {
     EXPECT_GE(LabelTextWidth(text), metrics.horizontalAdvance(QString::fromUtf8(text))) << text;
   }
 }
