@@ -365,8 +365,9 @@ void DrawCursors(DisplayList& list, const Tarn_output_monitor& monitor, const Cu
     if (!step || *step < plot.first() || *step >= plot.last()) continue;
     const std::int32_t x = plot.X(*step);
     list.Polyline({{x, frame.top}, {x, frame.bottom - 1}}, kCursorColour, true);
+    // Numbered at the foot, clear of the read-out at the top.
     AddPlotLabel(list, width, height, std::to_string(c + 1),
-                 {x + 2, frame.top + 1, x + 14, frame.top + 15},
+                 {x + 2, frame.bottom - 15, x + 14, frame.bottom - 1},
                  kTextLeft | kTextVCenter | kTextSingleLine);
   }
   const auto readout = ReadCursors(monitor, view);
@@ -542,9 +543,11 @@ void DrawPlotFrame(DisplayList& list, int width, int height, const PlotFrame& pl
   AddPlotLabel(list, w, h, plot.top, beside[1], kScaleLabelFlags);
 }
 
-void DrawZeroLine(DisplayList& list, int width, int height, const Rect& frame, std::int32_t y) {
+void DrawZeroLine(DisplayList& list, int width, int height, const Rect& frame, std::int32_t y,
+                  bool label) {
   list.Polyline({{frame.left, y}, {frame.right, y}}, kBlack);
-  AddPlotLabel(list, width, height, FormatFixed(0.0, 3), LeftBox(y, frame), kScaleLabelFlags);
+  if (label)
+    AddPlotLabel(list, width, height, FormatFixed(0.0, 3), LeftBox(y, frame), kScaleLabelFlags);
 }
 
 Color CurveColour(std::size_t curve) {
@@ -739,7 +742,10 @@ void DrawMonitorOver(DisplayList& list, const Tarn_output_monitor& monitor, cons
   const int width = plot.width();
   const int height = plot.height();
   const MonitorRecord& record = monitor.record;
-  if (const auto y0 = plot.ZeroY()) DrawZeroLine(list, width, height, plot.Frame(), *y0);
+  // With the grid, 0 is one of its ticks and labelled with them.
+  if (const auto y0 = plot.ZeroY()) {
+    DrawZeroLine(list, width, height, plot.Frame(), *y0, !view.grid);
+  }
   for (std::size_t i = 0; i < record.curve_count(); ++i) {
     CurveBuilder(list, plot, record, i, view.colour ? CurveColour(i) : kRed).Draw();
   }

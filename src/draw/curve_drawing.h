@@ -73,8 +73,9 @@ int ValueLabelMargin(const std::vector<std::string>& labels);
 // A label in the plots' font, left out when `box` leaves the client area.
 void AddPlotLabel(DisplayList& list, int width, int height, std::string text, Rect box,
                   std::uint32_t flags);
-// The line of value 0 across the frame at `y`, labelled left of it.
-void DrawZeroLine(DisplayList& list, int width, int height, const Rect& frame, std::int32_t y);
+// The line of value 0 across the frame at `y`, with `label` labelled left of it.
+void DrawZeroLine(DisplayList& list, int width, int height, const Rect& frame, std::int32_t y,
+                  bool label = true);
 
 // The geometry of one picture: the plot inside the margins, the visible steps and the value
 // axis. The whole run keeps the monitor's scale (widened to the kept runs'); a view of part of

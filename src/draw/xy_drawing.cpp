@@ -208,13 +208,13 @@ DisplayList DrawXYPlot(const Tarn_output_xyplot& plot, int width, int height, co
                kAxisNameFlags);
   if (!area.HasRoom()) return list;
   if (area.y().bottom < 0 && area.y().top > 0) {
-    DrawZeroLine(list, w, h, frame, Pixel(area.At(0, 0)->second));
+    DrawZeroLine(list, w, h, frame, Pixel(area.At(0, 0)->second), !grid);
   }
   if (area.x().bottom < 0 && area.x().top > 0) {
     const std::int32_t x0 = Pixel(area.At(0, 0)->first);
     list.Polyline({{x0, frame.top}, {x0, frame.bottom}}, kBlack);
-    // Only where it stays clear of the corners' labels.
-    if (x0 - kUnderLabelHalf >= frame.left + kUnderLabelHalf &&
+    // Only where it stays clear of the corners' labels, and not again among the grid's.
+    if (!grid && x0 - kUnderLabelHalf >= frame.left + kUnderLabelHalf &&
         x0 + kUnderLabelHalf <= frame.right - kUnderLabelHalf) {
       AddPlotLabel(list, w, h, area.x_text().Label(0.0),
                    {x0 - kUnderLabelHalf, h - 46, x0 + kUnderLabelHalf, h - 32}, kUnderFlags);

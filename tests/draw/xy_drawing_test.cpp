@@ -95,6 +95,14 @@ TEST(XYDrawing, TheGridAndWideLabelsApplyToBothAxes) {
   }
   // x at -2, 0 and 2, y every 10000: the lines inside the frame.
   EXPECT_EQ(grid, 4u);
+  // The zero lines' labels are the grid's: no label is written twice.
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const DrawItem& a = list.items[i];
+      const DrawItem& b = list.items[j];
+      EXPECT_FALSE(a.kind == DrawItem::Kind::Text && a == b) << a.text;
+    }
+  }
   // The grid does not move what the pointer reads.
   EXPECT_EQ(XYPlotArea(data.monitor, kCurveWindowWidth, kCurveWindowHeight, XYView{}).x(),
             area.x());
