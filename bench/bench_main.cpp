@@ -10,6 +10,7 @@
 
 #if defined(TARN_BENCH_WITH_QT)
 #include <QApplication>
+#include <QTemporaryDir>
 #endif
 
 namespace tarn::bench {
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
 #if defined(TARN_BENCH_WITH_QT)
   // Painting needs fonts and the curve window is a widget, hence an application, but no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Options the curve windows remember go to a folder of the run's own, not the user's.
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
   QApplication application(argc, argv);
 #endif
   benchmark::Initialize(&argc, argv);

@@ -1,9 +1,13 @@
 // The curve window of a 4-input monitor after 10^4 and 10^7 steps: a full repaint (picture
 // drawn anew from the record and painted) and a hover (read-out looked up, its box repainted
 // over the kept picture). Budgets: 5 ms and 1 ms, and the long run at most 1.5 times the short.
+// Then the same repaint with the grid, both cursors and 5 kept runs of 10^7 steps under the
+// current one: at most 1.5 times the plain repaint of one run; and, for the record, what a
+// change of view costs there, when the kept runs are drawn anew too.
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <cmath>
@@ -26,7 +30,10 @@ constexpr int kInputs = 4;
 // A monitor as a run of `steps` steps leaves it: three periods of a sine, a ramp, four of a
 // square wave, and noise. The shapes follow the run's length, so that both lengths draw alike
 // pictures and the figures compare the cost of the length alone.
-std::unique_ptr<Tarn_output_monitor> RunMonitor(std::size_t steps) {
+void Record(Tarn_output_monitor& monitor, std::size_t steps, double scale);
+
+// With `kept` runs before it, each kept, their shapes a little larger each time.
+std::unique_ptr<Tarn_output_monitor> RunMonitor(std::size_t steps, int kept = 0) {
   static testing::RecordingFrontend frontend;
   auto monitor = std::make_unique<Tarn_output_monitor>();
   monitor->DefineName("M");
@@ -34,7 +41,16 @@ std::unique_ptr<Tarn_output_monitor> RunMonitor(std::size_t steps) {
     monitor->AddInput(nullptr, frontend, "in" + std::to_string(i), kVariableDouble, 0);
     monitor->SetInputSource(static_cast<std::size_t>(i), "Source" + std::to_string(i) + ".y");
   }
-  monitor->Init(RunContext{frontend, ""});
+  for (int run = 0; run <= kept; ++run) {
+    if (run > 0) monitor->KeepCurrentRun();
+    Record(*monitor, steps, 1.0 - 0.1 * (kept - run));
+  }
+  return monitor;
+}
+
+void Record(Tarn_output_monitor& monitor, std::size_t steps, double scale) {
+  static testing::RecordingFrontend frontend;
+  monitor.Init(RunContext{frontend, ""});
   const double dt = 1e-3;
   std::uint64_t noise = 88172645463325252ull;
   double values[kInputs];
@@ -44,13 +60,12 @@ std::unique_ptr<Tarn_output_monitor> RunMonitor(std::size_t steps) {
     noise ^= noise >> 7;
     noise ^= noise << 17;
     const double phase = static_cast<double>(k) / static_cast<double>(steps);
-    values[0] = std::sin(6 * M_PI * phase);
-    values[1] = phase;
-    values[2] = (k * 8 / steps) % 2 == 0 ? 1.0 : -1.0;
-    values[3] = static_cast<double>(noise % 1000) / 1000.0;
-    monitor->Step(t, dt, values, nullptr);
+    values[0] = scale * std::sin(6 * M_PI * phase);
+    values[1] = scale * phase;
+    values[2] = (k * 8 / steps) % 2 == 0 ? scale : -scale;
+    values[3] = scale * static_cast<double>(noise % 1000) / 1000.0;
+    monitor.Step(t, dt, values, nullptr);
   }
-  return monitor;
 }
 
 // Recording 10^7 steps takes a while; every benchmark of a length shares one window.
@@ -59,7 +74,10 @@ struct Window {
   std::unique_ptr<CSimMonitorDialog> dialog;
 };
 
+// Keyed by steps, and by kKeptKey + steps for the window with kept runs.
 std::map<std::size_t, Window>* windows = nullptr;
+constexpr std::size_t kKeptKey = std::size_t{1} << 40;
+constexpr int kKeptRuns = 5;
 
 // Widgets must go before the application does.
 void DropWindows() {
@@ -83,6 +101,32 @@ CSimMonitorDialog& ShownWindow(std::size_t steps) {
   return *window.dialog;
 }
 
+void Click(QWidget& window, QPointF point) {
+  for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, point, window.mapToGlobal(point), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+  }
+}
+
+// 5 kept runs and the current one, of `steps` steps each, with the grid and both cursors.
+CSimMonitorDialog& KeptWindow(std::size_t steps) {
+  ShownWindow(steps);
+  Window& window = (*windows)[kKeptKey + steps];
+  if (!window.dialog) {
+    window.monitor = RunMonitor(steps, kKeptRuns);
+    window.dialog = std::make_unique<CSimMonitorDialog>(*window.monitor);
+    window.dialog->show();
+    window.dialog->Refresh();
+    window.dialog->findChild<QAction*>("show_grid")->trigger();
+    Click(*window.dialog, {150, 120});
+    Click(*window.dialog, {260, 120});
+    QApplication::processEvents();
+  }
+  return *window.dialog;
+}
+
 void BM_CurveWindowRepaint(benchmark::State& state) {
   CSimMonitorDialog& window = ShownWindow(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
@@ -92,6 +136,36 @@ void BM_CurveWindowRepaint(benchmark::State& state) {
   state.counters["builds"] = window.picture_builds();
 }
 BENCHMARK(BM_CurveWindowRepaint)->Arg(10'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_CurveWindowRepaintKeptRuns(benchmark::State& state) {
+  CSimMonitorDialog& window = KeptWindow(static_cast<std::size_t>(state.range(0)));
+  if (!window.view().grid || !window.view().cursors[1]) state.SkipWithError("no grid or cursors");
+  for (auto _ : state) {
+    window.Refresh();
+    window.repaint();
+  }
+  state.counters["builds"] = window.picture_builds();
+}
+BENCHMARK(BM_CurveWindowRepaintKeptRuns)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+// A change of view draws the kept runs anew: two views in turn.
+void BM_CurveWindowNewViewKeptRuns(benchmark::State& state) {
+  const auto steps = static_cast<std::size_t>(state.range(0));
+  CSimMonitorDialog& window = state.range(1) != 0 ? KeptWindow(steps) : ShownWindow(steps);
+  int i = 0;
+  for (auto _ : state) {
+    // In by a notch and out again.
+    QWheelEvent wheel(QPointF(200, 120), window.mapToGlobal(QPointF(200, 120)), QPoint(),
+                      QPoint(0, i++ % 2 == 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&window, &wheel);
+    window.repaint();
+  }
+}
+BENCHMARK(BM_CurveWindowNewViewKeptRuns)
+    ->Args({10'000'000, 0})
+    ->Args({10'000'000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The model layer's share of a repaint: the display list alone.
 void BM_CurveWindowDisplayList(benchmark::State& state) {
@@ -130,5 +204,12 @@ TARN_BENCH_RATIO("curve window hover, 10^7 steps / 1 ms budget (target below 1)"
                  "BM_CurveWindowHover/10000000", "", 1, 1, 1e-3);
 TARN_BENCH_RATIO("curve window repaint, 10^7 / 10^4 steps (target at most 1.5)",
                  "BM_CurveWindowRepaint/10000000", "BM_CurveWindowRepaint/10000");
+TARN_BENCH_RATIO(
+    "curve window repaint with grid, cursors and 5 kept runs / one run, 10^7 steps "
+    "(target at most 1.5)",
+    "BM_CurveWindowRepaintKeptRuns/10000000", "BM_CurveWindowRepaint/10000000");
+TARN_BENCH_RATIO("curve window new view with 5 kept runs / one run, 10^7 steps (no target)",
+                 "BM_CurveWindowNewViewKeptRuns/10000000/1",
+                 "BM_CurveWindowNewViewKeptRuns/10000000/0");
 TARN_BENCH_RATIO("curve window hover, 10^7 / 10^4 steps (target at most 1.5)",
                  "BM_CurveWindowHover/10000000", "BM_CurveWindowHover/10000");

@@ -17,6 +17,9 @@ constexpr std::uint32_t kUnderFlags = kTextCenter | kTextBottom;
 constexpr std::uint32_t kAxisNameFlags = kTextLeft | kTextVCenter | kTextSingleLine;
 // The corner labels under the frame are this wide, centred on the corners.
 constexpr int kUnderLabelHalf = 30;
+// Ticks of the grid at least this many pixels apart.
+constexpr int kYTickSpacing = 30;
+constexpr int kXTickSpacing = 80;
 
 // Truncation toward zero, held far outside any window so that the conversion stays defined.
 std::int32_t Pixel(double v) {
@@ -36,20 +39,9 @@ ValueBounds WholeRange(const MonitorRecord& record, std::size_t curve) {
   return ZoomedValueBounds(extent.min, extent.max);
 }
 
-// A range a view may take: one whose ends stay apart by more than rounding at their magnitude,
-// so that every pixel maps to a point of its own.
-std::optional<ValueBounds> Usable(double low, double high) {
-  const double span = high - low;
-  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(span) || !(span > 0)) {
-    return std::nullopt;
-  }
-  if (span <= 1e-12 * std::max(std::fabs(low), std::fabs(high))) return std::nullopt;
-  return ValueBounds{low, high};
-}
-
 XYView ViewOf(const XYView& fallback, std::optional<ValueBounds> x, std::optional<ValueBounds> y) {
   if (!x || !y) return fallback;
-  return XYView{false, *x, *y};
+  return XYView{false, *x, *y, fallback.grid};
 }
 
 // The part of the segment from a to b inside the box, as the parameters [t0, t1] along it;
@@ -144,8 +136,8 @@ class XYCurveBuilder {
 
 }  // namespace
 
-XYPlotArea::XYPlotArea(const Tarn_output_xyplot& plot, int width, int height, const XYView& view)
-    : frame_(CurvePlotFrame(width, height)) {
+XYPlotArea::XYPlotArea(const Tarn_output_xyplot& plot, int width, int height, const XYView& view) {
+  const bool grid = view.grid;
   if (view.whole) {
     x_ = WholeRange(plot.record, 0);
     y_ = WholeRange(plot.record, 1);
@@ -153,6 +145,14 @@ XYPlotArea::XYPlotArea(const Tarn_output_xyplot& plot, int width, int height, co
     x_ = view.x;
     y_ = view.y;
   }
+  frame_ = CurvePlotFrame(width, height);
+  y_text_ = MakeAxisText(y_.bottom, y_.top, frame_.Height(), kYTickSpacing);
+  std::vector<std::string> labels{y_text_.Label(y_.bottom), y_text_.Label(y_.top)};
+  if (grid) {
+    for (const double v : y_text_.ticks.values) labels.push_back(y_text_.Label(v));
+  }
+  frame_ = CurvePlotFrame(width, height, ValueLabelMargin(labels));
+  x_text_ = MakeAxisText(x_.bottom, x_.top, frame_.Width(), kXTickSpacing);
 }
 
 std::optional<std::pair<double, double>> XYPlotArea::At(double x, double y) const {
@@ -175,6 +175,7 @@ double XYPlotArea::YAt(double py) const {
 }
 
 DisplayList DrawXYPlot(const Tarn_output_xyplot& plot, int width, int height, const XYView& view) {
+  const bool grid = view.grid;
   DisplayList list;
   if (plot.record.empty() || plot.record.curve_count() != 2) {
     list.Text("没有仿真数据", Rect{10, 10, 10, 10}, kTextNoClip, FontRole::Default);
@@ -183,26 +184,39 @@ DisplayList DrawXYPlot(const Tarn_output_xyplot& plot, int width, int height, co
   const XYPlotArea area(plot, width, height, view);
   const int w = width;
   const int h = height;
-  DrawPlotFrame(list, w, h,
-                {FormatFixed(area.x().bottom, 3), FormatFixed(area.x().top, 3), area.y().bottom,
-                 area.y().top});
-  AddPlotLabel(list, w, h, CurveLabel(plot, 0), {kCurveMarginX, h - 30, w - kCurveMarginX, h - 16},
+  const Rect& frame = area.Frame();
+  PlotFrame axes;
+  axes.frame = frame;
+  axes.left = area.x_text().Label(area.x().bottom);
+  axes.right = area.x_text().Label(area.x().top);
+  axes.bottom = area.y_text().Label(area.y().bottom);
+  axes.top = area.y_text().Label(area.y().top);
+  axes.grid = grid;
+  if (grid && area.HasRoom()) {
+    for (const double v : area.x_text().ticks.values) {
+      axes.x_ticks.push_back({Pixel(area.At(v, 0)->first), area.x_text().Label(v)});
+    }
+    for (const double v : area.y_text().ticks.values) {
+      axes.y_ticks.push_back({Pixel(area.At(0, v)->second), area.y_text().Label(v)});
+    }
+  }
+  DrawPlotFrame(list, w, h, axes);
+  AddPlotLabel(list, w, h, CurveLabel(plot, 0), {frame.left, h - 30, w - kCurveMarginX, h - 16},
                kUnderFlags | kTextSingleLine);
   AddPlotLabel(list, w, h, CurveLabel(plot, 1),
-               {kCurveMarginX, kCurveMarginY - 18, w - kCurveMarginX, kCurveMarginY - 4},
+               {frame.left, kCurveMarginY - 18, w - kCurveMarginX, kCurveMarginY - 4},
                kAxisNameFlags);
   if (!area.HasRoom()) return list;
-  const Rect& frame = area.Frame();
   if (area.y().bottom < 0 && area.y().top > 0) {
-    DrawZeroLine(list, w, h, Pixel(area.At(0, 0)->second));
+    DrawZeroLine(list, w, h, frame, Pixel(area.At(0, 0)->second), !grid);
   }
   if (area.x().bottom < 0 && area.x().top > 0) {
     const std::int32_t x0 = Pixel(area.At(0, 0)->first);
     list.Polyline({{x0, frame.top}, {x0, frame.bottom}}, kBlack);
-    // Only where it stays clear of the corners' labels.
-    if (x0 - kUnderLabelHalf >= frame.left + kUnderLabelHalf &&
+    // Only where it stays clear of the corners' labels, and not again among the grid's.
+    if (!grid && x0 - kUnderLabelHalf >= frame.left + kUnderLabelHalf &&
         x0 + kUnderLabelHalf <= frame.right - kUnderLabelHalf) {
-      AddPlotLabel(list, w, h, FormatFixed(0.0, 3),
+      AddPlotLabel(list, w, h, area.x_text().Label(0.0),
                    {x0 - kUnderLabelHalf, h - 46, x0 + kUnderLabelHalf, h - 32}, kUnderFlags);
     }
   }
@@ -259,10 +273,7 @@ XYView ZoomXYAbout(const Tarn_output_xyplot& plot, int width, int height, const 
   const Rect& f = area.Frame();
   const double ax = area.XAt(std::clamp(pointer.x, f.left, f.right));
   const double ay = area.YAt(std::clamp(pointer.y, f.top, f.bottom));
-  const auto scaled = [factor](const ValueBounds& r, double anchor) {
-    return Usable(anchor - (anchor - r.bottom) * factor, anchor + (r.top - anchor) * factor);
-  };
-  return ViewOf(view, scaled(area.x(), ax), scaled(area.y(), ay));
+  return ViewOf(view, ScaleRange(area.x(), ax, factor), ScaleRange(area.y(), ay, factor));
 }
 
 XYView ZoomXYTo(const Tarn_output_xyplot& plot, int width, int height, const XYView& view, Point a,
@@ -275,10 +286,10 @@ XYView ZoomXYTo(const Tarn_output_xyplot& plot, int width, int height, const XYV
   const Rect& f = area.Frame();
   const auto x_of = [&](int px) { return area.XAt(std::clamp(px, f.left, f.right)); };
   const auto y_of = [&](int py) { return area.YAt(std::clamp(py, f.top, f.bottom)); };
-  const auto x = across_x ? Usable(x_of(std::min(a.x, b.x)), x_of(std::max(a.x, b.x)))
-                          : Usable(area.x().bottom, area.x().top);
-  const auto y = across_y ? Usable(y_of(std::max(a.y, b.y)), y_of(std::min(a.y, b.y)))
-                          : Usable(area.y().bottom, area.y().top);
+  const auto x = across_x ? UsableRange(x_of(std::min(a.x, b.x)), x_of(std::max(a.x, b.x)))
+                          : UsableRange(area.x().bottom, area.x().top);
+  const auto y = across_y ? UsableRange(y_of(std::max(a.y, b.y)), y_of(std::min(a.y, b.y)))
+                          : UsableRange(area.y().bottom, area.y().top);
   return ViewOf(view, x, y);
 }
 
@@ -288,8 +299,8 @@ XYView PanXY(const Tarn_output_xyplot& plot, int width, int height, const XYView
   if (plot.record.empty() || !area.HasRoom()) return view;
   const double sx = dx * (area.x().top - area.x().bottom) / area.Frame().Width();
   const double sy = dy * (area.y().top - area.y().bottom) / area.Frame().Height();
-  return ViewOf(view, Usable(area.x().bottom - sx, area.x().top - sx),
-                Usable(area.y().bottom + sy, area.y().top + sy));
+  return ViewOf(view, UsableRange(area.x().bottom - sx, area.x().top - sx),
+                UsableRange(area.y().bottom + sy, area.y().top + sy));
 }
 
 }  // namespace tarn

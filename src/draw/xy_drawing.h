@@ -18,6 +18,7 @@ struct XYView {
   bool whole = true;
   ValueBounds x;  // the ranges shown when not whole
   ValueBounds y;
+  bool grid = false;
   friend bool operator==(const XYView&, const XYView&) = default;
 };
 
@@ -25,12 +26,15 @@ struct XYView {
 // shows of each axis.
 class XYPlotArea {
  public:
+  // With the view's grid, the left margin holds the grid's labels too.
   XYPlotArea(const Tarn_output_xyplot& plot, int width, int height, const XYView& view = {});
 
   bool HasRoom() const { return frame_.Width() > 0 && frame_.Height() > 0; }
   const Rect& Frame() const { return frame_; }
   const ValueBounds& x() const { return x_; }
   const ValueBounds& y() const { return y_; }
+  const AxisText& x_text() const { return x_text_; }
+  const AxisText& y_text() const { return y_text_; }
 
   // Where a point of the plane lies, in pixels, unrounded and unclipped; nothing for a value
   // that is not finite. An axis without a span puts its values in the middle of the frame.
@@ -43,13 +47,16 @@ class XYPlotArea {
   Rect frame_;
   ValueBounds x_;
   ValueBounds y_;
+  AxisText x_text_;
+  AxisText y_text_;
 };
 
 // The XY plot's picture for a client area of `width` by `height`: the curve window's frame and
 // labels (the x range under the lower corners, the y range left of them), the zero lines where
 // a range spans both signs, the inputs' sources naming the axes (x under the frame, y above
 // it), and the curve in red through the trace's points in order, clipped to the frame. A point
-// that is not finite breaks the curve.
+// that is not finite breaks the curve. With the view's grid, lines and labels at round values of
+// both axes.
 DisplayList DrawXYPlot(const Tarn_output_xyplot& plot, int width, int height,
                        const XYView& view = {});
 

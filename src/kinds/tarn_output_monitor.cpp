@@ -26,6 +26,12 @@ std::string MissingCurvesMessage(const std::string& block, const MonitorRecord& 
          FormatFixed(record.missing_from().value_or(0.0), 3) + "s 起的曲线缺失";
 }
 
+// The wall-clock time as the legend names kept runs: "14:03:27".
+std::string ClockNow() {
+  const auto now = LocalTimeNow();
+  return now ? StrPrintf("%02d:%02d:%02d", now->tm_hour, now->tm_min, now->tm_sec) : "";
+}
+
 }  // namespace
 
 std::optional<ScaleBound> ScaleBoundAbove(double magnitude) {
@@ -52,7 +58,41 @@ Tarn_output_monitor::Tarn_output_monitor() : Tarn_output_monitor(1, 100) {}
 Tarn_output_monitor::Tarn_output_monitor(std::int32_t min_inputs, std::int32_t max_inputs)
     : BuiltinComponent(min_inputs, max_inputs, 0, 0) {}
 
+bool Tarn_output_monitor::KeepCurrentRun() {
+  if (record.empty() || keep_current_) return false;
+  keep_current_ = true;
+  return true;
+}
+
+void Tarn_output_monitor::ClearKeptRuns() {
+  if (kept_runs_.empty() && !keep_current_) return;
+  kept_runs_.clear();
+  keep_current_ = false;
+  ++kept_generation_;
+}
+
+void Tarn_output_monitor::StoreKeptRun() {
+  if (!keep_current_) return;
+  keep_current_ = false;
+  if (record.empty()) return;
+  KeptRun run;
+  run.record = std::make_unique<MonitorRecord>();
+  run.record->SwapSamples(record);
+  run.axis_bottom = axis_bottom;
+  run.axis_top = axis_top;
+  run.label = run_ended_.empty() ? ClockNow() : run_ended_;
+  if (kept_runs_.size() == kMaxKeptRuns) kept_runs_.erase(kept_runs_.begin());
+  kept_runs_.push_back(std::move(run));
+  ++kept_generation_;
+}
+
+void Tarn_output_monitor::EndRun() {
+  run_ended_ = ClockNow();
+}
+
 int Tarn_output_monitor::Init(const RunContext& context) {
+  StoreKeptRun();
+  run_ended_.clear();
   Release();
   max_value = 0;
   min_value = 0;

@@ -35,6 +35,16 @@ class MonitorObserver {
 class Tarn_output_monitor : public BuiltinComponent {
  public:
   static constexpr std::size_t kMaxCurves = 5;
+  static constexpr std::size_t kMaxKeptRuns = 5;
+
+  // A run kept to compare the next runs with: its record itself (in memory or in its temporary
+  // file, as recorded), its scale, and when it ended ("14:03:27").
+  struct KeptRun {
+    std::unique_ptr<MonitorRecord> record;
+    double axis_bottom = 0.0;
+    double axis_top = 0.0;
+    std::string label;
+  };
 
   Tarn_output_monitor();
 
@@ -51,6 +61,21 @@ class Tarn_output_monitor : public BuiltinComponent {
   // What names input `input`'s curve everywhere (the CSV header, the legend, the Python module's
   // keys): its source, or its own port reference ("Curves.u2") when nothing feeds it.
   std::string ColumnName(std::size_t input) const;
+
+  // Keeps the current run, labelled by when it ended (or now, for a run that did not end): the
+  // next run records anew and this one joins the kept runs, the oldest of more than
+  // kMaxKeptRuns dropped. False when nothing is recorded or it is kept already.
+  bool KeepCurrentRun();
+  bool keeps_current_run() const { return keep_current_; }
+  // Drops every kept run, and the wish to keep the current one.
+  void ClearKeptRuns();
+  // Oldest first.
+  const std::vector<KeptRun>& kept_runs() const { return kept_runs_; }
+  // Counts changes of the kept runs, for views that draw them once per change.
+  std::uint64_t kept_generation() const { return kept_generation_; }
+  // The wall-clock time the last run ended, as "14:03:27"; empty before.
+  const std::string& run_ended() const { return run_ended_; }
+  void EndRun() override;
 
   // Copies of what was recorded, for small records (tests, checks).
   std::vector<double> Times() const;
@@ -74,6 +99,13 @@ class Tarn_output_monitor : public BuiltinComponent {
   void RaiseTop(double v);
   void LowerBottom(double v);
 
+  // Moves the current record to the kept runs, when asked to.
+  void StoreKeptRun();
+
+  std::vector<KeptRun> kept_runs_;
+  bool keep_current_ = false;
+  std::uint64_t kept_generation_ = 0;
+  std::string run_ended_;
   Frontend* frontend_ = nullptr;  // of the run, for the message when recording stops
   bool missing_shown_ = false;
   // Values in these ranges beyond the extreme keep the bound: no power of ten to compute.

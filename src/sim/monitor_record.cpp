@@ -107,6 +107,84 @@ void MonitorRecord::Free() {
   size_ = 0;
 }
 
+void MonitorRecord::SwapSamples(MonitorRecord& other) noexcept {
+  using std::swap;
+  swap(curves_, other.curves_);
+  swap(size_, other.size_);
+  swap(chunk_bytes_, other.chunk_bytes_);
+  swap(chunks_, other.chunks_);
+  swap(tail_, other.tail_);
+  swap(bytes_in_memory_, other.bytes_in_memory_);
+  swap(summary_, other.summary_);
+  swap(spill_dir_, other.spill_dir_);
+  swap(fd_, other.fd_);
+  swap(file_size_, other.file_size_);
+  swap(cache_, other.cache_);
+  swap(cache_keys_, other.cache_keys_);
+  swap(cache_older_, other.cache_older_);
+  swap(stopped_, other.stopped_);
+  swap(missing_from_, other.missing_from_);
+  swap(stop_reason_, other.stop_reason_);
+  // The block read last may be each record's own spare block.
+  hot_key_ = other.hot_key_ = kNoBlock;
+  hot_block_ = other.hot_block_ = nullptr;
+}
+
+std::size_t MonitorRecord::StepFrom(std::size_t from, double time, bool after) const {
+  const std::size_t n = size_;
+  if (from >= n) return n;
+  const auto before = [&](std::size_t k) {
+    const double t = Time(k);
+    return after ? t <= time : t < time;
+  };
+  // The answer lies in (low, high]: before(low) holds, before(high) does not (or high is n).
+  std::size_t low = 0, high = n;
+  const double t0 = Time(from), t1 = Time(n - 1);
+  std::size_t guess = from;
+  if (t1 > t0 && time > t0) {
+    const double at = (time - t0) / (t1 - t0) * static_cast<double>(n - 1 - from);
+    guess = from + static_cast<std::size_t>(std::min(at, static_cast<double>(n - 1 - from)));
+  }
+  if (before(guess)) {
+    low = guess;
+    for (std::size_t stride = 1;; stride *= 2) {
+      if (n - low <= stride) {
+        high = n;
+        break;
+      }
+      if (!before(low + stride)) {
+        high = low + stride;
+        break;
+      }
+      low += stride;
+    }
+  } else {
+    high = guess;
+    for (std::size_t stride = 1;; stride *= 2) {
+      if (high - from < stride) {
+        if (!before(from)) return from;
+        low = from;
+        break;
+      }
+      if (before(high - stride)) {
+        low = high - stride;
+        break;
+      }
+      high -= stride;
+    }
+    if (high == from) return from;
+  }
+  while (high - low > 1) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (before(mid)) {
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return high;
+}
+
 void MonitorRecord::Reset(std::size_t curves) {
   Free();
   curves_ = curves;

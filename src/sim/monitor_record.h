@@ -46,6 +46,8 @@ class MonitorRecord {
 
   // Discards every sample and starts a record of `curves` curves.
   void Reset(std::size_t curves);
+  // Exchanges the samples, wherever they live, with `other`; each keeps its storage settings.
+  void SwapSamples(MonitorRecord& other) noexcept;
   // Records one step: `values` holds curve_count() values. False once recording has stopped
   // (no room left to keep samples); the step is then not recorded.
   bool Append(double time, const double* values) {
@@ -68,6 +70,12 @@ class MonitorRecord {
   std::size_t curve_count() const { return curves_; }
   double Time(std::size_t step) const { return *Sample(0, step); }
   double Value(std::size_t curve, std::size_t step) const { return *Sample(curve + 1, step); }
+
+  // The first step from `from` on whose time is not before `time` (after it, with `after`);
+  // size() when there is none. The times of a run only grow, mostly by one step: a guess from
+  // the first and last time, a search outwards from it, then a binary search, so that a record
+  // in its file is read at a few places, not at one per probe.
+  std::size_t StepFrom(std::size_t from, double time, bool after = false) const;
 
   // Extent of the finite values of a curve over steps [first, last).
   struct Extent {

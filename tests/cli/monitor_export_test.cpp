@@ -132,6 +132,25 @@ TEST(MonitorExport, CsvAndSvgOfOneBlockShareTheirName) {
   EXPECT_EQ(without.find("<polyline"), std::string::npos);
 }
 
+// The batch runner's pictures are the window's: a long run's time in an exponent, a flat
+// signal on its value plus and minus a tenth.
+TEST(MonitorExport, PicturesLabelLongRunsAndFlatSignalsAsTheWindowDoes) {
+  RecordingFrontend frontend;
+  SimModel model;
+  auto& monitor = AddBlock<Tarn_output_monitor>(model, frontend, kTypeMonitor, "M", {{"x"}}, {});
+  TempDir dir;
+  MonitorExport out(model, dir.File("out"));
+  ASSERT_TRUE(out.Start());
+  StepMonitor(monitor, {0, 50000, 100000}, {{5, 5, 5}});
+  ASSERT_TRUE(out.Commit());
+  const std::string svg = ReadFile(dir.File("out/M.svg"));
+  EXPECT_EQ(svg, MonitorSvg(monitor));
+  for (const char* label :
+       {">0.000s</text>", ">1.00e+05s</text>", ">4.500</text>", ">5.500</text>"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+}
+
 // The files written while a run goes hold exactly what the record holds after it, including
 // values that are not finite, and the pictures are drawn from the record as asked.
 TEST(MonitorExport, StreamedFilesMatchTheRecordOfTheRun) {

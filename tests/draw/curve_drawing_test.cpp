@@ -1,7 +1,10 @@
 #include "draw/curve_drawing.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "kinds/tarn_output_monitor.h"
 #include "kinds/tarn_sources.h"
@@ -50,11 +53,13 @@ TEST(CurveDrawing, DefaultWindowGeometry) {
            Axes("0.000s", "1.000s", "-8.000", "20.000"),
            {Line({{60, 187}, {348, 187}}, kBlack), Label("0.000", {0, 182, 58, 192}, kScaleFlags),
             Line({{60, 167}, {156, 236}, {252, 105}}, kRed)})},
-      {"all zero: the curve runs along the middle",
+      {"all zero: the axis spans -1..1 and the curve runs along the zero line",
        {0, 1, 2},
        {{0, 0, 0}},
-       Concat(Axes("0.000s", "2.000s", "0.000", "0.000"),
-              {Line({{60, 146}, {156, 146}, {252, 146}}, kRed)})},
+       Concat(
+           Axes("0.000s", "2.000s", "-1.000", "1.000"),
+           {Line({{60, 146}, {348, 146}}, kBlack), Label("0.000", {0, 141, 58, 151}, kScaleFlags),
+            Line({{60, 146}, {156, 146}, {252, 146}}, kRed)})},
       {"two curves over one scale, in input order",
        {0, 1},
        {{1, 2}, {-1, 0}},
@@ -439,9 +444,9 @@ TEST(CurveDrawing, ZoomedZeroLineOnlyWhereZeroIsInRange) {
 TEST(CurveDrawing, ZoomToASingleStepAndToGaps) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   MonitorData data({0, 1, 2, 3}, {{5, nan, nan, 2}});
-  // One step: a constant of 5 scaled 4 .. 6 (by its own power of ten), at the frame's left.
+  // One step: a constant of 5 scaled 4.5 .. 5.5, at the frame's left.
   const DisplayList one = DrawMonitorCurves(data.monitor, kW, kH, {0, 1});
-  EXPECT_EQ(Texts(one), (std::vector<std::string>{"0.000s", "0.000s", "4.000", "6.000"}));
+  EXPECT_EQ(Texts(one), (std::vector<std::string>{"0.000s", "0.000s", "4.500", "5.500"}));
   ASSERT_EQ(Curves(one).size(), 1u);
   EXPECT_EQ(Curves(one)[0]->points, (std::vector<Point>{{60, 146}}));
   // Only gaps in view: no curve and nothing to scale.
@@ -516,6 +521,324 @@ TEST(CurveDrawing, ColourOption) {
   for (const DrawItem& item : DrawMonitorCurves(data.monitor, 150, 110, {0, 0, true}).items) {
     EXPECT_TRUE(item.kind != DrawItem::Kind::Text || item.rect.right <= 150);
     for (const Point& p : item.points) EXPECT_TRUE(p.x >= 60 && p.x <= 90) << p.x;
+  }
+}
+
+TEST(CurveAxes, RoundTicks) {
+  struct Case {
+    double low, high;
+    int most;
+    double step;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {0, 1, 5, 0.2, {0, 0.2, 0.4, 0.6000000000000001, 0.8, 1}},
+      {0, 5, 4, 2, {0, 2, 4}},
+      {-8, 20, 6, 5, {-5, 0, 5, 10, 15, 20}},
+      {0.99994, 1.00000, 4, 2e-5, {0.99994, 0.99996, 0.99998, 1.0}},
+      {100000, 100010, 3, 5, {100000, 100005, 100010}},
+      {1, 1, 5, 0, {}},
+      {0, 1, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const Ticks ticks = RoundTicks(c.low, c.high, c.most);
+    EXPECT_DOUBLE_EQ(ticks.step, c.step) << c.low << " " << c.high;
+    ASSERT_EQ(ticks.values.size(), c.values.size()) << c.low << " " << c.high;
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      EXPECT_NEAR(ticks.values[i], c.values[i], 1e-12 * std::max(1.0, std::fabs(c.values[i])));
+    }
+  }
+}
+
+TEST(CurveAxes, LabelsOfMoreThanTenCharactersTakeAnExponent) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* suffix;
+    const char* text;
+  };
+  const Case cases[] = {
+      {10000, 3, "s", "10000.000s"},        {100000, 3, "s", "1.00e+05s"},
+      {-1000, 3, "", "-1000.000"},          {-10000, 3, "", "-10000.000"},
+      {-100000, 3, "", "-1.00e+05"},        {1234567, 3, "", "1.23e+06"},
+      {1e300, 3, "", "1.00e+300"},          {0.99996, 5, "", "0.99996"},
+      {100002.5, 4, "", "1.000025000e+05"}, {0, 3, "s", "0.000s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatAxisNumber(c.value, c.decimals, c.suffix), c.text);
+}
+
+// Every label's box holds the label as the label font draws it (LabelTextWidth), inside the
+// window, whatever the magnitudes; the value axis's margin grows for them.
+TEST(CurveAxes, NoLabelIsCutAndTheMarginGrowsToTheWidest) {
+  struct Case {
+    const char* what;
+    double end_time;
+    double value;
+    int left;  // the frame's left edge
+  };
+  const Case cases[] = {
+      {"small values keep the 60 pixels", 10, 1.5, 60},
+      {"a long run's time in an exponent", 100000, 1.5, 60},
+      {"-50000 widens the margin", 1, -50000, 2 + LabelTextWidth("-60000.000")},
+      {"a diverging run", 1, 1e300, 2 + LabelTextWidth("2.00e+300")},
+  };
+  for (const bool grid : {false, true}) {
+    for (const Case& c : cases) {
+      MonitorData data({0, c.end_time / 2, c.end_time}, {{0, c.value / 2, c.value}});
+      CurveView view;
+      view.grid = grid;
+      const CurvePlot plot(data.monitor, kW, kH, view);
+      if (!grid) {
+        EXPECT_EQ(plot.left(), c.left) << c.what;
+      }
+      const DisplayList list = DrawMonitorCurves(data.monitor, kW, kH, view);
+      ASSERT_FALSE(Texts(list).empty());
+      for (const DrawItem& item : list.items) {
+        if (item.kind != DrawItem::Kind::Text) continue;
+        EXPECT_LE(item.text.size(), 10u) << c.what << ": " << item.text;
+        EXPECT_GE(item.rect.Width(), LabelTextWidth(item.text)) << c.what << ": " << item.text;
+        EXPECT_GE(item.rect.left, 0) << c.what << ": " << item.text;
+        EXPECT_LE(item.rect.right, plot.Frame().right + kCurveMarginX) << c.what;
+      }
+      if (c.end_time == 100000) {
+        EXPECT_EQ(Texts(list)[1], "1.00e+05s") << c.what;
+      }
+    }
+  }
+}
+
+TEST(CurveAxes, AFlatSignalSpansItsValuePlusMinusTenPercent) {
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+    CurveView view;
+    ValueBounds axis;
+  };
+  const Case cases[] = {
+      {"a constant of 5, whole run", {5, 5, 5, 5}, {}, {4.5, 5.5}},
+      {"a constant of -2", {-2, -2, -2, -2}, {}, {-2.2, -1.8}},
+      {"zero", {0, 0, 0, 0}, {}, {-1, 1}},
+      {"the flat end of a step, zoomed", {0, 1, 1, 1}, {1, 3}, {0.9, 1.1}},
+      {"a step is no flat signal", {0, 1, 1, 1}, {}, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    MonitorData data({0, 1, 2, 3}, {c.values});
+    const CurvePlot plot(data.monitor, kW, kH, c.view);
+    EXPECT_NEAR(plot.bottom(), c.axis.bottom, 1e-12) << c.what;
+    EXPECT_NEAR(plot.top(), c.axis.top, 1e-12) << c.what;
+    const auto texts = Texts(DrawMonitorCurves(data.monitor, kW, kH, c.view));
+    // The two ends never read alike.
+    EXPECT_NE(texts[2], texts[3]) << c.what;
+  }
+  // A signal that moves by less than the labels' three decimals reads with more of them.
+  MonitorData lag({0, 1, 2, 3}, {{0.99990, 0.99994, 0.99996, 0.99997}});
+  const auto texts = Texts(DrawMonitorCurves(lag.monitor, kW, kH, {1, 3}));
+  EXPECT_EQ(texts[2], "0.99993");
+  EXPECT_EQ(texts[3], "0.99998");
+}
+
+TEST(CurveAxes, TheGridLiesOnRoundValuesOfBothAxes) {
+  MonitorData data({0, 1, 2, 3, 4, 5}, {{0, 0.3, 0.9, 1.2, 1.0, 1.0}});
+  CurveView view;
+  view.grid = true;
+  const CurvePlot plot(data.monitor, kW, kH, view);
+  const PlotFrame axes = plot.Axes(data.monitor, true);
+  // 0 .. 2 over 193 pixels, 30 apart at the least: steps of 0.5; 0 .. 5 s: steps of 2 s.
+  std::vector<std::string> y, x;
+  for (const AxisTick& t : axes.y_ticks) y.push_back(t.label);
+  for (const AxisTick& t : axes.x_ticks) x.push_back(t.label);
+  EXPECT_EQ(y, (std::vector<std::string>{"0.000", "0.500", "1.000", "1.500", "2.000"}));
+  EXPECT_EQ(x, (std::vector<std::string>{"0.000s", "2.000s", "4.000s"}));
+  EXPECT_EQ(axes.y_ticks[2].at, *plot.Y(1.0));
+  EXPECT_EQ(axes.x_ticks[1].at, plot.TimeX(2.0));
+  const DisplayList list = DrawMonitorCurves(data.monitor, kW, kH, view);
+  // Grid lines in grey inside the frame; the labels at the ends are not repeated.
+  EXPECT_EQ(Curves(list, {215, 215, 215}).size(), 3u + 2u);
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"2.000s", "4.000s", "0.500", "1.000", "1.500",
+                                                   "0.000s", "5.000s", "0.000", "2.000"}));
+  // Without the grid the picture is the plain one.
+  EXPECT_EQ(DrawMonitorCurves(data.monitor, kW, kH, {}).items.size(), list.items.size() - 10);
+}
+
+TEST(CurveCursors, ReadOutsAndTheirTable) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  MonitorData data({0, 0.5, 1, 1.5}, {{0, 1, 4, 9}, {2, 2, nan, -1}});
+  struct Case {
+    const char* what;
+    std::array<std::optional<std::size_t>, 2> cursors;
+    std::vector<std::vector<std::string>> table;
+  };
+  const Case cases[] = {
+      {"none", {}, {}},
+      {"the first",
+       {1, std::nullopt},
+       {{"", "光标1"}, {"t", "0.5s"}, {"M.in0", "1"}, {"M.in1", "2"}}},
+      {"only the second",
+       {std::nullopt, 3},
+       {{"", "光标2"}, {"t", "1.5s"}, {"M.in0", "9"}, {"M.in1", "-1"}}},
+      {"both, with the differences",
+       {3, 1},
+       {{"", "光标1", "光标2", "Δ"},
+        {"t", "1.5s", "0.5s", "-1s"},
+        {"M.in0", "9", "1", "-8"},
+        {"M.in1", "-1", "2", "3"}}},
+      {"a gap reads nan",
+       {0, 2},
+       {{"", "光标1", "光标2", "Δ"},
+        {"t", "0s", "1s", "1s"},
+        {"M.in0", "0", "4", "4"},
+        {"M.in1", "2", "nan", "nan"}}},
+      {"a step beyond the record is no cursor", {7, std::nullopt}, {}},
+  };
+  for (const Case& c : cases) {
+    CurveView view;
+    view.cursors = c.cursors;
+    const auto readout = ReadCursors(data.monitor, view);
+    EXPECT_EQ(readout ? readout->Table() : std::vector<std::vector<std::string>>{}, c.table)
+        << c.what;
+    // Drawn: a dashed line per cursor, and the table's cells.
+    const DisplayList list = DrawMonitorCurves(data.monitor, kW, kH, view);
+    std::size_t dashed = 0;
+    for (const DrawItem& item : list.items) dashed += item.dashed ? 1 : 0;
+    EXPECT_EQ(dashed, readout ? readout->cursors.size() : 0u) << c.what;
+    const auto texts = Texts(list);
+    for (const auto& row : c.table) {
+      for (const auto& cell : row) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), cell), texts.end()) << c.what << cell;
+      }
+    }
+  }
+}
+
+TEST(CurveValueAxis, ZoomsAndPansApartFromTime) {
+  MonitorData data({0, 1, 2, 3}, {{0, 1, 1.5, 1.9}});
+  const CurvePlot whole(data.monitor, kW, kH);
+  ASSERT_EQ(whole.bottom(), 0);
+  ASSERT_EQ(whole.top(), 2);
+  // About the value under the pointer: 1.0 stays at its y.
+  const int y1 = *whole.Y(1.0);
+  const CurveView in = ZoomValuesAbout(data.monitor, kW, kH, {}, y1, 0.5);
+  ASSERT_TRUE(in.values);
+  EXPECT_NEAR(in.values->bottom, 0.5 + (whole.ValueAt(y1) - 1.0) * 0.5, 0.01);
+  EXPECT_NEAR(in.values->top - in.values->bottom, 1.0, 1e-9);
+  EXPECT_EQ(in.count, 0u);
+  // A time zoom keeps the user's value axis; the whole run again drops it.
+  const CurveView both = ZoomAbout(in, 4, kW, 200, 0.5);
+  EXPECT_EQ(both.values, in.values);
+  EXPECT_FALSE(ResetView(both).values);
+  // To the values dragged across, either way.
+  const CurveView to = ZoomValuesTo(data.monitor, kW, kH, {}, *whole.Y(1.5), *whole.Y(0.5));
+  ASSERT_TRUE(to.values);
+  EXPECT_NEAR(to.values->bottom, 0.5, 0.011);
+  EXPECT_NEAR(to.values->top, 1.5, 0.011);
+  const CurvePlot zoomed(data.monitor, kW, kH, to);
+  EXPECT_EQ(zoomed.bottom(), to.values->bottom);
+  // A drag down by the plot's height moves the range up by its span.
+  const CurveView moved = PanValues(data.monitor, kW, kH, to, zoomed.plot_height());
+  EXPECT_NEAR(moved.values->bottom, to.values->top, 1e-9);
+  // Too fine a range is refused.
+  EXPECT_EQ(ZoomValuesAbout(data.monitor, kW, kH, {}, y1, 1e-300), CurveView{});
+}
+
+TEST(KeptRuns, FadedUnderTheNextRunNamedByTheirTimeAtMostFiveAndCleared) {
+  RecordingFrontend frontend;
+  Tarn_output_monitor monitor;
+  monitor.DefineName("M");
+  monitor.AddInput(nullptr, frontend, "u", 1001, 0);
+  // A run of `steps` steps of the value `level`.
+  const auto run = [&](double level, std::size_t steps = 50) {
+    EXPECT_EQ(monitor.Init(RunContext{frontend, ""}), 1);
+    for (std::size_t k = 0; k < steps; ++k) {
+      double v = level * static_cast<double>(k) / static_cast<double>(steps);
+      monitor.Step(0.1 * static_cast<double>(k), 0.1, &v, nullptr);
+    }
+    monitor.EndRun();
+  };
+  EXPECT_FALSE(monitor.KeepCurrentRun());  // nothing recorded
+  run(1);
+  ASSERT_TRUE(monitor.KeepCurrentRun());
+  EXPECT_FALSE(monitor.KeepCurrentRun());
+  // Kept only when the next run starts.
+  EXPECT_TRUE(monitor.kept_runs().empty());
+  const std::string ended = monitor.run_ended();
+  ASSERT_EQ(ended.size(), 8u);
+  EXPECT_EQ(ended[2], ':');
+  run(4);
+  ASSERT_EQ(monitor.kept_runs().size(), 1u);
+  const auto& kept = monitor.kept_runs()[0];
+  EXPECT_EQ(kept.label, ended);
+  EXPECT_EQ(kept.record->size(), 50u);
+  EXPECT_DOUBLE_EQ(kept.record->Value(0, 49), 0.98);
+  EXPECT_DOUBLE_EQ(monitor.record.Value(0, 49), 3.92);
+
+  // Faded red under the red curve, named in the legend; the axis holds both runs.
+  const DisplayList list = DrawMonitorCurves(monitor, kW, kH);
+  const auto faded = Curves(list, FadedColour(kRed));
+  ASSERT_EQ(faded.size(), 2u);  // the curve and its line in the legend
+  const auto red = Curves(list, kRed);
+  ASSERT_EQ(red.size(), 1u);
+  EXPECT_LT(&*faded[0] - &list.items[0], &*red[0] - &list.items[0]);
+  EXPECT_EQ(faded[0]->points.back().x, red[0]->points.back().x);
+  const CurvePlot plot(monitor, kW, kH);
+  EXPECT_EQ(faded[0]->points.back().y, *plot.Y(0.98));
+  const auto texts = Texts(list);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), ended), texts.end());
+  // A kept run that reached further widens the axis.
+  monitor.KeepCurrentRun();
+  run(0.5);
+  EXPECT_EQ(CurvePlot(monitor, kW, kH).top(), 4.0);
+
+  // Five at most: the oldest goes.
+  for (int i = 0; i < 6; ++i) {
+    monitor.KeepCurrentRun();
+    run(10 + i, 20 + i);
+  }
+  ASSERT_EQ(monitor.kept_runs().size(), Tarn_output_monitor::kMaxKeptRuns);
+  EXPECT_EQ(monitor.kept_runs().front().record->size(), 20u);
+  EXPECT_EQ(monitor.kept_runs().back().record->size(), 24u);
+  // Five legend entries need a larger top margin: the frame moves down for them.
+  EXPECT_EQ(CurvePlot(monitor, kW, kH).legend_rows(), 3);
+
+  const auto generation = monitor.kept_generation();
+  monitor.KeepCurrentRun();
+  monitor.ClearKeptRuns();
+  EXPECT_TRUE(monitor.kept_runs().empty());
+  EXPECT_FALSE(monitor.keeps_current_run());
+  EXPECT_NE(monitor.kept_generation(), generation);
+  run(1);
+  EXPECT_TRUE(monitor.kept_runs().empty());
+}
+
+TEST(KeptRuns, AKeptRunStaysInItsTemporaryFile) {
+  RecordingFrontend frontend;
+  Tarn_output_monitor monitor;
+  monitor.AddInput(nullptr, frontend, "u", 1001, 0);
+  MonitorRecord::Storage storage;
+  storage.memory_budget = 0;
+  storage.spill_dir = ::testing::TempDir();
+  monitor.record.set_storage(storage);
+  const std::size_t steps = 3 * MonitorRecord::kChunkSteps;
+  const auto run = [&](double scale) {
+    monitor.Init(RunContext{frontend, ""});
+    for (std::size_t k = 0; k < steps; ++k) {
+      double v = scale * static_cast<double>(k);
+      monitor.Step(static_cast<double>(k), 1, &v, nullptr);
+    }
+  };
+  run(1);
+  ASSERT_TRUE(monitor.record.spilled());
+  const std::size_t in_memory = MonitorRecord::ProcessMemoryInUse();
+  monitor.KeepCurrentRun();
+  run(2);
+  const MonitorRecord& kept = *monitor.kept_runs()[0].record;
+  // The kept samples were not copied: they are read back from the first run's file.
+  EXPECT_TRUE(kept.spilled());
+  EXPECT_TRUE(monitor.record.spilled());
+  EXPECT_EQ(MonitorRecord::ProcessMemoryInUse(), in_memory);
+  EXPECT_EQ(monitor.record.storage().spill_dir, storage.spill_dir);
+  for (const std::size_t k : {std::size_t{0}, steps / 2, steps - 1}) {
+    EXPECT_EQ(kept.Value(0, k), static_cast<double>(k));
+    EXPECT_EQ(monitor.record.Value(0, k), 2.0 * static_cast<double>(k));
   }
 }
 

@@ -77,6 +77,37 @@ TEST(XYDrawing, DefaultWindowGeometry) {
   EXPECT_EQ(DrawXYPlot(empty.plot, kW, kH).items[0].text, "没有仿真数据");
 }
 
+TEST(XYDrawing, TheGridAndWideLabelsApplyToBothAxes) {
+  XYData data({-1, 0, 1.5}, {0.5, -20000, 1});
+  XYView view;
+  view.grid = true;
+  const XYPlotArea area(data.monitor, kCurveWindowWidth, kCurveWindowHeight, view);
+  // y spans -30000 .. 2000: "-30000.000" needs more than the usual 58 pixels.
+  EXPECT_EQ(area.Frame().left, 2 + LabelTextWidth("-30000.000"));
+  const DisplayList list = DrawXYPlot(data.monitor, kCurveWindowWidth, kCurveWindowHeight, view);
+  std::size_t grid = 0;
+  for (const DrawItem& item : list.items) {
+    if (item.kind == DrawItem::Kind::Polyline && item.pen == Color{215, 215, 215}) ++grid;
+    if (item.kind == DrawItem::Kind::Text) {
+      EXPECT_GE(item.rect.Width(), LabelTextWidth(item.text)) << item.text;
+      EXPECT_GE(item.rect.left, 0) << item.text;
+    }
+  }
+  // x at -2, 0 and 2, y every 10000: the lines inside the frame.
+  EXPECT_EQ(grid, 4u);
+  // The zero lines' labels are the grid's: no label is written twice.
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const DrawItem& a = list.items[i];
+      const DrawItem& b = list.items[j];
+      EXPECT_FALSE(a.kind == DrawItem::Kind::Text && a == b) << a.text;
+    }
+  }
+  // The grid does not move what the pointer reads.
+  EXPECT_EQ(XYPlotArea(data.monitor, kCurveWindowWidth, kCurveWindowHeight, XYView{}).x(),
+            area.x());
+}
+
 TEST(XYDrawing, ReadOutNamesTheNearestPointWithItsTime) {
   XYData data({-1, 0, 1.5}, {0.5, -2, 1});
   data.plot.SetInputSource(0, "X.y");

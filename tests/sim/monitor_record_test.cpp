@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -167,6 +168,42 @@ TEST(MonitorRecord, CurveExtentMatchesAScanInMemoryAndSpilled) {
       EXPECT_FALSE(record.CurveExtent(0, 5, 5).any_finite);
     }
   }
+}
+
+// Times of every kind a run makes: even steps, uneven ones, repeated times and a jump.
+TEST(MonitorRecord, StepFromMatchesAScan) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const std::vector<std::function<double(std::size_t)>> shapes = {
+      [](std::size_t k) { return 0.01 * static_cast<double>(k); },
+      [](std::size_t k) { return std::pow(static_cast<double>(k), 1.5); },
+      [](std::size_t k) { return static_cast<double>(k / 3); },
+      [](std::size_t k) { return k < 500 ? static_cast<double>(k) : 1e6 + static_cast<double>(k); },
+  };
+  for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+    MonitorRecord record;
+    record.Reset(0);
+    const std::size_t n = 1000;
+    for (std::size_t k = 0; k < n; ++k) record.Append(shapes[shape](k), nullptr);
+    const double end = record.Time(n - 1);
+    for (int probe = 0; probe < 300; ++probe) {
+      const std::size_t from = probe % 5 == 0 ? 0 : static_cast<std::size_t>(uniform(random) * n);
+      // Times on samples, between them, and beyond both ends.
+      double time = probe % 3 == 0 ? record.Time(static_cast<std::size_t>(uniform(random) * n))
+                                   : -1 + uniform(random) * (end + 2);
+      for (const bool after : {false, true}) {
+        std::size_t expected = from;
+        while (expected < n &&
+               (after ? record.Time(expected) <= time : record.Time(expected) < time)) {
+          ++expected;
+        }
+        ASSERT_EQ(record.StepFrom(from, time, after), expected)
+            << shape << " from " << from << " time " << time << " after " << after;
+      }
+    }
+  }
+  MonitorRecord empty;
+  EXPECT_EQ(empty.StepFrom(0, 1.0), 0u);
 }
 
 TEST(MonitorRecord, StretchLengthMatchesAScan) {

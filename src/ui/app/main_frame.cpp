@@ -15,6 +15,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -546,15 +547,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::ShowMonitorWindow(Tarn_output_monitor& monitor) {
   CSimMonitorDialog*& window = curve_windows_[&monitor];
   if (window == nullptr) {
-    if (const auto* xy = dynamic_cast<const Tarn_output_xyplot*>(&monitor)) {
+    if (auto* xy = dynamic_cast<Tarn_output_xyplot*>(&monitor)) {
       window = new CXYPlotDialog(*xy, this);
     } else {
       window = new CSimMonitorDialog(monitor, this);
     }
+    PlaceCurveWindow(*window);
   }
   window->Refresh();
   window->show();
   window->raise();
+}
+
+void CMainFrame::PlaceCurveWindow(CSimMonitorDialog& window) {
+  // A new window's frame is not known before it shows: the main window's tells its borders.
+  const QSize borders = frameGeometry().size() - geometry().size();
+  std::vector<QRect> taken;
+  for (const auto& [block, other] : curve_windows_) {
+    if (other != &window && other->isVisible()) taken.push_back(other->frameGeometry());
+  }
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  window.move(PlaceWindow(screen->availableGeometry(), window.size() + borders, taken));
 }
 
 CSimMonitorDialog* CMainFrame::curve_window(const Tarn_output_monitor& monitor) const {

@@ -81,6 +81,8 @@ class CMainFrame : public QMainWindow {
   void ShowMonitorWindow(Tarn_output_monitor& monitor);
   // The curve window of `monitor`, or nothing while it has none.
   CSimMonitorDialog* curve_window(const Tarn_output_monitor& monitor) const;
+  // Moves a new curve window to where it covers none of the others that show.
+  void PlaceCurveWindow(CSimMonitorDialog& window);
 
   CComTree* palette() const { return palette_; }
   CMdlPanel* model_panel() const { return panel_; }

@@ -41,6 +41,11 @@ constexpr std::size_t kRowsPerChunk = 4096;
 constexpr int kProgressSteps = 1000;
 
 constexpr const char* kColourKey = "curves/colour";
+constexpr const char* kGridKey = "curves/grid";
+// A press this close to a cursor's line takes the cursor.
+constexpr int kCursorGrip = 3;
+// Cascaded windows step by about a title bar.
+constexpr int kCascadeStep = 28;
 
 // The main window's settings file: the curve windows keep their option beside its entries.
 QSettings CurveSettings() {
@@ -55,14 +60,39 @@ QStringList ReadoutLines(const MonitorReadout& readout) {
 
 }  // namespace
 
+QPoint PlaceWindow(const QRect& area, const QSize& size, const std::vector<QRect>& taken) {
+  const auto free = [&](const QRect& cell) {
+    return std::none_of(taken.begin(), taken.end(),
+                        [&](const QRect& r) { return r.intersects(cell); });
+  };
+  if (size.width() > 0 && size.height() > 0) {
+    for (int y = area.top(); y + size.height() <= area.bottom() + 1; y += size.height()) {
+      for (int x = area.right() + 1 - size.width(); x >= area.left(); x -= size.width()) {
+        const QRect cell(QPoint(x, y), size);
+        if (free(cell)) return cell.topLeft();
+      }
+    }
+  }
+  // No room left: down and to the left from the corner, a title bar at a time, to the first
+  // place no other window has its corner at.
+  const QPoint corner(std::max(area.left(), area.right() + 1 - size.width()), area.top());
+  for (QPoint at = corner; at.x() >= area.left() && at.y() + size.height() <= area.bottom() + 1;
+       at += QPoint(-kCascadeStep, kCascadeStep)) {
+    if (std::none_of(taken.begin(), taken.end(),
+                     [&](const QRect& r) { return r.topLeft() == at; })) {
+      return at;
+    }
+  }
+  return corner;
+}
+
 // A dialog window, since only those are kept above their parent window by X11 window managers.
-CSimMonitorDialog::CSimMonitorDialog(const Tarn_output_monitor& monitor, QWidget* parent)
+CSimMonitorDialog::CSimMonitorDialog(Tarn_output_monitor& monitor, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       monitor_(monitor),
       view_steps_(monitor.record.size()) {
   setObjectName("136");
-  setWindowTitle("仿真曲线");
   // An open curve window must not keep the program running once the main window is closed.
   setAttribute(Qt::WA_QuitOnClose, false);
   // Every pixel comes from the kept picture; erasing first would only cost time.
@@ -72,7 +102,12 @@ CSimMonitorDialog::CSimMonitorDialog(const Tarn_output_monitor& monitor, QWidget
   band_ = new QRubberBand(QRubberBand::Rectangle, this);
   band_->hide();
   BuildMenu();
-  ApplyColourSetting();
+  ApplySettings();
+  UpdateTitle();
+}
+
+void CSimMonitorDialog::UpdateTitle() {
+  setWindowTitle(title_base_ + " - " + QString::fromStdString(monitor_.name()));
 }
 
 void CSimMonitorDialog::BuildMenu() {
@@ -84,7 +119,30 @@ void CSimMonitorDialog::BuildMenu() {
   colour_action_ = menu_->addAction("彩色曲线");
   colour_action_->setObjectName("colour_curves");
   colour_action_->setCheckable(true);
-  connect(colour_action_, &QAction::triggered, this, [this](bool checked) { SetColour(checked); });
+  connect(colour_action_, &QAction::triggered, this,
+          [this](bool checked) { SetOption(kColourKey, checked); });
+  grid_action_ = menu_->addAction("显示网格");
+  grid_action_->setObjectName("show_grid");
+  grid_action_->setCheckable(true);
+  connect(grid_action_, &QAction::triggered, this,
+          [this](bool checked) { SetOption(kGridKey, checked); });
+
+  menu_->addSeparator();
+  keep_action_ = menu_->addAction("保留本次曲线");
+  keep_action_->setObjectName("keep_run");
+  keep_action_->setCheckable(true);
+  connect(keep_action_, &QAction::triggered, this, [this] { KeepCurrentRun(); });
+  clear_kept_action_ = menu_->addAction("清除保留曲线");
+  clear_kept_action_->setObjectName("clear_kept_runs");
+  connect(clear_kept_action_, &QAction::triggered, this, [this] { ClearKeptRuns(); });
+  connect(menu_, &QMenu::aboutToShow, this, [this] {
+    const bool time_axis = HasTimeAxis();
+    keep_action_->setVisible(time_axis);
+    clear_kept_action_->setVisible(time_axis);
+    keep_action_->setChecked(monitor_.keeps_current_run());
+    keep_action_->setEnabled(!monitor_.record.empty() && !monitor_.keeps_current_run());
+    clear_kept_action_->setEnabled(!monitor_.kept_runs().empty() || monitor_.keeps_current_run());
+  });
 
   menu_->addSeparator();
   QAction* csv = menu_->addAction("导出数据(CSV)...");
@@ -97,9 +155,29 @@ void CSimMonitorDialog::BuildMenu() {
 
 void CSimMonitorDialog::Refresh() {
   // Steps of the last run mean nothing in a record of another length.
-  if (monitor_.record.size() != view_steps_) ShowWholeRun();
+  if (monitor_.record.size() != view_steps_) {
+    CurveView whole = ResetView(view_);
+    whole.cursors = {};
+    view_steps_ = monitor_.record.size();
+    view_ = whole;
+    ShowWholeRun();
+  }
+  UpdateTitle();
   Invalidate();
   SetPointer(pointer_);
+}
+
+void CSimMonitorDialog::KeepCurrentRun() {
+  monitor_.KeepCurrentRun();
+}
+
+void CSimMonitorDialog::ClearKeptRuns() {
+  monitor_.ClearKeptRuns();
+  Invalidate();
+}
+
+Rect CSimMonitorDialog::PlotFrame() const {
+  return CurvePlot(monitor_, width(), height(), view_).Frame();
 }
 
 void CSimMonitorDialog::Invalidate() {
@@ -119,21 +197,23 @@ void CSimMonitorDialog::ShowWholeRun() {
   SetView(ResetView(view_));
 }
 
-void CSimMonitorDialog::ApplyColourSetting() {
-  const bool colour = CurveSettings().value(kColourKey, false).toBool();
-  {
-    const QSignalBlocker blocker(colour_action_);
-    colour_action_->setChecked(colour);
-  }
+void CSimMonitorDialog::ApplySettings() {
+  const QSettings settings = CurveSettings();
   CurveView view = view_;
-  view.colour = colour;
+  view.colour = settings.value(kColourKey, false).toBool();
+  view.grid = settings.value(kGridKey, false).toBool();
+  for (const auto& [action, on] :
+       {std::pair{colour_action_, view.colour}, {grid_action_, view.grid}}) {
+    const QSignalBlocker blocker(action);
+    action->setChecked(on);
+  }
   SetView(view);
 }
 
-void CSimMonitorDialog::SetColour(bool colour) {
-  CurveSettings().setValue(kColourKey, colour);
+void CSimMonitorDialog::SetOption(const char* key, bool on) {
+  CurveSettings().setValue(key, on);
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* window = dynamic_cast<CSimMonitorDialog*>(widget)) window->ApplyColourSetting();
+    if (auto* window = dynamic_cast<CSimMonitorDialog*>(widget)) window->ApplySettings();
   }
 }
 
@@ -151,7 +231,7 @@ void CSimMonitorDialog::EnsurePicture() {
   picture_.fill(palette().color(QPalette::Window));
   QPainter painter(&picture_);
   painter.setFont(font());
-  PaintDisplayList(painter, DrawPicture(width(), height()));
+  PaintPicture(painter);
   picture_valid_ = true;
   // During a run a repaint sees the record grow; each length is a picture of its own.
   picture_steps_ = monitor_.record.size();
@@ -202,16 +282,42 @@ void CSimMonitorDialog::SetPointer(std::optional<QPoint> pointer) {
 }
 
 bool CSimMonitorDialog::InPlot(QPoint point) const {
-  return CurvePlotFrame(width(), height()).Contains({point.x(), point.y()});
+  return PlotFrame().Contains({point.x(), point.y()});
 }
 
 int CSimMonitorDialog::ClampToPlot(int x) const {
-  const Rect frame = CurvePlotFrame(width(), height());
+  const Rect frame = PlotFrame();
   return std::clamp(x, frame.left, std::max(frame.left, frame.right - 1));
 }
 
 DisplayList CSimMonitorDialog::DrawPicture(int width, int height) const {
   return DrawMonitorCurves(monitor_, width, height, view_);
+}
+
+void CSimMonitorDialog::PaintPicture(QPainter& painter) {
+  if (monitor_.record.empty()) {
+    PaintDisplayList(painter, DrawPicture(width(), height()));
+    return;
+  }
+  const CurvePlot plot(monitor_, width(), height(), view_);
+  const CurveLayerKey key = LayerKey(monitor_, plot, view_);
+  // Kept runs cost a few times the current one to draw: they are drawn once per view and size.
+  if (!under_key_ || !(*under_key_ == key) || under_.size() != picture_.size() ||
+      under_.devicePixelRatio() != picture_.devicePixelRatio()) {
+    under_ = QPixmap(picture_.size());
+    under_.setDevicePixelRatio(picture_.devicePixelRatio());
+    under_.fill(palette().color(QPalette::Window));
+    QPainter under(&under_);
+    under.setFont(font());
+    DisplayList list;
+    DrawMonitorUnder(list, monitor_, plot, view_);
+    PaintDisplayList(under, list);
+    under_key_ = key;
+  }
+  painter.drawPixmap(0, 0, under_);
+  DisplayList list;
+  DrawMonitorOver(list, monitor_, plot, view_);
+  PaintDisplayList(painter, list);
 }
 
 std::optional<MonitorReadout> CSimMonitorDialog::ReadAt(QPoint pointer) const {
@@ -220,7 +326,7 @@ std::optional<MonitorReadout> CSimMonitorDialog::ReadAt(QPoint pointer) const {
 
 void CSimMonitorDialog::ZoomAt(QPointF pointer, double factor) {
   const int x = ClampToPlot(static_cast<int>(pointer.x()));
-  SetView(ZoomAbout(view_, monitor_.record.size(), width(), x, factor));
+  SetView(ZoomAbout(view_, monitor_.record.size(), width(), x, factor, PlotFrame().left));
 }
 
 bool CSimMonitorDialog::IsZoomDrag(QPoint from, QPoint to) const {
@@ -228,7 +334,7 @@ bool CSimMonitorDialog::IsZoomDrag(QPoint from, QPoint to) const {
 }
 
 QRect CSimMonitorDialog::ZoomBand(QPoint from, QPoint to) const {
-  const Rect frame = CurvePlotFrame(width(), height());
+  const Rect frame = PlotFrame();
   const int left = ClampToPlot(std::min(from.x(), to.x()));
   const int right = ClampToPlot(std::max(from.x(), to.x()));
   return QRect(QPoint(left, frame.top), QPoint(right, std::max(frame.top, frame.bottom - 1)));
@@ -237,7 +343,7 @@ QRect CSimMonitorDialog::ZoomBand(QPoint from, QPoint to) const {
 void CSimMonitorDialog::ZoomToBand(QPoint from, QPoint to) {
   const int x0 = ClampToPlot(std::min(from.x(), to.x()));
   const int x1 = ClampToPlot(std::max(from.x(), to.x()));
-  if (x1 > x0) SetView(ZoomToX(view_, monitor_.record.size(), width(), x0, x1));
+  if (x1 > x0) SetView(ZoomToX(view_, monitor_.record.size(), width(), x0, x1, PlotFrame().left));
 }
 
 void CSimMonitorDialog::StartPan() {
@@ -245,7 +351,54 @@ void CSimMonitorDialog::StartPan() {
 }
 
 void CSimMonitorDialog::PanBy(QPoint delta) {
-  SetView(PanByPixels(drag_view_, monitor_.record.size(), width(), delta.x()));
+  CurveView view = PanByPixels(drag_view_, monitor_.record.size(), width(), delta.x(),
+                               CurvePlot(monitor_, width(), height(), drag_view_).left());
+  // A value axis of the user's own moves with the drag too.
+  if (drag_view_.values) view = PanValues(monitor_, width(), height(), view, delta.y());
+  SetView(view);
+}
+
+std::optional<int> CSimMonitorDialog::CursorNear(int x) const {
+  const CurvePlot plot(monitor_, width(), height(), view_);
+  std::optional<int> nearest;
+  int best = kCursorGrip + 1;
+  for (int c = 0; c < 2; ++c) {
+    const auto& step = view_.cursors[static_cast<std::size_t>(c)];
+    if (!step || *step < plot.first() || *step >= plot.last()) continue;
+    if (const int d = std::abs(plot.X(*step) - x); d < best) {
+      best = d;
+      nearest = c;
+    }
+  }
+  return nearest;
+}
+
+void CSimMonitorDialog::PlaceCursor(int x) {
+  const CurvePlot plot(monitor_, width(), height(), view_);
+  const auto step = plot.StepAt(x);
+  if (!step) return;
+  int cursor = 0;
+  if (!view_.cursors[0]) {
+    cursor = 0;
+  } else if (!view_.cursors[1]) {
+    cursor = 1;
+  } else {
+    // Both placed: the nearer one moves.
+    const auto distance = [&](std::size_t c) {
+      const std::size_t at = *view_.cursors[c];
+      return at > *step ? at - *step : *step - at;
+    };
+    cursor = distance(1) < distance(0) ? 1 : 0;
+  }
+  MoveCursor(cursor, x);
+}
+
+void CSimMonitorDialog::MoveCursor(int cursor, int x) {
+  const auto step = CurvePlot(monitor_, width(), height(), view_).StepAt(ClampToPlot(x));
+  if (!step) return;
+  CurveView view = view_;
+  view.cursors[static_cast<std::size_t>(cursor)] = *step;
+  SetView(view);
 }
 
 void CSimMonitorDialog::resizeEvent(QResizeEvent* event) {
@@ -256,6 +409,8 @@ void CSimMonitorDialog::resizeEvent(QResizeEvent* event) {
 
 void CSimMonitorDialog::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
+  // Only the click just before a double-click is undone by it.
+  cursors_before_click_.reset();
   if (drag_ == Drag::None && InPlot(point) && !monitor_.record.empty()) {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && shift)) {
@@ -263,6 +418,18 @@ void CSimMonitorDialog::mousePressEvent(QMouseEvent* event) {
       drag_start_ = point;
       StartPan();
       setCursor(Qt::ClosedHandCursor);
+      return;
+    }
+    if (event->button() == Qt::LeftButton && HasTimeAxis()) {
+      drag_start_ = point;
+      if ((event->modifiers() & Qt::ControlModifier) != 0) {
+        drag_ = Drag::ValueZoom;
+      } else if (const auto cursor = CursorNear(point.x())) {
+        drag_ = Drag::Cursor;
+        drag_cursor_ = *cursor;
+      } else {
+        drag_ = Drag::Zoom;
+      }
       return;
     }
     if (event->button() == Qt::LeftButton) {
@@ -276,9 +443,22 @@ void CSimMonitorDialog::mousePressEvent(QMouseEvent* event) {
 
 void CSimMonitorDialog::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
+  // A double-click is one at the spot of the click before it.
+  if (drag_ == Drag::None && (point - drag_start_).manhattanLength() > kMinZoomDrag) {
+    cursors_before_click_.reset();
+  }
   if (drag_ == Drag::Zoom && IsZoomDrag(drag_start_, point)) {
     band_->setGeometry(ZoomBand(drag_start_, point));
     band_->show();
+  } else if (drag_ == Drag::ValueZoom && std::abs(point.y() - drag_start_.y()) >= kMinZoomDrag) {
+    const Rect frame = PlotFrame();
+    const int top = std::clamp(std::min(point.y(), drag_start_.y()), frame.top, frame.bottom - 1);
+    const int bottom =
+        std::clamp(std::max(point.y(), drag_start_.y()), frame.top, frame.bottom - 1);
+    band_->setGeometry(QRect(QPoint(frame.left, top), QPoint(frame.right - 1, bottom)));
+    band_->show();
+  } else if (drag_ == Drag::Cursor) {
+    MoveCursor(drag_cursor_, point.x());
   } else if (drag_ == Drag::Pan) {
     PanBy(point - drag_start_);
   }
@@ -291,7 +471,24 @@ void CSimMonitorDialog::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_ == Drag::Zoom && event->button() == Qt::LeftButton) {
     drag_ = Drag::None;
     band_->hide();
-    if (IsZoomDrag(drag_start_, point)) ZoomToBand(drag_start_, point);
+    if (IsZoomDrag(drag_start_, point)) {
+      ZoomToBand(drag_start_, point);
+    } else if (HasTimeAxis()) {
+      cursors_before_click_ = view_.cursors;
+      PlaceCursor(drag_start_.x());
+    }
+    return;
+  }
+  if (drag_ == Drag::ValueZoom && event->button() == Qt::LeftButton) {
+    drag_ = Drag::None;
+    band_->hide();
+    if (std::abs(point.y() - drag_start_.y()) >= kMinZoomDrag) {
+      SetView(ZoomValuesTo(monitor_, width(), height(), view_, drag_start_.y(), point.y()));
+    }
+    return;
+  }
+  if (drag_ == Drag::Cursor && event->button() == Qt::LeftButton) {
+    drag_ = Drag::None;
     return;
   }
   if (drag_ == Drag::Pan &&
@@ -307,6 +504,13 @@ void CSimMonitorDialog::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && InPlot(event->position().toPoint())) {
     drag_ = Drag::None;
     band_->hide();
+    // The double-click's first click placed a cursor that nobody asked for.
+    if (cursors_before_click_) {
+      CurveView view = view_;
+      view.cursors = *cursors_before_click_;
+      SetView(view);
+    }
+    cursors_before_click_.reset();
     ShowWholeRun();
     return;
   }
@@ -321,7 +525,12 @@ void CSimMonitorDialog::wheelEvent(QWheelEvent* event) {
   }
   // Fine-grained wheels send fractions of a notch.
   const double factor = std::pow(kWheelZoom, delta / 120.0);
-  ZoomAt(event->position(), factor);
+  if (HasTimeAxis() && (event->modifiers() & Qt::ControlModifier) != 0) {
+    SetView(ZoomValuesAbout(monitor_, width(), height(), view_,
+                            static_cast<int>(event->position().y()), factor));
+  } else {
+    ZoomAt(event->position(), factor);
+  }
   event->accept();
 }
 
@@ -349,7 +558,7 @@ void CSimMonitorDialog::hideEvent(QHideEvent* event) {
 
 void CSimMonitorDialog::keyPressEvent(QKeyEvent* event) {
   // Esc during a zoom drag drops the range instead of closing the window.
-  if (event->key() == Qt::Key_Escape && drag_ == Drag::Zoom) {
+  if (event->key() == Qt::Key_Escape && (drag_ == Drag::Zoom || drag_ == Drag::ValueZoom)) {
     drag_ = Drag::None;
     band_->hide();
     return;

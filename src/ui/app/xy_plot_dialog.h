@@ -6,16 +6,18 @@
 
 namespace tarn {
 
-// The window "XY曲线" of one XY plot block: the curve window with y drawn against x. The wheel
-// zooms both axes about the pointer, a left drag zooms to the rectangle dragged over (an axis
-// dragged across by only a few pixels keeps its range), a middle or Shift+left drag pans, and a
-// double-click or "复位" shows the whole run again. The read-out shows the drawn point nearest
-// to the pointer; a CSV export of a zoomed view writes the rows whose point it shows.
+// The window "XY曲线 - <block name>" of one XY plot block: the curve window with y drawn against x.
+// The wheel zooms both axes about the pointer, a left drag zooms to the rectangle dragged over (an
+// axis dragged across by only a few pixels keeps its range), a middle or Shift+left drag pans, and
+// a double-click or "复位" shows the whole run again. The read-out shows the drawn point nearest to
+// the pointer; a CSV export of a zoomed view writes the rows whose point it shows. The grid applies
+// here too; cursors, kept runs and a value axis of its own do not: its axes are not time.
 class CXYPlotDialog : public CSimMonitorDialog {
  public:
-  explicit CXYPlotDialog(const Tarn_output_xyplot& plot, QWidget* parent = nullptr);
+  explicit CXYPlotDialog(Tarn_output_xyplot& plot, QWidget* parent = nullptr);
 
   const XYView& xy_view() const { return xy_view_; }
+  Rect PlotFrame() const override;
 
  protected:
   DisplayList DrawPicture(int width, int height) const override;
@@ -28,9 +30,13 @@ class CXYPlotDialog : public CSimMonitorDialog {
   void PanBy(QPoint delta) override;
   void ShowWholeRun() override;
   bool ExportsStep(std::size_t step) const override;
+  void PaintPicture(QPainter& painter) override;
+  bool HasTimeAxis() const override { return false; }
 
  private:
   void SetXYView(const XYView& view);
+  // The view with the window's grid option.
+  XYView Shown() const;
   QPoint ClampToFrame(QPoint point) const;
 
   const Tarn_output_xyplot& plot_;

@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -60,9 +61,10 @@ void Drag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifie
   Mouse(widget, QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
 }
 
-void Wheel(QWidget* widget, QPoint at, int delta) {
+void Wheel(QWidget* widget, QPoint at, int delta,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, delta),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &event);
 }
 
@@ -88,8 +90,12 @@ class MonitorWindowTest : public ::testing::Test {
     Connect(app.model(), "Clock.t", "M.t");
     app.settings() = {0, 1, 0.1};
     Settings().remove("curves/colour");
+    Settings().remove("curves/grid");
   }
-  void TearDown() override { Settings().remove("curves/colour"); }
+  void TearDown() override {
+    Settings().remove("curves/colour");
+    Settings().remove("curves/grid");
+  }
 
   CSimMonitorDialog* Window() const { return app.frame()->curve_window(*monitor); }
   QImage Picture() const {
@@ -144,7 +150,7 @@ TEST_F(MonitorWindowTest, ShownAfterARunHiddenByClosingDestroyedWithItsBlock) {
   EXPECT_EQ(window->windowType(), Qt::Dialog);
   EXPECT_TRUE(window->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint));
   EXPECT_NE(window->minimumSize(), window->maximumSize());
-  EXPECT_EQ(window->windowTitle(), "仿真曲线");
+  EXPECT_EQ(window->windowTitle(), "仿真曲线 - M");
   EXPECT_EQ(window->size(), QSize(408, 293));
 
   // The close box, Esc and Enter hide the window; opening the block shows the same one again.
@@ -334,16 +340,20 @@ TEST_F(MonitorWindowTest, WheelDragsDoubleClickAndResetChangeTheViewAsTheMapping
          Drag(window, Qt::LeftButton, Qt::NoModifier, {300, 200}, {120, 200});
        },
        [&](const CurveView& v) { return ZoomToX(v, n, w, 120, 300); }},
-      {"a click is no drag",
+      {"a click is no drag: it places the first cursor",
        [&] {
          Drag(window, Qt::LeftButton, Qt::NoModifier, {200, 100}, {201, 100});
        },
-       [&](const CurveView& v) { return v; }},
-      {"a double-click shows the whole run",
+       [&](const CurveView& v) {
+         CurveView placed = v;
+         placed.cursors[0] = CurvePlot(*monitor, w, 293, v).StepAt(200);
+         return placed;
+       }},
+      {"a double-click shows the whole run, keeping the cursors",
        [&] {
          Mouse(window, QEvent::MouseButtonDblClick, {200, 100}, Qt::LeftButton, Qt::LeftButton);
        },
-       [&](const CurveView&) { return CurveView{}; }},
+       [&](const CurveView& v) { return ResetView(v); }},
       {"a drag out of the frame stops at its edge",
        [&] {
          Drag(window, Qt::LeftButton, Qt::NoModifier, {200, 100}, {400, 100});
@@ -355,7 +365,7 @@ TEST_F(MonitorWindowTest, WheelDragsDoubleClickAndResetChangeTheViewAsTheMapping
        },
        [&](const CurveView& v) { return v; }},
       {"\"复位\" shows the whole run", [&] { Action(window, "reset_view")->trigger(); },
-       [&](const CurveView&) { return CurveView{}; }},
+       [&](const CurveView& v) { return ResetView(v); }},
       {"forty notches zoom in to a few steps",
        [&] {
          Wheel(window, {250, 100}, 40 * 120);
@@ -390,31 +400,183 @@ TEST_F(MonitorWindowTest, WheelDragsDoubleClickAndResetChangeTheViewAsTheMapping
   EXPECT_EQ(Picture(), Expected());
 }
 
-TEST_F(MonitorWindowTest, ColourCurvesIsRememberedAndAppliesToEveryWindow) {
+TEST_F(MonitorWindowTest, ColourCurvesAndTheGridAreRememberedAndApplyToEveryWindow) {
   auto& other = AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, "N", {{"t"}}, {});
   Connect(app.model(), "Clock.t", "N.t");
   app.OnSimRun();
   CSimMonitorDialog* second = app.frame()->curve_window(other);
   ASSERT_NE(second, nullptr);
-  QAction* colour = Action(Window(), "colour_curves");
-  ASSERT_TRUE(colour->isCheckable());
-  EXPECT_EQ(colour->text(), "彩色曲线");
-  EXPECT_FALSE(colour->isChecked());
-  EXPECT_FALSE(Window()->view().colour);
+  struct Option {
+    const char* action;
+    const char* text;
+    const char* key;
+    bool CurveView::*field;
+  };
+  const Option options[] = {{"colour_curves", "彩色曲线", "curves/colour", &CurveView::colour},
+                            {"show_grid", "显示网格", "curves/grid", &CurveView::grid}};
+  for (const Option& option : options) {
+    QAction* action = Action(Window(), option.action);
+    ASSERT_TRUE(action->isCheckable());
+    EXPECT_EQ(action->text(), option.text);
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_FALSE(Window()->view().*option.field);
 
-  for (const bool on : {true, false}) {
-    colour->trigger();
-    EXPECT_EQ(Settings().value("curves/colour").toBool(), on);
-    for (CSimMonitorDialog* window : {Window(), second}) {
-      EXPECT_EQ(window->view().colour, on);
-      EXPECT_EQ(Action(window, "colour_curves")->isChecked(), on);
+    for (const bool on : {true, false}) {
+      action->trigger();
+      EXPECT_EQ(Settings().value(option.key).toBool(), on);
+      for (CSimMonitorDialog* window : {Window(), second}) {
+        EXPECT_EQ(window->view().*option.field, on);
+        EXPECT_EQ(Action(window, option.action)->isChecked(), on);
+      }
+      EXPECT_EQ(Picture(), Expected()) << option.key << on;
+      // A window made later starts with the setting.
+      CSimMonitorDialog later(*monitor);
+      EXPECT_EQ(later.view().*option.field, on);
+      EXPECT_EQ(Action(&later, option.action)->isChecked(), on);
     }
-    EXPECT_EQ(Picture(), Expected()) << on;
-    // A window made later starts with the setting.
-    CSimMonitorDialog later(*monitor);
-    EXPECT_EQ(later.view().colour, on);
-    EXPECT_EQ(Action(&later, "colour_curves")->isChecked(), on);
   }
+}
+
+TEST_F(MonitorWindowTest, ClicksPlaceTheCursorsAndDragsMoveThem) {
+  RecordSine(1000);
+  CSimMonitorDialog* window = Window();
+  const int w = window->width();
+  const auto step_at = [&](int x) { return CurvePlot(*monitor, w, 293, window->view()).StepAt(x); };
+  const auto cursors = [&] { return window->view().cursors; };
+  using Cursors = std::array<std::optional<std::size_t>, 2>;
+
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {150, 120}, {151, 120});
+  EXPECT_EQ(cursors(), (Cursors{step_at(150), std::nullopt}));
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {260, 120}, {260, 120});
+  EXPECT_EQ(cursors(), (Cursors{step_at(150), step_at(260)}));
+  // With both placed, a click moves the nearer one.
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {170, 120}, {170, 120});
+  EXPECT_EQ(cursors(), (Cursors{step_at(170), step_at(260)}));
+  // A drag from a cursor's line moves it, and zooms nothing.
+  const int x1 = CurvePlot(*monitor, w, 293, window->view()).X(*cursors()[1]);
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {x1 + 2, 80}, {320, 80});
+  EXPECT_EQ(cursors(), (Cursors{step_at(170), step_at(320)}));
+  EXPECT_EQ(window->view().count, 0u);
+  // The read-out of both is in the picture, over the curves.
+  const auto readout = ReadCursors(*monitor, window->view());
+  ASSERT_TRUE(readout);
+  EXPECT_EQ(readout->cursors.size(), 2u);
+  Hover(window, {20, 150});
+  EXPECT_EQ(Picture(), Expected());
+  // A double-click shows the whole run and takes back the cursor its first click placed.
+  const Cursors before = cursors();
+  Drag(window, Qt::LeftButton, Qt::NoModifier, {100, 120}, {100, 120});
+  EXPECT_NE(cursors(), before);
+  Mouse(window, QEvent::MouseButtonDblClick, {100, 120}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(cursors(), before);
+  // A new run of another length starts without them.
+  RecordSine(500);
+  EXPECT_EQ(cursors(), Cursors{});
+}
+
+TEST_F(MonitorWindowTest, CtrlWheelAndCtrlDragZoomTheValueAxisAlone) {
+  RecordSine(1000);
+  CSimMonitorDialog* window = Window();
+  const int w = window->width();
+  Wheel(window, {200, 100}, 120, Qt::ControlModifier);
+  const CurveView wheeled = ZoomValuesAbout(*monitor, w, 293, CurveView{}, 100, 0.8);
+  ASSERT_TRUE(wheeled.values);
+  EXPECT_EQ(window->view(), wheeled);
+  // Time keeps its whole run; the value axis shows the range zoomed to.
+  const CurvePlot plot(*monitor, w, 293, window->view());
+  EXPECT_EQ(plot.first(), 0u);
+  EXPECT_EQ(plot.last(), 1000u);
+  EXPECT_EQ(plot.bottom(), wheeled.values->bottom);
+
+  Drag(window, Qt::LeftButton, Qt::ControlModifier, {200, 80}, {220, 160});
+  EXPECT_EQ(window->view(), ZoomValuesTo(*monitor, w, 293, wheeled, 80, 160));
+  EXPECT_EQ(window->view().count, 0u);
+  Hover(window, {20, 150});
+  EXPECT_EQ(Picture(), Expected());
+  Action(window, "reset_view")->trigger();
+  EXPECT_EQ(window->view(), CurveView{});
+}
+
+TEST_F(MonitorWindowTest, KeptRunsLieUnderTheNextRunUntilCleared) {
+  Record({0, 1, 2, 3, 4});
+  CSimMonitorDialog* window = Window();
+  QAction* keep = Action(window, "keep_run");
+  QAction* clear = Action(window, "clear_kept_runs");
+  EXPECT_EQ(keep->text(), "保留本次曲线");
+  EXPECT_EQ(clear->text(), "清除保留曲线");
+  keep->trigger();
+  EXPECT_TRUE(monitor->keeps_current_run());
+  Record({4, 3, 2, 1, 0});
+  ASSERT_EQ(monitor->kept_runs().size(), 1u);
+  EXPECT_EQ(monitor->kept_runs()[0].record->Value(0, 4), 4.0);
+  EXPECT_EQ(monitor->record.Value(0, 4), 0.0);
+  const DisplayList list = DrawMonitorCurves(*monitor, window->width(), window->height());
+  EXPECT_TRUE(std::any_of(list.items.begin(), list.items.end(), [](const DrawItem& item) {
+    return item.kind == DrawItem::Kind::Polyline && item.pen == FadedColour(kRed);
+  }));
+  EXPECT_EQ(Picture(), Expected());
+  // The layer under the curves is kept while only the current run changes.
+  Record({4, 3, 2, 1, 1});
+  EXPECT_EQ(Picture(), Expected());
+
+  clear->trigger();
+  EXPECT_TRUE(monitor->kept_runs().empty());
+  EXPECT_EQ(Picture(), Expected());
+}
+
+TEST_F(MonitorWindowTest, TitledByTheirBlocksThreeWindowsOpenWithoutCoveringEachOther) {
+  for (const char* name : {"N", "P"}) {
+    AddBlock<Tarn_output_monitor>(app.model(), quiet, kTypeMonitor, name, {{"t"}}, {});
+    Connect(app.model(), "Clock.t", std::string(name) + ".t");
+  }
+  app.OnSimRun();
+  std::vector<CSimMonitorDialog*> windows;
+  for (const auto& block : app.model().components) {
+    if (auto* m = dynamic_cast<Tarn_output_monitor*>(block.get())) {
+      windows.push_back(app.frame()->curve_window(*m));
+      ASSERT_NE(windows.back(), nullptr);
+      EXPECT_EQ(windows.back()->windowTitle(), QString::fromStdString("仿真曲线 - " + m->name()));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.back()));
+    }
+  }
+  ASSERT_EQ(windows.size(), 3u);
+  const QRect area = windows[0]->screen()->availableGeometry();
+  const QSize size = windows[0]->frameGeometry().size();
+  const int cells = (area.width() / size.width()) * (area.height() / size.height());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const QRect a = windows[i]->frameGeometry();
+    EXPECT_TRUE(area.contains(a)) << i;
+    for (std::size_t j = 0; j < i; ++j) {
+      const QRect b = windows[j]->frameGeometry();
+      // Side by side while the screen has room, else cascaded with every title in sight.
+      if (static_cast<int>(i) < cells) {
+        EXPECT_FALSE(a.intersects(b)) << i << " " << j;
+      } else {
+        EXPECT_NE(a.topLeft(), b.topLeft()) << i << " " << j;
+      }
+    }
+  }
+}
+
+TEST(WindowPlacement, TilesFromTheUpperRightThenCascades) {
+  const QRect area(0, 0, 1600, 1000);
+  const QSize size(408, 321);
+  struct Case {
+    const char* what;
+    std::vector<QRect> taken;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {"the first at the upper right", {}, {1192, 0}},
+      {"the next to its left", {QRect({1192, 0}, size)}, {784, 0}},
+      {"around a window moved elsewhere", {QRect({900, 10}, size)}, {376, 0}},
+      {"a row full: the next row", {QRect({0, 0}, QSize(1600, 321))}, {1192, 321}},
+      {"no room: cascaded from the corner", {area}, {1192, 0}},
+      {"cascaded past the corners taken",
+       {area, QRect({1192, 0}, size), QRect({1164, 28}, size)},
+       {1136, 56}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlaceWindow(area, size, c.taken), c.at) << c.what;
 }
 
 TEST_F(MonitorWindowTest, ExportsEverySampleOfTheViewExactly) {
@@ -591,7 +753,7 @@ TEST_F(XYPlotWindowTest, OpensOnItsBlockAndPaintsYAgainstX) {
   CXYPlotDialog* window = Window();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->windowTitle(), "XY曲线");
+  EXPECT_EQ(window->windowTitle(), "XY曲线 - XY");
   EXPECT_EQ(window->size(), QSize(408, 293));
   EXPECT_FALSE(Action(window, "colour_curves")->isVisible());
 

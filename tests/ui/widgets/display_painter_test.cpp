@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,8 +12,21 @@
 #include <utility>
 #include <vector>
 
+#include "draw/curve_drawing.h"
+
 namespace tarn {
 namespace {
+
+// The curve window sizes its margins and label boxes by LabelTextWidth: the label font must
+// never draw a label wider, or it would be cut.
+TEST(LabelFont, DrawsNoAxisLabelWiderThanItsEstimate) {
+  const QFontMetrics metrics(LabelFont());
+  for (const char* text :
+       {"0123456789", "-10000.000", "1.00e+05s", "-8.88e-300", "100000.000s", "光标1", "光标2", "Δ",
+        "t", "Lag.y", "Speed.y", "14:03:27", "MWmw_ABCXYZ", "-inf nan"}) {
+    EXPECT_GE(LabelTextWidth(text), metrics.horizontalAdvance(QString::fromUtf8(text))) << text;
+  }
+}
 
 // A full cache drops what was used least recently, and nothing the current round used.
 TEST(LruCache, DropsTheLeastRecentlyUsedButNothingOfTheCurrentRound) {
