@@ -22,8 +22,13 @@ struct PanelDrawOptions {
   bool dash_delayed = false;
 };
 
+// Half the side of the dot where lines from one output part, less its centre pixel.
+inline constexpr std::int32_t kDotRadius = 2;
+
 // The model panel's drawing: every line, then every block in list order with its caption
-// "name(index)", arrowheads and variable labels.
+// "name(index)", arrowheads and variable labels. Lines from one output are drawn as a tree: a
+// line draws only from where it leaves those before it, and a dot marks where they part; a
+// selected line is drawn whole.
 DisplayList DrawModel(const SimModel& model);
 // The whole drawing, its delayed lines dashed when `dash_delayed`: what printing and picture
 // export draw.

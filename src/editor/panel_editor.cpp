@@ -39,12 +39,32 @@ void PanelEditor::BeginDrag() {
     if (blocks.empty()) return;
     drag_.emplace(model_, std::move(blocks));
   } else if (mode == PanelMode::MoveSegment) {
-    for (std::size_t i = 0; i < model_.connections.size(); ++i) {
-      if (model_.connections[i].selected == 1) {
-        drag_.emplace(model_, std::vector<TarnComponent*>{}, std::vector<std::size_t>{i});
-        return;
-      }
+    GrabSegments();
+    if (grabs_.empty()) return;
+    std::vector<std::size_t> places;
+    for (const SegmentGrab& grab : grabs_) places.push_back(grab.place);
+    drag_.emplace(model_, std::vector<TarnComponent*>{}, std::move(places));
+  }
+}
+
+void PanelEditor::GrabSegments() {
+  grabs_.clear();
+  const auto& lines = model_.connections;
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const ConnLine& line) { return line.selected == 1; });
+  if (first == lines.end()) return;
+  // The selected lines of one output that run through the press: a shared trunk moves as one.
+  const std::string* outport = button_held_ ? &press_outport_ : &first->outport;
+  if (button_held_) {
+    for (const PanelIndex::LineHit& at : index_.LinesAt(last_point, Tolerance(kLineHitTolerance))) {
+      const ConnLine& line = lines[at.line];
+      if (line.selected != 1 || line.outport != *outport) continue;
+      grabs_.push_back({at.line, at.segment, line.RoutePoints()});
     }
+  }
+  if (grabs_.empty()) {
+    grabs_.push_back({static_cast<std::size_t>(first - lines.begin()), first->hit_segment,
+                      first->RoutePoints()});
   }
 }
 
@@ -57,6 +77,7 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   last_point = p;
   button_held_ = true;
   drag_.reset();
+  grabs_.clear();
   const std::int32_t band = Tolerance(kLineHitTolerance);
   // Grips first, of the first block that has one there: an arrowhead under a later block still
   // starts a connection.
@@ -106,13 +127,20 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   if (const auto at = index_.LineAt(p, band)) {
     line_hit = &lines[at->line];
     line_hit->hit_segment = at->segment;
+    press_outport_ = line_hit->outport;
   }
   if (line_hit != nullptr && line_hit->selected) {
     mode = PanelMode::MoveSegment;
   } else {
     for (auto& line : lines) line.selected = 0;
     if (line_hit != nullptr) {
-      line_hit->selected = 1;
+      // On a trunk that lines of one output share, all of them; on a branch, its line.
+      for (const PanelIndex::LineHit& at : index_.LinesAt(p, band)) {
+        ConnLine& line = lines[at.line];
+        if (line.outport != press_outport_) continue;
+        line.selected = 1;
+        line.hit_segment = at.segment;
+      }
       mode = PanelMode::MoveSegment;
     } else if (hit == nullptr) {
       StartBox(p, false);
@@ -249,18 +277,25 @@ bool PanelEditor::LeftButtonUp() {
     drag_->Record(history_);
     drag_.reset();
   }
+  grabs_.clear();
   return true;
 }
 
 bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
-  for (auto& line : model_.connections) {
-    if (line.selected != 1) continue;
-    if (!line.DragHitSegment(x, y)) return false;
-    model_.Touch();  // the route moved in place: what indexes the plane must look again
-    Changed();
-    return true;
+  if (grabs_.empty()) GrabSegments();
+  bool moved = false;
+  // From the routes at the press, so that a segment moved away and back leaves them as they were.
+  for (const SegmentGrab& grab : grabs_) {
+    ConnLine& line = model_.connections[grab.place];
+    const std::vector<Point> route = ConnLine::MoveSegment(grab.route, grab.segment, {x, y});
+    if (route == line.RoutePoints()) continue;
+    line.SetRoute(route);
+    moved = true;
   }
-  return false;
+  if (!moved) return false;
+  model_.Touch();  // the routes moved in place: what indexes the plane must look again
+  Changed();
+  return true;
 }
 
 void PanelEditor::CreateConnection(const std::string& outport, Point start, Point drop) {

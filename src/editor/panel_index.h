@@ -75,7 +75,7 @@ class PanelIndex {
 
   struct LineHit {
     std::size_t line;
-    int segment;  // 1..5, as ConnLine::hit_segment
+    int segment;  // from 1, as ConnLine::hit_segment
   };
   // The last line of the list with a band holding p, and its first such segment.
   std::optional<LineHit> LineAt(Point p, std::int32_t tolerance = kLineHitTolerance) const;
@@ -102,6 +102,7 @@ class PanelIndex {
   struct Route {
     Point start, end;
     std::int32_t break1x, break2y, break3x;
+    std::uint32_t first_waypoint, waypoint_count;  // into Grid::waypoints
   };
   // What the grid holds, computed from the model as a whole. Hit tests read the copies of the
   // blocks' rectangles and variables here, close together, rather than the blocks themselves.
@@ -125,6 +126,7 @@ class PanelIndex {
     std::vector<std::uint32_t> first_output;
     std::vector<Point> outputs;
     std::vector<Route> routes;
+    std::vector<Point> waypoints;
     Cells drawn;  // blocks by what is drawn of them
     Cells hits;   // blocks by their rectangles and arrowheads
     Cells lines;  // lines by their segments
@@ -135,6 +137,7 @@ class PanelIndex {
   };
 
   Grid& Current() const;
+  RouteView ViewOf(std::size_t line) const;
   void Build() const;
   CellRange RangeOf(const Box& box) const;
   // Whether the box covers a good part of the cells.

@@ -135,12 +135,13 @@ void TarnComponent::FollowLines(SimModel* model, bool of_inputs, bool reset_rout
     for (const std::size_t place : places) {
       ConnLine line = model->connections[place];
       // Lines end at an input's tip and start at the tip of an output's arrowhead.
-      if (of_inputs) {
-        line.end_point = p;
+      const Point start = of_inputs ? line.start_point : ConnLine::StartAtOutput(p);
+      const Point end = of_inputs ? p : line.end_point;
+      if (reset_routes) {
+        line.FollowEnds(start, end);
       } else {
-        line.start_point = ConnLine::StartAtOutput(p);
+        line.SetEnds(start, end);
       }
-      if (reset_routes) line.ResetRoute();
       model->SetLine(place, line);
     }
   }

@@ -96,7 +96,7 @@ TEST_F(PanelEditorTest, SelectingAndMovingBlocks) {
   // The move without the plain left button still moved the reference point.
   EXPECT_EQ(Block(0).rect(), (Rect{20, 30, 120, 150}));
   EXPECT_EQ(model.connections[0].start_point, (Point{125, 90}));
-  EXPECT_EQ(model.connections[0].break1x, (125 + 300) / 2);  // back to the default route
+  EXPECT_EQ(model.connections[0].break1x, 150);  // shaped by hand: kept
 
   // Ctrl adds B; pressing inside a selected block moves the whole selection.
   Click({350, 50}, false, true);
@@ -138,11 +138,12 @@ TEST_F(PanelEditorTest, CtrlTogglesAndLinesAreSelectedAndReshaped) {
   EXPECT_TRUE(editor.MouseMove({250, 45}, true));
   editor.LeftButtonUp();
   EXPECT_EQ(model.connections[0].break1x, 250);
-  // The end segments stay where the variables hold them.
+  // An end segment leaves its port for a stub, then runs at the height dragged to.
   editor.LeftButtonDown({280, 30}, false, false);
-  EXPECT_FALSE(editor.MouseMove({280, 80}, true));
+  EXPECT_TRUE(editor.MouseMove({280, 80}, true));
   editor.LeftButtonUp();
-  EXPECT_EQ(model.connections[0].RoutePoints().back(), (Point{300, 30}));
+  EXPECT_EQ(model.connections[0].RoutePoints(),
+            (std::vector<Point>{{105, 60}, {250, 60}, {250, 80}, {280, 80}, {280, 30}, {300, 30}}));
   // Clicking a block clears the line selection.
   Click({50, 50});
   EXPECT_EQ(model.connections[0].selected, 0);

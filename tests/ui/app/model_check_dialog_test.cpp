@@ -161,7 +161,7 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
   CMdlPanel& panel = *frame().model_panel();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
   panel.ActualSize();
-  // The first segment of Clock.y→Late.t, which another line from the clock runs along.
+  // Clock.y→Late.t, which another line from the clock runs along.
   const SimModel& model = app.model();
   const ConnLine& late = model.connections[0];
   ASSERT_EQ(late.inport, "Late.t");
@@ -181,7 +181,7 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
   QAction* toggle = frame().action(cmd::kShowDelayedLines);
   toggle->trigger();
   EXPECT_TRUE(panel.dash_delayed_lines);
-  EXPECT_GT(gaps(), 3);
+  EXPECT_EQ(gaps(), 0);  // the solid lines it runs along are not dashed over
   {
     CtarnApp second{TARN_APP_DIR};
     second.Start();
@@ -202,7 +202,7 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
        ++at) {
     ++dashed;
   }
-  EXPECT_EQ(dashed, 2u);  // Clock.y→Late.t and the counter's own line
+  EXPECT_EQ(dashed, 1u);  // the counter's own line
   EXPECT_EQ(DrawWholeModel(model, false).items, DrawModel(model).items);
 
   toggle->trigger();
