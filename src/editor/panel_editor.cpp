@@ -75,9 +75,11 @@ TarnComponent* PanelEditor::TopmostBlockAt(Point p) const {
 
 bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   last_point = p;
+  press_point_ = p;
   button_held_ = true;
   drag_.reset();
   grabs_.clear();
+  reselect_lines_ = false;
   const std::int32_t band = Tolerance(kLineHitTolerance);
   // Grips first, of the first block that has one there: an arrowhead under a later block still
   // starts a connection.
@@ -131,16 +133,12 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   }
   if (line_hit != nullptr && line_hit->selected) {
     mode = PanelMode::MoveSegment;
+    // A click without a drag selects what it would have selected on its own.
+    reselect_lines_ = true;
   } else {
     for (auto& line : lines) line.selected = 0;
     if (line_hit != nullptr) {
-      // On a trunk that lines of one output share, all of them; on a branch, its line.
-      for (const PanelIndex::LineHit& at : index_.LinesAt(p, band)) {
-        ConnLine& line = lines[at.line];
-        if (line.outport != press_outport_) continue;
-        line.selected = 1;
-        line.hit_segment = at.segment;
-      }
+      SelectLinesAt(p);
       mode = PanelMode::MoveSegment;
     } else if (hit == nullptr) {
       StartBox(p, false);
@@ -149,6 +147,16 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   }
   BeginDrag();
   return true;
+}
+
+void PanelEditor::SelectLinesAt(Point p) {
+  // On a trunk that lines of one output share, all of them; on a branch, its line.
+  for (const PanelIndex::LineHit& at : index_.LinesAt(p, Tolerance(kLineHitTolerance))) {
+    ConnLine& line = model_.connections[at.line];
+    if (line.outport != press_outport_) continue;
+    line.selected = 1;
+    line.hit_segment = at.segment;
+  }
 }
 
 void PanelEditor::StartBox(Point p, bool add) {
@@ -256,6 +264,7 @@ bool PanelEditor::MouseMove(Point p, bool left_only) {
         break;
       case PanelMode::MoveSegment:
         repaint = DragSegment(p.x, p.y);
+        reselect_lines_ = reselect_lines_ && !repaint;
         break;
       case PanelMode::None:
       case PanelMode::Box:
@@ -278,6 +287,11 @@ bool PanelEditor::LeftButtonUp() {
     drag_.reset();
   }
   grabs_.clear();
+  if (was_held && mode == PanelMode::MoveSegment && reselect_lines_) {
+    for (auto& line : model_.connections) line.selected = 0;
+    SelectLinesAt(press_point_);
+  }
+  reselect_lines_ = false;
   return true;
 }
 

@@ -115,6 +115,8 @@ class PanelEditor {
   // `size` model units at 100 % as view pixels at the zoom, in model units, at least one.
   std::int32_t Tolerance(std::int32_t size) const;
   void StartBox(Point p, bool add);
+  // Selects the lines of the pressed line's output that run through p.
+  void SelectLinesAt(Point p);
   // Finds the segments a segment drag moves, with their routes as they are now.
   void GrabSegments();
   void UpdateBox(Point p);
@@ -133,6 +135,8 @@ class PanelEditor {
   };
   std::vector<SegmentGrab> grabs_;
   std::string press_outport_;  // of the line the press hit
+  Point press_point_;
+  bool reselect_lines_ = false;
   // The selection rectangle's corner where it started, and what was selected before it (with
   // Ctrl; otherwise nothing), by place in the lists: the blocks, the lines, the references of
   // those blocks' variables and the lines between them.

@@ -110,6 +110,66 @@ TEST(ConnLineRoute, PointsAndSegmentDragging) {
             (std::vector<Point>{{-50, 0}, {-28, 0}, {-28, 10}, {-7, 10}}));
 }
 
+TEST(ConnLineRoute, AShapedRouteKeepsItsShapeWhenAnEndMoves) {
+  using Points = std::vector<Point>;
+  // (0,10) → (30,10) → (30,50) → (100,50), its upright dragged from 50 to 30.
+  ConnLine shaped = Line({0, 10}, {100, 50});
+  shaped.break1x = 30;
+  // Seven segments.
+  ConnLine bent = Line({0, 0}, {100, 0});
+  ASSERT_TRUE(bent.SetWaypoints({{10, 0}, {10, 30}, {50, 30}, {50, -20}, {80, -20}, {80, 0}}));
+  struct Case {
+    const char* what;
+    const ConnLine& line;
+    Point start, end;
+    Points route;
+  };
+  const Case cases[] = {
+      {"end moved: the segment before it follows",
+       shaped,
+       {0, 10},
+       {110, 70},
+       {{0, 10}, {30, 10}, {30, 70}, {110, 70}}},
+      {"start moved", shaped, {5, 5}, {100, 50}, {{5, 5}, {30, 5}, {30, 50}, {100, 50}}},
+      {"both alike: moved whole",
+       shaped,
+       {7, 13},
+       {107, 53},
+       {{7, 13}, {37, 13}, {37, 53}, {107, 53}}},
+      {"start past its bend: the default route",
+       shaped,
+       {40, 10},
+       {100, 50},
+       {{40, 10}, {70, 10}, {70, 50}, {100, 50}}},
+      {"the other end may stay as it was",
+       bent,
+       {0, 0},
+       {100, 15},
+       {{0, 0}, {10, 0}, {10, 30}, {50, 30}, {50, -20}, {80, -20}, {80, 15}, {100, 15}}},
+      {"bends moved whole",
+       bent,
+       {1, 1},
+       {101, 1},
+       {{1, 1}, {11, 1}, {11, 31}, {51, 31}, {51, -19}, {81, -19}, {81, 1}, {101, 1}}},
+      {"a route nobody shaped takes the default",
+       Line({0, 10}, {100, 50}),
+       {0, 10},
+       {200, 90},
+       {{0, 10}, {100, 10}, {100, 90}, {200, 90}}},
+  };
+  for (const Case& c : cases) {
+    ConnLine line = c.line;
+    line.FollowEnds(c.start, c.end);
+    EXPECT_EQ(line.RoutePoints(), c.route) << c.what;
+  }
+  EXPECT_TRUE(shaped.IsShaped());
+  EXPECT_TRUE(bent.IsShaped());
+  EXPECT_FALSE(Line({0, 10}, {100, 50}).IsShaped());
+  EXPECT_FALSE(Line({0, 0}, {30, 100}).IsShaped());
+  // A default route of five segments whose middle would lie at -1 has three.
+  EXPECT_FALSE(Line({0, -1}, {30, -2}).IsShaped());
+}
+
 TEST(ConnLineRoute, BendsAndDragsStayInsideTheCoordinateRange) {
   constexpr std::int32_t kMax = kMaxCoordinate;
   constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
