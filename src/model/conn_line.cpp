@@ -84,6 +84,14 @@ int ConnLine::HitTest(std::int32_t x, std::int32_t y, std::int32_t tolerance) {
   return 1;
 }
 
+void ConnLine::BreaksForOlderReaders() {
+  std::vector<Point> bends = std::move(waypoints);
+  const std::int32_t keep = break3x;
+  ResetRoute();
+  if (break2y == -1) break3x = keep;
+  waypoints = std::move(bends);
+}
+
 void ConnLine::SetRoute(const std::vector<Point>& points) {
   start_point = points.front();
   end_point = points.back();
@@ -100,10 +108,8 @@ void ConnLine::SetRoute(const std::vector<Point>& points) {
     break3x = points[3].x;
     return;
   }
-  const std::int32_t keep = break3x;
-  ResetRoute();
-  if (break2y == -1) break3x = keep;
   waypoints.assign(points.begin() + 1, points.end() - 1);
+  BreaksForOlderReaders();
 }
 
 bool ConnLine::SetWaypoints(std::vector<Point> points) {
@@ -156,6 +162,22 @@ void ConnLine::FollowEnds(Point start, Point end) {
     ResetRoute();
   };
   if (!IsShaped()) return reset();
+  const auto shift = [](std::int32_t c, std::int32_t by) {
+    return ClampCoordinate(std::int64_t{c} + by);
+  };
+  // Moved whole, in place: a drag of many blocks moves many lines.
+  if (ds == de && (IsThreeSegment() || shift(break2y, ds.y) != -1)) {
+    start_point = start;
+    end_point = end;
+    break1x = shift(break1x, ds.x);
+    if (!IsThreeSegment()) {
+      break2y = shift(break2y, ds.y);
+      break3x = shift(break3x, ds.x);
+    }
+    if (waypoints.empty()) return;
+    for (Point& p : waypoints) p = {shift(p.x, ds.x), shift(p.y, ds.y)};
+    return BreaksForOlderReaders();
+  }
   std::vector<Point> points = RoutePoints();
   const std::size_t n = points.size() - 1;
   if (ds == de) {

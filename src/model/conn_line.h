@@ -124,6 +124,10 @@ struct ConnLine {
   // Where a line from an output at `output` starts: the tip of its arrowhead, 5 pixels to the
   // right, but never beyond the coordinate range.
   static Point StartAtOutput(Point output);
+
+ private:
+  // A route with bends holds the default route in its breaks.
+  void BreaksForOlderReaders();
 };
 
 }  // namespace tarn

@@ -567,7 +567,8 @@ void GeometryEdit::FindLineEnds() {
         std::lower_bound(moved_lines_.begin(), moved_lines_.end(), end.place) -
         moved_lines_.begin());
   }
-  new_ends_.resize(moved_lines_.size());
+  new_ends_.assign(moved_lines_.size(), NewEnds{});
+  for (const LineEnd& end : ends_) ++new_ends_[end.line].count;
 }
 
 bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
@@ -576,27 +577,30 @@ bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
   const std::int32_t y = LimitShift(dy, extent_.top, extent_.bottom);
   if (x == 0 && y == 0) return false;
   if (!ends_found_) FindLineEnds();
-  for (std::size_t i = 0; i < moved_lines_.size(); ++i) {
-    const ConnLine& line = model_.connections[moved_lines_[i]];
-    new_ends_[i] = {line.start_point, line.end_point};
-  }
   for (std::size_t k = 0; k < blocks_.size(); ++k) {
     TarnComponent& block = *blocks_[k];
     block.ShiftBy(nullptr, x, y);  // the model is touched once, below
     for (std::uint32_t e = first_end_[k]; e < first_end_[k + 1]; ++e) {
       const LineEnd& end = ends_[e];
-      auto& [start_point, end_point] = new_ends_[end.line];
+      // A line between two of the blocks follows both its ends at once, at the second, so that
+      // a shaped one moves whole. In place, as MoveBy's SetLine would leave them: what a line
+      // joins does not change.
+      ConnLine& line = model_.connections[end.place];
+      NewEnds& ends = new_ends_[end.line];
       if (end.input) {
-        end_point = block.inputs()[end.variable].position;
+        ends.end = block.inputs()[end.variable].position;
       } else {
-        start_point = ConnLine::StartAtOutput(block.outputs()[end.variable].position);
+        ends.start = ConnLine::StartAtOutput(block.outputs()[end.variable].position);
+      }
+      if (++ends.seen < ends.count) continue;
+      ends.seen = 0;
+      if (ends.count == 1) {
+        line.FollowEnds(end.input ? line.start_point : ends.start,
+                        end.input ? ends.end : line.end_point);
+      } else {
+        line.FollowEnds(ends.start, ends.end);
       }
     }
-  }
-  // Both ends at once, so that a shaped line between two of the blocks moves whole. In place, as
-  // MoveBy's SetLine would leave them: what a line joins does not change.
-  for (std::size_t i = 0; i < moved_lines_.size(); ++i) {
-    model_.connections[moved_lines_[i]].FollowEnds(new_ends_[i].first, new_ends_[i].second);
   }
   extent_ = {extent_.left + x, extent_.top + y, extent_.right + x, extent_.bottom + y};
   model_.Touch();

@@ -131,7 +131,12 @@ class GeometryEdit {
   std::vector<std::uint32_t> first_end_;
   // The lines the ends belong to, ascending, and their ends' places after the move at hand.
   std::vector<std::size_t> moved_lines_;
-  std::vector<std::pair<Point, Point>> new_ends_;
+  struct NewEnds {
+    Point start, end;
+    std::uint8_t count = 0;  // of the line's ends at the blocks: 1 or 2
+    std::uint8_t seen = 0;   // of them in the move at hand
+  };
+  std::vector<NewEnds> new_ends_;
   Rect extent_;
 };
 
