@@ -298,10 +298,21 @@ bool PanelEditor::LeftButtonUp() {
 bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
   if (grabs_.empty()) GrabSegments();
   bool moved = false;
+  // Lines that share an end segment keep sharing it: one stub for all, the shortest one's.
+  std::int64_t stub = ConnLine::kStub;
+  for (const SegmentGrab& grab : grabs_) {
+    const std::size_t n = grab.route.size();
+    if (grab.segment == 1)
+      stub = std::min(stub, std::abs(std::int64_t{grab.route[1].x} - grab.route[0].x) / 2);
+    if (grab.segment + 1 == static_cast<int>(n)) {
+      stub = std::min(stub, std::abs(std::int64_t{grab.route[n - 1].x} - grab.route[n - 2].x) / 2);
+    }
+  }
   // From the routes at the press, so that a segment moved away and back leaves them as they were.
   for (const SegmentGrab& grab : grabs_) {
     ConnLine& line = model_.connections[grab.place];
-    const std::vector<Point> route = ConnLine::MoveSegment(grab.route, grab.segment, {x, y});
+    const std::vector<Point> route =
+        ConnLine::MoveSegment(grab.route, grab.segment, {x, y}, static_cast<std::int32_t>(stub));
     if (route == line.RoutePoints()) continue;
     line.SetRoute(route);
     moved = true;

@@ -201,7 +201,8 @@ void ConnLine::FollowEnds(Point start, Point end) {
   SetRoute(points);
 }
 
-std::vector<Point> ConnLine::MoveSegment(std::vector<Point> route, int segment, Point to) {
+std::vector<Point> ConnLine::MoveSegment(std::vector<Point> route, int segment, Point to,
+                                         std::int32_t stub) {
   const auto n = static_cast<int>(route.size()) - 1;
   if (segment < 1 || segment > n) return route;
   to = {ClampCoordinate(to.x), ClampCoordinate(to.y)};
@@ -217,10 +218,9 @@ std::vector<Point> ConnLine::MoveSegment(std::vector<Point> route, int segment, 
     return route;
   }
   if (!horizontal || route[a].y == to.y) return route;
-  // The stub: 20 units out of the port, or half the segment when that is shorter.
-  const auto stub_x = [](Point port, Point other) {
+  const auto stub_x = [stub](Point port, Point other) {
     const std::int64_t half = (std::int64_t{other.x} - port.x) / 2;
-    return ClampCoordinate(port.x + std::clamp<std::int64_t>(half, -20, 20));
+    return ClampCoordinate(port.x + std::clamp<std::int64_t>(half, -stub, stub));
   };
   if (segment == 1) {
     const Point port = route[0];

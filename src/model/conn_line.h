@@ -115,9 +115,11 @@ struct ConnLine {
 
   // The route with its segment `segment` (from 1) moved to y when it is horizontal, to x when
   // it is vertical; its neighbours stretch. An end segment is fixed at its port, so moving it
-  // takes two more bends: it leaves the port for a short stub, then runs at the new height.
-  // Coordinates stay inside the coordinate range.
-  static std::vector<Point> MoveSegment(std::vector<Point> route, int segment, Point to);
+  // takes two more bends: it leaves the port for a stub of `stub` (half the segment when that
+  // is shorter), then runs at the new height. Coordinates stay inside the coordinate range.
+  static std::vector<Point> MoveSegment(std::vector<Point> route, int segment, Point to,
+                                        std::int32_t stub = kStub);
+  static constexpr std::int32_t kStub = 20;
 
   // The default route between two points, as a line would take it.
   static std::vector<Point> DefaultRoute(Point start, Point end);

@@ -257,6 +257,20 @@ TEST_F(LineTreeTest, ADraggedTrunkMovesForEveryLineInOneStep) {
   EXPECT_EQ(history.undo_count(), 1u);
 }
 
+TEST_F(PanelEditorTest, LinesSharingAnEndSegmentKeepSharingItsStub) {
+  AddBlock(model, frontend, kTypeSum, "D", {{"a"}}, {}).MoveBy(&model, 140, 200);
+  Connect(model, "A.y", "B.a");  // its first segment runs to x 202
+  Connect(model, "A.y", "D.a");  // to x 125
+  editor.LeftButtonDown({115, 60}, false, false);
+  editor.MouseMove({115, 20}, true);
+  editor.LeftButtonUp();
+  using Points = std::vector<Point>;
+  EXPECT_EQ(model.connections[0].RoutePoints(),
+            (Points{{105, 60}, {115, 60}, {115, 20}, {202, 20}, {202, 30}, {300, 30}}));
+  const Points d = model.connections[1].RoutePoints();
+  EXPECT_EQ(Points(d.begin(), d.begin() + 4), (Points{{105, 60}, {115, 60}, {115, 20}, {125, 20}}));
+}
+
 TEST_F(PanelEditorTest, DeleteAsksForEachSelectedBlockThenRemovesSelectedLines) {
   AddBlock(model, frontend, kTypeClock, "C", {}, {"t"}).MoveBy(&model, 0, 300);
   Connect(model, "A.y", "B.a");
