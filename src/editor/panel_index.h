@@ -39,9 +39,8 @@ Box DrawnBounds(const TarnComponent& block);
 bool BlockMeets(const TarnComponent& block, Rect area);
 // Whether a segment of the line's route, one pixel wide, has a pixel inside `area`.
 bool LineMeets(const ConnLine& line, Rect area);
-// The bands of a line's segments, as ConnLine::HitTest uses them with `tolerance` instead of 3:
-// horizontal ones run from the first x given to the second (empty when that goes leftwards).
-// Returns their number, 3 or 5.
+// The bands of the segments of a line without bends, as ConnLine::HitTest uses them with
+// `tolerance` instead of 3. Returns their number, 3 or 5.
 int LineBands(const ConnLine& line, std::int32_t tolerance, Box (&bands)[5]);
 
 // A uniform grid over a model's blocks (by their drawn bounds) and line segments, which answers
