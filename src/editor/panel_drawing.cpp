@@ -14,12 +14,108 @@ namespace tarn {
 
 namespace {
 
-void DrawLine(DisplayList& list, const ConnLine& line) {
-  list.Polyline(line.RoutePoints(), line.selected == 1 ? kRed : kBlue);
+Color LineColor(const ConnLine& line) {
+  return line.selected == 1 ? kRed : kBlue;
 }
 
-void DrawDelayedLine(DisplayList& list, const ConnLine& line) {
-  list.Polyline(line.RoutePoints(), line.selected == 1 ? kRed : kBlue, true);
+// Where a route leaves another from the same start: the point, the place in the route of the
+// point after it, and how long they run together.
+struct Parting {
+  Point at;
+  std::size_t next = 0;
+  std::int64_t length = 0;
+};
+
+Parting SharedPart(const std::vector<Point>& a, const std::vector<Point>& b) {
+  Parting part{b.front()};
+  std::size_t i = 1, &j = part.next;
+  j = 1;
+  const auto sign = [](std::int64_t v) { return (v > 0) - (v < 0); };
+  for (;;) {
+    // Segments of no length turn nowhere.
+    while (i < a.size() && a[i] == part.at) ++i;
+    while (j < b.size() && b[j] == part.at) ++j;
+    if (i == a.size() || j == b.size()) return part;
+    const Point c = part.at;
+    const int ax = sign(std::int64_t{a[i].x} - c.x), ay = sign(std::int64_t{a[i].y} - c.y);
+    const int bx = sign(std::int64_t{b[j].x} - c.x), by = sign(std::int64_t{b[j].y} - c.y);
+    if (ax != bx || ay != by) return part;
+    const std::int64_t step =
+        std::min(std::abs(std::int64_t{a[i].x} - c.x) + std::abs(std::int64_t{a[i].y} - c.y),
+                 std::abs(std::int64_t{b[j].x} - c.x) + std::abs(std::int64_t{b[j].y} - c.y));
+    part.at = {static_cast<std::int32_t>(c.x + bx * step),
+               static_cast<std::int32_t>(c.y + by * step)};
+    part.length += step;
+  }
+}
+
+// Lines from one point (an output's, as a rule) are drawn as a tree: each in the order given
+// draws only from where it leaves the ones drawn before it, and a dot marks that place. A
+// selected line is drawn whole, so that all of it shows red. `dashed` marks the lines drawn
+// dashed over a white line of their own; none when it is empty.
+void DrawLines(DisplayList& list, const SimModel& model, const std::vector<std::size_t>& order,
+               const std::vector<char>& dashed) {
+  const auto& lines = model.connections;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> starts(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Point p = lines[order[k]].start_point;
+    starts[k] = {
+        (std::uint64_t{static_cast<std::uint32_t>(p.x)} << 32) | static_cast<std::uint32_t>(p.y),
+        static_cast<std::uint32_t>(k)};
+  }
+  std::sort(starts.begin(), starts.end());
+  std::vector<std::optional<Parting>> from(order.size());
+  std::vector<std::pair<Point, Color>> dots;
+  std::vector<std::vector<Point>> routes;
+  for (std::size_t g = 0; g < starts.size();) {
+    std::size_t end = g + 1;
+    while (end < starts.size() && starts[end].first == starts[g].first) ++end;
+    if (end - g == 1) {
+      g = end;
+      continue;
+    }
+    routes.clear();
+    for (std::size_t m = g; m < end; ++m)
+      routes.push_back(lines[order[starts[m].second]].RoutePoints());
+    const std::size_t first_dot = dots.size();
+    for (std::size_t m = 1; m < routes.size(); ++m) {
+      Parting best;
+      for (std::size_t e = 0; e < m; ++e) {
+        const Parting part = SharedPart(routes[e], routes[m]);
+        if (part.length > best.length) best = part;
+      }
+      if (best.length == 0) continue;
+      const std::uint32_t k = starts[g + m].second;
+      from[k] = best;
+      if (best.next == routes[m].size()) continue;  // it runs along another to its end
+      const bool dotted =
+          std::any_of(dots.begin() + static_cast<std::ptrdiff_t>(first_dot), dots.end(),
+                      [&](const auto& dot) { return dot.first == best.at; });
+      if (!dotted) dots.emplace_back(best.at, LineColor(lines[order[k]]));
+    }
+    g = end;
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const ConnLine& line = lines[order[k]];
+    std::vector<Point> points = line.RoutePoints();
+    if (from[k] && line.selected != 1) {
+      if (from[k]->next == points.size()) continue;
+      points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(from[k]->next));
+      points.insert(points.begin(), from[k]->at);
+    }
+    if (!dashed.empty() && dashed[k] != 0) {
+      // A delayed line shows its dashes where another line runs along it.
+      list.Polyline(points, kWhite);
+      list.Polyline(std::move(points), LineColor(line), true);
+    } else {
+      list.Polyline(std::move(points), LineColor(line));
+    }
+  }
+  for (const auto& [at, color] : dots) {
+    list.Rectangle(
+        {at.x - kDotRadius, at.y - kDotRadius, at.x + kDotRadius + 1, at.y + kDotRadius + 1}, color,
+        color);
+  }
 }
 
 void DrawBlock(DisplayList& list, const TarnComponent& block, std::size_t index, bool details,
@@ -112,17 +208,21 @@ DisplayList DrawModel(const SimModel& model, const PanelDrawOptions& options) {
   DisplayList list;
   list.items.reserve(lines.size() + blocks.size() * (options.details ? 8 : 1));
   if (options.dash_delayed) {
-    // Lines from one output often share their first segments: the delayed ones go first, so
-    // that a solid line running along one stays solid and only the delayed rest shows dashed.
+    // The delayed lines after the others, so that they never draw a part they share.
     const std::vector<std::uint8_t> delayed = DelayedLines(model);
+    std::vector<std::size_t> order;
+    order.reserve(lines.size());
     for (const std::size_t i : lines) {
-      if (delayed[i] != 0) DrawDelayedLine(list, model.connections[i]);
+      if (delayed[i] == 0) order.push_back(i);
     }
+    std::vector<char> dashed(order.size(), 0);
     for (const std::size_t i : lines) {
-      if (delayed[i] == 0) DrawLine(list, model.connections[i]);
+      if (delayed[i] != 0) order.push_back(i);
     }
+    dashed.resize(order.size(), 1);
+    DrawLines(list, model, order, dashed);
   } else {
-    for (const std::size_t i : lines) DrawLine(list, model.connections[i]);
+    DrawLines(list, model, lines, {});
   }
   for (const std::size_t i : blocks) {
     DrawBlock(list, *model.components[i], i, options.details, options.port_names, options.faces);

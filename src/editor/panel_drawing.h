@@ -47,8 +47,13 @@ struct DiagramLook {
   bool port_names = true;
 };
 
+// Half the side of the dot where lines from one output part, less its centre pixel.
+inline constexpr std::int32_t kDotRadius = 2;
+
 // The model panel's drawing: every line, then every block in list order with its caption
-// "name(index)", arrowheads, variable labels (where they fit) and face.
+// "name(index)", arrowheads, variable labels (where they fit) and face. Lines from one output
+// are drawn as a tree: a line draws only from where it leaves those before it, and a dot marks
+// where they part; a selected line is drawn whole.
 DisplayList DrawModel(const SimModel& model);
 // The whole drawing in `look`: what printing and picture export draw.
 DisplayList DrawWholeModel(const SimModel& model, const DiagramLook& look);

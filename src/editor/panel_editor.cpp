@@ -39,12 +39,32 @@ void PanelEditor::BeginDrag() {
     if (blocks.empty()) return;
     drag_.emplace(model_, std::move(blocks));
   } else if (mode == PanelMode::MoveSegment) {
-    for (std::size_t i = 0; i < model_.connections.size(); ++i) {
-      if (model_.connections[i].selected == 1) {
-        drag_.emplace(model_, std::vector<TarnComponent*>{}, std::vector<std::size_t>{i});
-        return;
-      }
+    GrabSegments();
+    if (grabs_.empty()) return;
+    std::vector<std::size_t> places;
+    for (const SegmentGrab& grab : grabs_) places.push_back(grab.place);
+    drag_.emplace(model_, std::vector<TarnComponent*>{}, std::move(places));
+  }
+}
+
+void PanelEditor::GrabSegments() {
+  grabs_.clear();
+  const auto& lines = model_.connections;
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const ConnLine& line) { return line.selected == 1; });
+  if (first == lines.end()) return;
+  // The selected lines of one output that run through the press: a shared trunk moves as one.
+  const std::string* outport = button_held_ ? &press_outport_ : &first->outport;
+  if (button_held_) {
+    for (const PanelIndex::LineHit& at : index_.LinesAt(last_point, Tolerance(kLineHitTolerance))) {
+      const ConnLine& line = lines[at.line];
+      if (line.selected != 1 || line.outport != *outport) continue;
+      grabs_.push_back({at.line, at.segment, line.RoutePoints()});
     }
+  }
+  if (grabs_.empty()) {
+    grabs_.push_back({static_cast<std::size_t>(first - lines.begin()), first->hit_segment,
+                      first->RoutePoints()});
   }
 }
 
@@ -71,8 +91,11 @@ TarnComponent* PanelEditor::TopmostBlockAt(Point p) const {
 
 bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   last_point = p;
+  press_point_ = p;
   button_held_ = true;
   drag_.reset();
+  grabs_.clear();
+  reselect_lines_ = false;
   const std::int32_t band = Tolerance(kLineHitTolerance);
   if (const std::optional<Handle> handle = ctrl ? std::nullopt : HandleAt(p)) {
     resize_block_ = model_.components[*ResizableBlock()].get();
@@ -131,13 +154,16 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   if (const auto at = index_.LineAt(p, band)) {
     line_hit = &lines[at->line];
     line_hit->hit_segment = at->segment;
+    press_outport_ = line_hit->outport;
   }
   if (line_hit != nullptr && line_hit->selected) {
     mode = PanelMode::MoveSegment;
+    // A click without a drag selects what it would have selected on its own.
+    reselect_lines_ = true;
   } else {
     for (auto& line : lines) line.selected = 0;
     if (line_hit != nullptr) {
-      line_hit->selected = 1;
+      SelectLinesAt(p);
       mode = PanelMode::MoveSegment;
     } else if (hit == nullptr) {
       StartBox(p, false);
@@ -146,6 +172,16 @@ bool PanelEditor::LeftButtonDown(Point p, bool shift, bool ctrl) {
   }
   BeginDrag();
   return true;
+}
+
+void PanelEditor::SelectLinesAt(Point p) {
+  // On a trunk that lines of one output share, all of them; on a branch, its line.
+  for (const PanelIndex::LineHit& at : index_.LinesAt(p, Tolerance(kLineHitTolerance))) {
+    ConnLine& line = model_.connections[at.line];
+    if (line.outport != press_outport_) continue;
+    line.selected = 1;
+    line.hit_segment = at.segment;
+  }
 }
 
 void PanelEditor::StartBox(Point p, bool add) {
@@ -253,6 +289,7 @@ bool PanelEditor::MouseMove(Point p, bool left_only) {
         break;
       case PanelMode::MoveSegment:
         repaint = DragSegment(p.x, p.y);
+        reselect_lines_ = reselect_lines_ && !repaint;
         break;
       case PanelMode::Resize:
         if (drag_ && resize_block_ != nullptr &&
@@ -284,18 +321,41 @@ bool PanelEditor::LeftButtonUp() {
     drag_->Record(history_);
     drag_.reset();
   }
+  grabs_.clear();
+  if (was_held && mode == PanelMode::MoveSegment && reselect_lines_) {
+    for (auto& line : model_.connections) line.selected = 0;
+    SelectLinesAt(press_point_);
+  }
+  reselect_lines_ = false;
   return true;
 }
 
 bool PanelEditor::DragSegment(std::int32_t x, std::int32_t y) {
-  for (auto& line : model_.connections) {
-    if (line.selected != 1) continue;
-    if (!line.DragHitSegment(x, y)) return false;
-    model_.Touch();  // the route moved in place: what indexes the plane must look again
-    Changed();
-    return true;
+  if (grabs_.empty()) GrabSegments();
+  bool moved = false;
+  // Lines that share an end segment keep sharing it: one stub for all, the shortest one's.
+  std::int64_t stub = ConnLine::kStub;
+  for (const SegmentGrab& grab : grabs_) {
+    const std::size_t n = grab.route.size();
+    if (grab.segment == 1)
+      stub = std::min(stub, std::abs(std::int64_t{grab.route[1].x} - grab.route[0].x) / 2);
+    if (grab.segment + 1 == static_cast<int>(n)) {
+      stub = std::min(stub, std::abs(std::int64_t{grab.route[n - 1].x} - grab.route[n - 2].x) / 2);
+    }
   }
-  return false;
+  // From the routes at the press, so that a segment moved away and back leaves them as they were.
+  for (const SegmentGrab& grab : grabs_) {
+    ConnLine& line = model_.connections[grab.place];
+    const std::vector<Point> route =
+        ConnLine::MoveSegment(grab.route, grab.segment, {x, y}, static_cast<std::int32_t>(stub));
+    if (route == line.RoutePoints()) continue;
+    line.SetRoute(route);
+    moved = true;
+  }
+  if (!moved) return false;
+  model_.Touch();  // the routes moved in place: what indexes the plane must look again
+  Changed();
+  return true;
 }
 
 void PanelEditor::CreateConnection(const std::string& outport, Point start, Point drop) {

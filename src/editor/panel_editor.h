@@ -78,7 +78,9 @@ class PanelEditor {
   // Adds a line from `outport` to every input whose drop area holds `drop`, in block order,
   // until an input that already has a line refuses it with a message.
   void CreateConnection(const std::string& outport, Point start, Point drop);
-  // Moves the hit segment of the first selected line.
+  // Moves the segments grabbed by the press: of the selected lines of one output that run
+  // through it (or, without a press, the hit segment of the first selected line). Any segment
+  // moves, across its direction (ConnLine::MoveSegment).
   bool DragSegment(std::int32_t x, std::int32_t y);
 
   // The connection being drawn, from the grip to the pointer, while the button is held.
@@ -126,6 +128,10 @@ class PanelEditor {
   // `size` model units at 100 % as view pixels at the zoom, in model units, at least one.
   std::int32_t Tolerance(std::int32_t size) const;
   void StartBox(Point p, bool add);
+  // Selects the lines of the pressed line's output that run through p.
+  void SelectLinesAt(Point p);
+  // Finds the segments a segment drag moves, with their routes as they are now.
+  void GrabSegments();
   void UpdateBox(Point p);
 
   SimModel& model_;
@@ -141,6 +147,15 @@ class PanelEditor {
   Handle resize_handle_ = Handle::BottomRight;
   Rect resize_from_;
   Point resize_press_;
+  struct SegmentGrab {
+    std::size_t place;
+    int segment;
+    std::vector<Point> route;
+  };
+  std::vector<SegmentGrab> grabs_;
+  std::string press_outport_;  // of the line the press hit
+  Point press_point_;
+  bool reselect_lines_ = false;
   // The selection rectangle's corner where it started, and what was selected before it (with
   // Ctrl; otherwise nothing), by place in the lists: the blocks, the lines, the references of
   // those blocks' variables and the lines between them.

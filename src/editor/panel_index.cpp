@@ -36,60 +36,22 @@ Box PointBox(Point p, std::int64_t margin = 0) {
           std::int64_t{p.y} + margin + 1};
 }
 
-template <class Route>
-Route RouteOf(const ConnLine& line) {
-  return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
+// The pixels of each segment of the route, as boxes.
+Box SegmentBox(Point a, Point b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::int64_t{std::max(a.x, b.x)} + 1,
+          std::int64_t{std::max(a.y, b.y)} + 1};
 }
 
-// The pixels of each segment of the route, as boxes; returns their number.
-template <class Route>
-int SegmentBoxes(const Route& line, Box (&boxes)[5]) {
-  const Point s = line.start, e = line.end;
-  Point points[6];
-  int n = 0;
-  points[n++] = s;
-  points[n++] = {line.break1x, s.y};
-  if (line.break2y == -1) {
-    points[n++] = {line.break1x, e.y};
-  } else {
-    points[n++] = {line.break1x, line.break2y};
-    points[n++] = {line.break3x, line.break2y};
-    points[n++] = {line.break3x, e.y};
-  }
-  points[n++] = e;
-  for (int i = 0; i + 1 < n; ++i) {
-    const Point a = points[i], b = points[i + 1];
-    boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::int64_t{std::max(a.x, b.x)} + 1,
-                std::int64_t{std::max(a.y, b.y)} + 1};
-  }
-  return n - 1;
+void SegmentBoxes(const RouteView& route, std::vector<Box>& boxes) {
+  boxes.clear();
+  VisitSegments(route, [&](Point a, Point b) { boxes.push_back(SegmentBox(a, b)); });
 }
 
-template <class Route>
-int Bands(const Route& line, std::int32_t tolerance, Box (&bands)[5]) {
-  SegmentBand raw[5];
-  const int n =
-      RouteBands(line.start, line.end, line.break1x, line.break2y, line.break3x, tolerance, raw);
-  for (int k = 0; k < n; ++k) bands[k] = {raw[k].left, raw[k].top, raw[k].right, raw[k].bottom};
-  return n;
+bool RouteMeets(const RouteView& route, const Box& area) {
+  bool meets = false;
+  VisitSegments(route, [&](Point a, Point b) { meets = meets || SegmentBox(a, b).Meets(area); });
+  return meets;
 }
-
-// The first of the line's bands that holds p, 1-based; 0 for none.
-template <class Route>
-int BandHit(const Route& line, Point p, std::int32_t tolerance) {
-  Box bands[5];
-  const int n = Bands(line, tolerance, bands);
-  for (int k = 0; k < n; ++k) {
-    if (bands[k].Contains(p)) return k + 1;
-  }
-  return 0;
-}
-
-// A ConnLine read as a route.
-struct LineView {
-  Point start, end;
-  std::int32_t break1x, break2y, break3x;
-};
 
 bool InOutputGrip(Point v, Point p, std::int64_t size) {
   return v.x <= p.x && p.x < v.x + size && v.y - size <= p.y && p.y < v.y + size;
@@ -125,14 +87,22 @@ bool BlockMeets(const TarnComponent& block, Rect area) {
 }
 
 bool LineMeets(const ConnLine& line, Rect area) {
-  Box boxes[5];
-  const int n = SegmentBoxes(RouteOf<LineView>(line), boxes);
-  const Box a = ToBox(area);
-  return std::any_of(boxes, boxes + n, [&](const Box& b) { return b.Meets(a); });
+  return RouteMeets(line.View(), ToBox(area));
 }
 
 int LineBands(const ConnLine& line, std::int32_t tolerance, Box (&bands)[5]) {
-  return Bands(RouteOf<LineView>(line), tolerance, bands);
+  SegmentBand raw[5];
+  const int n = RouteBands(line.start_point, line.end_point, line.break1x, line.break2y,
+                           line.break3x, tolerance, raw);
+  for (int k = 0; k < n; ++k) bands[k] = {raw[k].left, raw[k].top, raw[k].right, raw[k].bottom};
+  return n;
+}
+
+RouteView PanelIndex::ViewOf(std::size_t line) const {
+  const Route& r = grid_.routes[line];
+  return {r.start,         r.end,     r.break1x,
+          r.break2y,       r.break3x, grid_.waypoints.data() + r.first_waypoint,
+          r.waypoint_count};
 }
 
 void PanelIndex::Refresh() const {
@@ -181,11 +151,22 @@ void PanelIndex::Build() const {
     bounds = bounds ? Union(*bounds, g.drawn_bounds[i]) : g.drawn_bounds[i];
   }
   g.routes.resize(lines.size());
+  g.waypoints.clear();
+  std::vector<Box> boxes;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    g.routes[i] = RouteOf<Route>(lines[i]);
-    Box boxes[5];
-    const int n = SegmentBoxes(g.routes[i], boxes);
-    for (int k = 0; k < n; ++k) bounds = bounds ? Union(*bounds, boxes[k]) : boxes[k];
+    const ConnLine& line = lines[i];
+    g.routes[i] = {line.start_point,
+                   line.end_point,
+                   line.break1x,
+                   line.break2y,
+                   line.break3x,
+                   static_cast<std::uint32_t>(g.waypoints.size()),
+                   static_cast<std::uint32_t>(line.waypoints.size())};
+    g.waypoints.insert(g.waypoints.end(), line.waypoints.begin(), line.waypoints.end());
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SegmentBoxes(ViewOf(i), boxes);
+    for (const Box& box : boxes) bounds = bounds ? Union(*bounds, box) : box;
   }
   g.bounds = bounds.value_or(Box{});
   const std::int64_t cap =
@@ -205,11 +186,10 @@ void PanelIndex::Build() const {
       ys.push_back(b.top / 2 + b.bottom / 2);
     };
     for (const Box& b : g.drawn_bounds) centre_of(b);
-    for (const Route& route : g.routes) {
-      Box boxes[5];
-      const int n = SegmentBoxes(route, boxes);
+    for (std::size_t i = 0; i < g.routes.size(); ++i) {
+      SegmentBoxes(ViewOf(i), boxes);
       Box all = boxes[0];
-      for (int k = 1; k < n; ++k) all = Union(all, boxes[k]);
+      for (const Box& box : boxes) all = Union(all, box);
       centre_of(all);
     }
     const std::size_t low = xs.size() / 100, high = xs.size() - 1 - low;
@@ -240,9 +220,9 @@ void PanelIndex::Build() const {
   const auto fill = [&](Cells& cells, std::size_t item_count, auto&& boxes_of) {
     entries.clear();
     cells.oversized.clear();
-    Box boxes[5];
     for (std::size_t item = 0; item < item_count; ++item) {
-      const int n = boxes_of(item, boxes);
+      boxes_of(item, boxes);
+      const auto n = static_cast<int>(boxes.size());
       std::int64_t spanned = 0;
       for (int k = 0; k < n && spanned <= kMaxItemCells; ++k) {
         if (!in_core(boxes[k])) {
@@ -283,16 +263,12 @@ void PanelIndex::Build() const {
     for (const auto& [cell, item] : entries) cells.items[next[cell]++] = item;
     cells.stamps.assign(item_count, 0);
   };
-  fill(g.drawn, blocks.size(), [&](std::size_t i, Box(&boxes)[5]) {
-    boxes[0] = g.drawn_bounds[i];
-    return 1;
-  });
-  fill(g.hits, blocks.size(), [&](std::size_t i, Box(&boxes)[5]) {
-    boxes[0] = hit_bounds[i];
-    return 1;
-  });
+  fill(g.drawn, blocks.size(),
+       [&](std::size_t i, std::vector<Box>& out) { out.assign(1, g.drawn_bounds[i]); });
+  fill(g.hits, blocks.size(),
+       [&](std::size_t i, std::vector<Box>& out) { out.assign(1, hit_bounds[i]); });
   fill(g.lines, lines.size(),
-       [&](std::size_t i, Box(&boxes)[5]) { return SegmentBoxes(g.routes[i], boxes); });
+       [&](std::size_t i, std::vector<Box>& out) { SegmentBoxes(ViewOf(i), out); });
   g.stamp = 0;
 }
 
@@ -403,7 +379,7 @@ std::optional<PanelIndex::LineHit> PanelIndex::LineAt(Point p, std::int32_t tole
   // The cells around p within the tolerance: a line may come from more than one.
   ForEachListed(g.lines, PointBox(p, tolerance), [&](std::size_t i) {
     if (found && found->line >= i) return;
-    if (const int segment = BandHit(g.routes[i], p, tolerance)) found = LineHit{i, segment};
+    if (const int segment = SegmentAt(ViewOf(i), p.x, p.y, tolerance)) found = LineHit{i, segment};
   });
   return found;
 }
@@ -413,7 +389,9 @@ std::vector<PanelIndex::LineHit> PanelIndex::LinesAt(Point p, std::int32_t toler
   tolerance = std::max(tolerance, 0);
   std::vector<LineHit> found;
   ForEachNear(g.lines, PointBox(p, tolerance), [&](std::size_t i) {
-    if (const int segment = BandHit(g.routes[i], p, tolerance)) found.push_back({i, segment});
+    if (const int segment = SegmentAt(ViewOf(i), p.x, p.y, tolerance)) {
+      found.push_back({i, segment});
+    }
   });
   std::sort(found.begin(), found.end(),
             [](const LineHit& a, const LineHit& b) { return a.line < b.line; });
@@ -464,11 +442,7 @@ std::vector<std::size_t> PanelIndex::BlocksMeeting(Rect area) const {
 std::vector<std::size_t> PanelIndex::LinesMeeting(Rect area) const {
   Grid& g = Current();
   const Box a = ToBox(area);
-  const auto meets = [&](std::size_t i) {
-    Box boxes[5];
-    const int n = SegmentBoxes(g.routes[i], boxes);
-    return std::any_of(boxes, boxes + n, [&](const Box& b) { return b.Meets(a); });
-  };
+  const auto meets = [&](std::size_t i) { return RouteMeets(ViewOf(i), a); };
   std::vector<std::size_t> found;
   if (a.left <= g.bounds.left && a.top <= g.bounds.top && a.right >= g.bounds.right &&
       a.bottom >= g.bounds.bottom) {

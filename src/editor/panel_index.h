@@ -39,9 +39,8 @@ Box DrawnBounds(const TarnComponent& block);
 bool BlockMeets(const TarnComponent& block, Rect area);
 // Whether a segment of the line's route, one pixel wide, has a pixel inside `area`.
 bool LineMeets(const ConnLine& line, Rect area);
-// The bands of a line's segments, as ConnLine::HitTest uses them with `tolerance` instead of 3:
-// horizontal ones run from the first x given to the second (empty when that goes leftwards).
-// Returns their number, 3 or 5.
+// The bands of the segments of a line without bends, as ConnLine::HitTest uses them with
+// `tolerance` instead of 3. Returns their number, 3 or 5.
 int LineBands(const ConnLine& line, std::int32_t tolerance, Box (&bands)[5]);
 
 // A uniform grid over a model's blocks (by their drawn bounds) and line segments, which answers
@@ -75,7 +74,7 @@ class PanelIndex {
 
   struct LineHit {
     std::size_t line;
-    int segment;  // 1..5, as ConnLine::hit_segment
+    int segment;  // from 1, as ConnLine::hit_segment
   };
   // The last line of the list with a band holding p, and its first such segment.
   std::optional<LineHit> LineAt(Point p, std::int32_t tolerance = kLineHitTolerance) const;
@@ -102,6 +101,7 @@ class PanelIndex {
   struct Route {
     Point start, end;
     std::int32_t break1x, break2y, break3x;
+    std::uint32_t first_waypoint, waypoint_count;  // into Grid::waypoints
   };
   // What the grid holds, computed from the model as a whole. Hit tests read the copies of the
   // blocks' rectangles and variables here, close together, rather than the blocks themselves.
@@ -125,6 +125,7 @@ class PanelIndex {
     std::vector<std::uint32_t> first_output;
     std::vector<Point> outputs;
     std::vector<Route> routes;
+    std::vector<Point> waypoints;
     Cells drawn;  // blocks by what is drawn of them
     Cells hits;   // blocks by their rectangles and arrowheads
     Cells lines;  // lines by their segments
@@ -135,6 +136,7 @@ class PanelIndex {
   };
 
   Grid& Current() const;
+  RouteView ViewOf(std::size_t line) const;
   void Build() const;
   CellRange RangeOf(const Box& box) const;
   // Whether the box covers a good part of the cells.

@@ -165,11 +165,13 @@ class SettingsCommand : public Command {
 struct Route {
   Point start, end;
   std::int32_t break1x, break2y, break3x;
+  std::vector<Point> waypoints;
   friend bool operator==(const Route&, const Route&) = default;
 };
 
 Route RouteOf(const ConnLine& line) {
-  return {line.start_point, line.end_point, line.break1x, line.break2y, line.break3x};
+  return {line.start_point, line.end_point, line.break1x,
+          line.break2y,     line.break3x,   line.waypoints};
 }
 
 // Puts the lines at these places on these routes; what they join stays as it is.
@@ -182,6 +184,7 @@ void SetRoutes(SimModel& model, const std::vector<std::size_t>& places,
     line.break1x = routes[i].break1x;
     line.break2y = routes[i].break2y;
     line.break3x = routes[i].break3x;
+    line.waypoints = routes[i].waypoints;
     model.SetLine(places[i], line);
   }
 }
@@ -348,7 +351,7 @@ class RemoveCommand : public Command {
 bool SameLine(const ConnLine& a, const ConnLine& b) {
   return a.outport == b.outport && a.inport == b.inport && a.start_point == b.start_point &&
          a.end_point == b.end_point && a.break1x == b.break1x && a.break2y == b.break2y &&
-         a.break3x == b.break3x;
+         a.break3x == b.break3x && a.waypoints == b.waypoints;
 }
 
 BlockState CaptureBlock(const TarnComponent& block) {
@@ -548,12 +551,24 @@ void GeometryEdit::FindLineEnds() {
             input ? model_.LinesAtInport(block->InputReference(v))
                   : model_.LinesAtOutport(block->OutputReference(v));
         for (const std::size_t place : places) {
-          ends_.push_back({place, static_cast<std::uint32_t>(v), input});
+          ends_.push_back({place, static_cast<std::uint32_t>(v), input, 0});
         }
       }
     }
     first_end_.push_back(static_cast<std::uint32_t>(ends_.size()));
   }
+  moved_lines_.clear();
+  moved_lines_.reserve(ends_.size());
+  for (const LineEnd& end : ends_) moved_lines_.push_back(end.place);
+  std::sort(moved_lines_.begin(), moved_lines_.end());
+  moved_lines_.erase(std::unique(moved_lines_.begin(), moved_lines_.end()), moved_lines_.end());
+  for (LineEnd& end : ends_) {
+    end.line = static_cast<std::uint32_t>(
+        std::lower_bound(moved_lines_.begin(), moved_lines_.end(), end.place) -
+        moved_lines_.begin());
+  }
+  new_ends_.assign(moved_lines_.size(), NewEnds{});
+  for (const LineEnd& end : ends_) ++new_ends_[end.line].count;
 }
 
 bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
@@ -565,16 +580,26 @@ bool GeometryEdit::MoveBlocks(std::int64_t dx, std::int64_t dy) {
   for (std::size_t k = 0; k < blocks_.size(); ++k) {
     TarnComponent& block = *blocks_[k];
     block.ShiftBy(nullptr, x, y);  // the model is touched once, below
-    // In place, as MoveBy's SetLine would leave them: what a line joins does not change.
     for (std::uint32_t e = first_end_[k]; e < first_end_[k + 1]; ++e) {
       const LineEnd& end = ends_[e];
+      // A line between two of the blocks follows both its ends at once, at the second, so that
+      // a shaped one moves whole. In place, as MoveBy's SetLine would leave them: what a line
+      // joins does not change.
       ConnLine& line = model_.connections[end.place];
+      NewEnds& ends = new_ends_[end.line];
       if (end.input) {
-        line.end_point = block.inputs()[end.variable].position;
+        ends.end = block.inputs()[end.variable].position;
       } else {
-        line.start_point = ConnLine::StartAtOutput(block.outputs()[end.variable].position);
+        ends.start = ConnLine::StartAtOutput(block.outputs()[end.variable].position);
       }
-      line.ResetRoute();
+      if (++ends.seen < ends.count) continue;
+      ends.seen = 0;
+      if (ends.count == 1) {
+        line.FollowEnds(end.input ? line.start_point : ends.start,
+                        end.input ? ends.end : line.end_point);
+      } else {
+        line.FollowEnds(ends.start, ends.end);
+      }
     }
   }
   extent_ = {extent_.left + x, extent_.top + y, extent_.right + x, extent_.bottom + y};
@@ -691,10 +716,9 @@ bool NudgeBlocks(SimModel& model, CommandHistory& history,
   for (const std::size_t place : places) before.push_back(RouteOf(model.connections[place]));
   std::vector<Rect> rects;
   rects.reserve(blocks.size());
-  for (TarnComponent* block : blocks) {
-    rects.push_back(block->rect());
-    block->MoveBy(&model, dx, dy);
-  }
+  for (TarnComponent* block : blocks) rects.push_back(block->rect());
+  // As a drag moves them, so that a shaped line between two of them moves whole.
+  GeometryEdit(model, blocks).MoveBlocks(dx, dy);
   history.Record(std::make_unique<NudgeCommand>(model, blocks, std::move(rects), dx, dy,
                                                 std::move(places), std::move(before)),
                  merge);

@@ -93,7 +93,8 @@ class GeometryEdit {
   GeometryEdit(SimModel& model, std::vector<TarnComponent*> blocks);
 
   // Moves the blocks together by (dx, dy), as far as the coordinate range lets all of them go;
-  // the ends of their lines follow and those routes are reset, as TarnComponent::MoveBy does.
+  // the ends of their lines follow as TarnComponent::MoveBy has them (a shaped route between
+  // two of the blocks moves whole).
   // Where each line ends is found once, at the first move, and the blocks' extent is kept, so a
   // move costs what the blocks and their lines have, not what the model has. False when nothing
   // moved.
@@ -117,6 +118,7 @@ class GeometryEdit {
     std::size_t place;
     std::uint32_t variable;
     bool input;
+    std::uint32_t line;  // into moved_lines_
   };
   // The ends in the order the blocks' MoveBy would put them, block by block and inputs first,
   // and where each block's ends begin (one more than blocks).
@@ -130,6 +132,14 @@ class GeometryEdit {
   bool ends_found_ = false;
   std::vector<LineEnd> ends_;
   std::vector<std::uint32_t> first_end_;
+  // The lines the ends belong to, ascending, and their ends' places after the move at hand.
+  std::vector<std::size_t> moved_lines_;
+  struct NewEnds {
+    Point start, end;
+    std::uint8_t count = 0;  // of the line's ends at the blocks: 1 or 2
+    std::uint8_t seen = 0;   // of them in the move at hand
+  };
+  std::vector<NewEnds> new_ends_;
   Rect extent_;
 };
 

@@ -135,11 +135,16 @@ void TarnComponent::FollowLines(SimModel* model, bool of_inputs, Routes routes) 
     for (const std::size_t place : places) {
       ConnLine line = model->connections[place];
       // Lines end at an input's tip and start at the tip of an output's arrowhead.
-      Point& end = of_inputs ? line.end_point : line.start_point;
-      const Point at = of_inputs ? p : ConnLine::StartAtOutput(p);
-      if (routes == Routes::ResetMoved && end == at) continue;
-      end = at;
-      if (routes != Routes::Keep) line.ResetRoute();
+      const Point start = of_inputs ? line.start_point : ConnLine::StartAtOutput(p);
+      const Point end = of_inputs ? p : line.end_point;
+      if (routes == Routes::ResetMoved && start == line.start_point && end == line.end_point) {
+        continue;
+      }
+      if (routes == Routes::Keep) {
+        line.SetEnds(start, end);
+      } else {
+        line.FollowEnds(start, end);  // a shaped route keeps what it can
+      }
       model->SetLine(place, line);
     }
   }

@@ -99,6 +99,7 @@ void PlaceFragment(ModelFragment& fragment, std::optional<Point> at) {
       line.break2y += dy;
       line.break3x += dx;
     }
+    for (Point& p : line.waypoints) p = {p.x + dx, p.y + dy};
   }
 }
 

@@ -91,6 +91,16 @@ class ElementReader {
     return value;
   }
   Point ReadPoint() const { return {Coordinate("x"), Coordinate("y")}; }
+  // A line's bends, which must make a route with its ends.
+  void Waypoints(ConnLine& line) const {
+    const char* text = Attribute("waypoints").value();
+    std::optional<std::vector<Point>> points = ParsePoints(text);
+    if (!points || !line.SetWaypoints(std::move(*points))) {
+      throw Refusal{Prefix() + ElementName() +
+                    " 的属性 waypoints 不是由起点到终点横竖相间的折点列表（“x,y x,y …”）：“" +
+                    text + "”"};
+    }
+  }
   pugi::xml_node node() const { return node_; }
 
  private:
@@ -270,6 +280,7 @@ void ReadDocument(Frontend& frontend, const pugi::xml_document& document, SimMod
     line.start_point =
         start ? ElementReader(start, where).ReadPoint() : positions->Start(line.outport);
     line.end_point = end ? ElementReader(end, where).ReadPoint() : positions->End(line.inport);
+    if (node.attribute("waypoints")) element.Waypoints(line);
     model.AddConnection(line);
   }
 }

@@ -128,6 +128,9 @@ void AppendLine(pugi::xml_node lines, const ConnLine& line) {
   SetInt(node, "break3x", line.break3x);
   SetText(node, "inport", line.inport);
   SetText(node, "outport", line.outport);
+  // Only a route of more bends than the breaks describe; a reader that knows none of them
+  // draws the default route the breaks then hold.
+  if (!line.waypoints.empty()) SetText(node, "waypoints", PointsText(line.waypoints));
   AppendPoint(node, "start_point", line.start_point);
   AppendPoint(node, "end_point", line.end_point);
 }

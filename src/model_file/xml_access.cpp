@@ -56,6 +56,40 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
   return value;
 }
 
+std::optional<std::vector<Point>> ParsePoints(std::string_view text) {
+  std::vector<Point> points;
+  const auto coordinate = [](std::string_view part) -> std::optional<std::int32_t> {
+    // Digits only, as the writer has them: no white space or sign of plus inside the list.
+    if (part.empty() || part.find_first_not_of("-0123456789") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    const std::optional<std::int32_t> value = ParseInt32(part);
+    if (!value || *value < -kMaxCoordinate || *value > kMaxCoordinate) return std::nullopt;
+    return value;
+  };
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t space = std::min(text.find(' ', at), text.size());
+    const std::string_view point = text.substr(at, space - at);
+    const std::size_t comma = point.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto x = coordinate(point.substr(0, comma));
+    const auto y = coordinate(point.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    points.push_back({*x, *y});
+    at = space + 1;
+  }
+  return points;
+}
+
+std::string PointsText(const std::vector<Point>& points) {
+  std::string text;
+  for (const Point& p : points) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(p.x) + ',' + std::to_string(p.y);
+  }
+  return text;
+}
+
 std::optional<bool> ParseFlag(std::string_view text) {
   text = Trim(text);
   if (EqualsIgnoringCase(text, "true")) return true;

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "atomic_file_writer.h"
 #include "base/file_path.h"
+#include "base/geometry.h"
 #include "base/status.h"
 #include "base/text_format.h"
 
@@ -19,6 +21,10 @@ namespace tarn {
 // numbers (non-zero is true). Surrounding white space is ignored. Reals: ParseReal.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
 std::optional<bool> ParseFlag(std::string_view text);
+// A line's bends as a file holds them: points "x,y" separated by single spaces, each coordinate
+// a decimal integer within the coordinate range. Nothing for any other text.
+std::optional<std::vector<Point>> ParsePoints(std::string_view text);
+std::string PointsText(const std::vector<Point>& points);
 
 // Parses a document from memory: UTF-8, UTF-16 or UTF-32 by their byte order marks, otherwise
 // the encoding the XML declaration names (UTF-8 when none), decoded with iconv. Only encodings in

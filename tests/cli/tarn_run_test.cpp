@@ -601,8 +601,9 @@ TEST_F(TarnRun, DiagramDashesTheDelayedLinesWhenAsked) {
     return n;
   };
   EXPECT_EQ(count(ReadFile(dir.File("solid.svg"))), 0u);
-  // Clock's line to Late, and Counter's line to itself.
-  EXPECT_EQ(count(ReadFile(dir.File("dashed.svg"))), 2u);
+  // Counter's line to itself. Clock's line to Late runs wholly along Clock's line to Timing,
+  // which stays solid there.
+  EXPECT_EQ(count(ReadFile(dir.File("dashed.svg"))), 1u);
   EXPECT_EQ(Run({"--dash-delayed=1", example}).exit_code, 2);
 }
 

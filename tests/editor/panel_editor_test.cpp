@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/geometry.h"
+#include "editor/panel_drawing.h"
 #include "kinds/tarn_sources.h"
 #include "model/component_type.h"
 #include "support/model_builder.h"
@@ -100,7 +101,7 @@ TEST_F(PanelEditorTest, SelectingAndMovingBlocks) {
   // The move without the plain left button still moved the reference point.
   EXPECT_EQ(Block(0).rect(), (Rect{20, 30, 120, 150}));
   EXPECT_EQ(model.connections[0].start_point, (Point{125, 90}));
-  EXPECT_EQ(model.connections[0].break1x, (125 + 300) / 2);  // back to the default route
+  EXPECT_EQ(model.connections[0].break1x, 150);  // shaped by hand: kept
 
   // Ctrl adds B; pressing inside a selected block moves the whole selection.
   Click({350, 50}, false, true);
@@ -189,14 +190,136 @@ TEST_F(PanelEditorTest, CtrlTogglesAndLinesAreSelectedAndReshaped) {
   EXPECT_TRUE(editor.MouseMove({250, 45}, true));
   editor.LeftButtonUp();
   EXPECT_EQ(model.connections[0].break1x, 250);
-  // The end segments stay where the variables hold them.
+  // An end segment leaves its port for a stub, then runs at the height dragged to.
   editor.LeftButtonDown({280, 30}, false, false);
-  EXPECT_FALSE(editor.MouseMove({280, 80}, true));
+  EXPECT_TRUE(editor.MouseMove({280, 80}, true));
   editor.LeftButtonUp();
-  EXPECT_EQ(model.connections[0].RoutePoints().back(), (Point{300, 30}));
+  EXPECT_EQ(model.connections[0].RoutePoints(),
+            (std::vector<Point>{{105, 60}, {250, 60}, {250, 80}, {280, 80}, {280, 30}, {300, 30}}));
   // Clicking a block clears the line selection.
   Click({50, 50});
   EXPECT_EQ(model.connections[0].selected, 0);
+}
+
+// A.y feeds B.a, B.b and C.a: three lines that share their first segment up to x 202.
+class LineTreeTest : public PanelEditorTest {
+ protected:
+  LineTreeTest() {
+    AddBlock(model, frontend, kTypeSum, "C", {{"a"}}, {}).MoveBy(&model, 500, 0);
+    Connect(model, "A.y", "B.a");  // (105,60) → (202,60) → (202,30) → (300,30)
+    Connect(model, "A.y", "B.b");  // (105,60) → (202,60) → (202,90) → (300,90)
+    Connect(model, "A.y", "C.a");  // (105,60) → (302,60) → (302,60) → (500,60)
+  }
+  std::string Selected() const {
+    std::string selected;
+    for (const auto& line : model.connections) selected += line.selected ? '1' : '0';
+    return selected;
+  }
+  using Points = std::vector<Point>;
+  std::vector<Points> Routes() const {
+    std::vector<Points> routes;
+    for (const auto& line : model.connections) routes.push_back(line.RoutePoints());
+    return routes;
+  }
+};
+
+TEST_F(LineTreeTest, LinesOfOneOutputAreDrawnOnceWithADotWhereTheyPart) {
+  const auto drawn = [&] {
+    const DisplayList list = DrawModel(model);
+    std::vector<DrawItem> lines(list.items.begin(), list.items.begin() + 4);
+    return lines;
+  };
+  std::vector<DrawItem> items = drawn();
+  ASSERT_EQ(items[0].kind, DrawItem::Kind::Polyline);
+  EXPECT_EQ(items[0].points, model.connections[0].RoutePoints());  // the trunk and its branch
+  EXPECT_EQ(items[1].points, (Points{{202, 60}, {202, 90}, {300, 90}}));
+  EXPECT_EQ(items[2].points, (Points{{202, 60}, {302, 60}, {302, 60}, {500, 60}}));
+  // One dot for the three, centred on (202, 60), in the lines' colour.
+  EXPECT_EQ(items[3].kind, DrawItem::Kind::Rectangle);
+  EXPECT_EQ(items[3].rect, (Rect{200, 58, 205, 63}));
+  EXPECT_EQ(items[3].fill, kBlue);
+  EXPECT_EQ(DrawModel(model).items[4].kind, DrawItem::Kind::Rectangle);  // block A: no more dots
+  // A selected line is drawn whole, in red.
+  model.connections[1].selected = 1;
+  items = drawn();
+  EXPECT_EQ(items[1].points, model.connections[1].RoutePoints());
+  EXPECT_EQ(items[1].pen, kRed);
+  EXPECT_EQ(items[3].fill, kRed);
+}
+
+TEST_F(LineTreeTest, AClickOnTheTrunkSelectsItsLinesAndOnABranchOne) {
+  const struct {
+    Point at;
+    const char* selected;
+  } clicks[] = {
+      {{150, 60}, "111"},  // the trunk of all three
+      {{202, 45}, "100"},  // B.a's branch
+      {{250, 61}, "001"},  // C.a's, past where the others turn
+      {{202, 75}, "010"},
+  };
+  for (const auto& c : clicks) {
+    Click(c.at);
+    EXPECT_EQ(Selected(), c.selected) << c.at.x << "," << c.at.y;
+  }
+}
+
+TEST_F(LineTreeTest, ADraggedTrunkMovesForEveryLineInOneStep) {
+  const auto before = Routes();
+  editor.LeftButtonDown({150, 60}, false, false);
+  EXPECT_EQ(Selected(), "111");
+  EXPECT_TRUE(editor.MouseMove({150, 80}, true));
+  EXPECT_TRUE(editor.MouseMove({150, 100}, true));
+  editor.LeftButtonUp();
+  EXPECT_EQ(history.undo_count(), 1u);
+  const auto after = Routes();
+  EXPECT_EQ(after[0], (Points{{105, 60}, {125, 60}, {125, 100}, {202, 100}, {202, 30}, {300, 30}}));
+  EXPECT_EQ(after[2], (Points{{105, 60}, {125, 60}, {125, 100}, {302, 100}, {302, 60}, {500, 60}}));
+  history.Undo();
+  EXPECT_EQ(Routes(), before);
+  history.Redo();
+  EXPECT_EQ(Routes(), after);
+
+  // Moving B keeps the shaped routes but for the segments at B; moving A, at A. One step each.
+  Click({350, 110});
+  editor.LeftButtonDown({350, 110}, false, false);
+  editor.MouseMove({370, 110}, true);
+  editor.LeftButtonUp();
+  auto moved = after;
+  moved[0].back() = {320, 30};
+  moved[1].back() = {320, 90};
+  EXPECT_EQ(Routes(), moved);
+  Click({50, 110});
+  editor.LeftButtonDown({50, 110}, false, false);
+  editor.MouseMove({50, 120}, true);
+  editor.LeftButtonUp();
+  for (auto& route : moved) route[0].y = route[1].y = 70;
+  EXPECT_EQ(Routes(), moved);
+  EXPECT_EQ(history.undo_count(), 3u);
+  history.Undo();
+  history.Undo();
+  EXPECT_EQ(Routes(), after);
+
+  // An end segment dragged and let go where it began changes nothing.
+  editor.LeftButtonDown({280, 30}, false, false);
+  editor.MouseMove({280, 0}, true);
+  editor.MouseMove({280, 30}, true);
+  editor.LeftButtonUp();
+  EXPECT_EQ(Routes(), after);
+  EXPECT_EQ(history.undo_count(), 1u);
+}
+
+TEST_F(PanelEditorTest, LinesSharingAnEndSegmentKeepSharingItsStub) {
+  AddBlock(model, frontend, kTypeSum, "D", {{"a"}}, {}).MoveBy(&model, 140, 200);
+  Connect(model, "A.y", "B.a");  // its first segment runs to x 202
+  Connect(model, "A.y", "D.a");  // to x 125
+  editor.LeftButtonDown({115, 60}, false, false);
+  editor.MouseMove({115, 20}, true);
+  editor.LeftButtonUp();
+  using Points = std::vector<Point>;
+  EXPECT_EQ(model.connections[0].RoutePoints(),
+            (Points{{105, 60}, {115, 60}, {115, 20}, {202, 20}, {202, 30}, {300, 30}}));
+  const Points d = model.connections[1].RoutePoints();
+  EXPECT_EQ(Points(d.begin(), d.begin() + 4), (Points{{105, 60}, {115, 60}, {115, 20}, {125, 20}}));
 }
 
 TEST_F(PanelEditorTest, DeleteAsksForEachSelectedBlockThenRemovesSelectedLines) {

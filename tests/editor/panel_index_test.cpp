@@ -606,8 +606,13 @@ TEST_P(PanelEditorHits, AnswerAsTheScansOfTheListsDo) {
       expected[blocks.back()] = '1';
       mode = PanelMode::Select;
     } else if (!lines.empty()) {
-      expected[lines_at + lines.back().first] = '1';
-      segments[lines.back().first] = lines.back().second;
+      // The line on top, with the lines of its output that run through p.
+      const std::string& outport = model.connections[lines.back().first].outport;
+      for (const auto& [i, segment] : lines) {
+        if (model.connections[i].outport != outport) continue;
+        expected[lines_at + i] = '1';
+        segments[i] = segment;
+      }
       mode = PanelMode::MoveSegment;
     }
     editor.LeftButtonDown(p, false, ctrl);
@@ -730,8 +735,20 @@ TEST(PanelEditorDrag, MovesAsTheBlocksOwnMovesDo) {
       }
       const std::int32_t dx = LimitShift(std::int64_t{at.x} - last.x, extent->left, extent->right);
       const std::int32_t dy = LimitShift(std::int64_t{at.y} - last.y, extent->top, extent->bottom);
+      const std::vector<ConnLine> lines_before = twin.connections;
       for (auto& block : twin.components) {
         if (block->selected == 1 && (dx != 0 || dy != 0)) block->MoveBy(&twin, dx, dy);
+      }
+      // A line between two moved blocks follows both its ends at once.
+      for (std::size_t i = 0; i < lines_before.size(); ++i) {
+        ConnLine& now = twin.connections[i];
+        if (now.start_point == lines_before[i].start_point ||
+            now.end_point == lines_before[i].end_point) {
+          continue;
+        }
+        ConnLine both = lines_before[i];
+        both.FollowEnds(now.start_point, now.end_point);
+        now = both;
       }
       for (std::size_t i = 0; i < model.components.size(); ++i) {
         ASSERT_TRUE(

@@ -306,7 +306,7 @@ TEST(ResizeBlock, PortsAndLineEndsFollowAndEachResizeIsOneStep) {
   EXPECT_EQ(ShapeOf(model, s).ports, (std::vector<Point>{{250, 20}, {250, 140}, {400, 80}}));
   EXPECT_EQ(model.connections[0].end_point, (Point{250, 20}));
   EXPECT_EQ(model.connections[1].start_point, (Point{405, 80}));
-  EXPECT_EQ(model.connections[1].break1x, (405 + 600) / 2);
+  EXPECT_EQ(model.connections[1].break1x, 450);  // a route shaped by hand keeps its bend
   const Shape taller = ShapeOf(model, s);
   EXPECT_FALSE(ResizeBlock(model, history, s, s.rect()));  // no change, no step
 

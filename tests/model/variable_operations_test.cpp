@@ -173,7 +173,7 @@ TEST(ConnLineRoute, DefaultRoute) {
   }
 }
 
-TEST_F(VariableOps, MoveByCarriesLineEndsAndResetsRoutes) {
+TEST_F(VariableOps, MoveByCarriesLineEndsAlong) {
   auto& a = AddBlock(model, frontend, 7, "A", {{"in"}}, {"out"});
   auto& b = AddBlock(model, frontend, 7, "B", {{"in"}}, {});
   b.MoveBy(&model, 300, 0);
@@ -188,7 +188,8 @@ TEST_F(VariableOps, MoveByCarriesLineEndsAndResetsRoutes) {
   const ConnLine& ab = model.connections[0];
   EXPECT_EQ(ab.start_point, (Point{105, 60}));
   EXPECT_EQ(ab.end_point, (Point{310, 80}));
-  EXPECT_EQ(std::tie(ab.break1x, ab.break2y), std::make_tuple(207, -1));
+  // Shaped: only the segment at the moved end follows it.
+  EXPECT_EQ(std::tie(ab.break1x, ab.break2y, ab.break3x), std::make_tuple(150, 10, 0));
 
   a.MoveBy(&model, -5, 0);
   const ConnLine& loop = model.connections[1];

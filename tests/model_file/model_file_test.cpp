@@ -415,6 +415,72 @@ std::string WithSolverAttributes(const std::string& attributes) {
 
 // The solver's attributes are read when present, each setting its flag, and saved after
 // step_time in one order, reals as step_time is written; without them nothing is written.
+// The fixture's line runs straight from (145, 90) to (300, 90).
+std::string WithWaypoints(const std::string& points) {
+  return Replace(Fixture(), "outport=\"sin.y\"", "outport=\"sin.y\" waypoints=\"" + points + "\"");
+}
+
+TEST(ModelFile, ShapedLinesKeepTheBreaksAndWriteBendsOnlyBeyondFiveSegments) {
+  RecordingFrontend frontend;
+  SimModel model;
+  SimSettings settings;
+  ASSERT_EQ(LoadModelText(frontend, Fixture(), model, settings), 1);
+  const std::string plain = SavedText(model, settings);
+  EXPECT_EQ(plain, WithoutCreateTime(Fixture()));
+  // Five segments, an end segment dragged: still the three breaks, no new attribute.
+  ConnLine& line = model.connections[0];
+  line.hit_segment = 1;
+  ASSERT_TRUE(line.DragHitSegment(0, 40));
+  EXPECT_EQ(line.RoutePoints().size(), 6u);
+  const std::string five = SavedText(model, settings);
+  EXPECT_EQ(five.find("waypoints"), std::string::npos);
+  EXPECT_NE(five.find("break1x=\"165\" break2y=\"40\" break3x=\"222\""), std::string::npos);
+
+  // Seven segments: the bends, after the attributes a reader of the breaks knows, which hold
+  // the default route.
+  const std::string bends = "160,90 160,40 200,40 200,200 250,200 250,90";
+  const std::string text = WithWaypoints(bends);
+  SimModel loaded;
+  ASSERT_EQ(LoadModelText(frontend, text, loaded, settings), 1);
+  EXPECT_EQ(loaded.connections[0].RoutePoints(), (std::vector<Point>{{145, 90},
+                                                                     {160, 90},
+                                                                     {160, 40},
+                                                                     {200, 40},
+                                                                     {200, 200},
+                                                                     {250, 200},
+                                                                     {250, 90},
+                                                                     {300, 90}}));
+  EXPECT_EQ(SavedText(loaded, settings), WithoutCreateTime(text));
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+TEST(ModelReader, RefusesWaypointsThatMakeNoRoute) {
+  const char* const texts[] = {
+      "",
+      "160,90 160,40 200,40",                     // odd: the last segment would be vertical
+      "160,90 160,40 200,41 200,90",              // not horizontal
+      "160,90 161,40 200,40 200,90",              // not vertical
+      "160,80 160,40 200,40 200,90",              // off the start's height
+      "160,90 160,40 200,40 200,91",              // off the end's height
+      "160,90  160,40 200,40 200,90",             // two spaces
+      "160;90 160,40 200,40 200,90",              // no comma
+      "160,90 160,40 200,40 200,90 ",             // a space at the end
+      "160,+90 160,40 200,40 200,90",             // a sign the writer never writes
+      "160,90 160,40 200,40 200,90 x,y",          // not numbers
+      "160,90 160,10000001 200,10000001 200,90",  // beyond the coordinate range
+  };
+  for (const char* points : texts) {
+    RecordingFrontend frontend;
+    SimModel model;
+    SimSettings settings;
+    EXPECT_EQ(LoadModelText(frontend, WithWaypoints(points), model, settings), 0) << points;
+    EXPECT_EQ(frontend.messages,
+              Strings{std::string("加载模型文件失败\n第 1 条连接线：元素 connLine 的属性 waypoints "
+                                  "不是由起点到终点横竖相间的折点列表（“x,y x,y …”）：“") +
+                      points + "”"});
+  }
+}
+
 TEST(ModelFile, SolverAttributesLoadAndSaveWhenPresent) {
   const auto with = [](Solver solver, double rtol, double atol, double max_step, bool has_solver,
                        bool has_rtol, bool has_atol, bool has_max_step) {

@@ -221,7 +221,8 @@ TEST_F(ModelCheckTest, DelayedLinesDashedWhenTheToggleIsOn) {
        ++at) {
     ++dashed;
   }
-  EXPECT_EQ(dashed, 2u);  // Clock.y→Late.t and the counter's own line
+  // The counter's own line; Clock.y→Late.t runs along another line from the clock all the way.
+  EXPECT_EQ(dashed, 1u);
   EXPECT_EQ(DrawWholeModel(model, {}).items, DrawModel(model).items);
 
   toggle->trigger();
