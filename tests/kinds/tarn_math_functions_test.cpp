@@ -41,9 +41,9 @@ void ExpectSame(double actual, double expected, const std::string& what) {
 // A block of `code` with inputs `inputs` and output "y", set by `set` and initialised.
 struct Probe {
   Probe(std::int32_t code, const Names& inputs, const std::function<void(TarnComponent&)>& set) {
-    std::vector<InputSpec> specs;
-    for (const std::string& name : inputs) specs.push_back({name});
-    block = &AddBlock(model, frontend, code, "B", specs, {"y"});
+    std::vector<InputSpec> ports;
+    for (const std::string& name : inputs) ports.push_back({name});
+    block = &AddBlock(model, frontend, code, "B", ports, {"y"});
     if (set) set(*block);
     init = block->Init(RunContext{frontend, {}});
   }
@@ -339,13 +339,11 @@ TEST(MathKinds, InitRefusesWhatTheyCannotCompute) {
   for (const auto& c : cases) {
     RecordingFrontend frontend;
     SimModel model;
-    std::vector<InputSpec> specs;
-    for (const std::string& name : c.inputs) specs.push_back({name});
     auto& block = AddBlock(model, frontend, c.code, "B", {}, {"y"});
     // Past the kind's own limits, as a hand-made file may give them.
     block.min_inputs = 0;
     block.max_inputs = 100;
-    for (const InputSpec& spec : specs) block.AddInput(nullptr, frontend, spec.name, 1001, 0);
+    for (const std::string& name : c.inputs) block.AddInput(nullptr, frontend, name, 1001, 0);
     if (c.set) c.set(block);
     EXPECT_EQ(block.Init(RunContext{frontend, {}}), 0) << c.message;
     EXPECT_EQ(frontend.messages, std::vector<std::string>{c.message});
