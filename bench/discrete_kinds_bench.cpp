@@ -26,31 +26,15 @@ constexpr double kBlockSteps = static_cast<double>(kBlocks) * kSteps;
 
 constexpr double kKp = 0.5, kKi = 2.0, kKd = 0.01, kN = 50.0, kUmin = -0.8, kUmax = 0.8;
 
-TarnComponent& Add(SimModel& model, Frontend& frontend, std::int32_t type, const std::string& name,
-                   const char* input, const std::string& source) {
-  auto block = CreateBlock(type);
-  block->DefineName(name);
-  if (input != nullptr) {
-    block->AddInput(nullptr, frontend, input, kVariableDouble, 0);
-    ConnLine line;
-    line.outport = source;
-    line.inport = name + "." + input;
-    model.AddConnection(line);
-  }
-  block->AddOutput(nullptr, frontend, "y", kVariableDouble);
-  TarnComponent& added = *block;
-  model.AddComponent(std::move(block));
-  return added;
-}
-
 // kBlocks PIDs each taking one sine as its error, or a chain of kBlocks delays or holds of a
 // sine, each sampled at every output step.
 void BuildModel(SimModel& model, Frontend& frontend, std::int32_t type) {
-  Add(model, frontend, kTypeSine, "Sine", nullptr, "");
+  bench::AddBlock(model, frontend, kTypeSine, "Sine", {}, "y");
   std::string previous = "Sine.y";
   for (int k = 0; k < kBlocks; ++k) {
     const std::string name = "B" + std::to_string(k);
-    TarnComponent& block = Add(model, frontend, type, name, type == kTypePid ? "e" : "u", previous);
+    TarnComponent& block = bench::AddBlock(model, frontend, type, name,
+                                           {{type == kTypePid ? "e" : "u", previous}}, "y");
     if (type == kTypePid) {
       block.SetSettings({kKp, kKi, kKd, kN, kUmin, kUmax});
     } else {

@@ -61,17 +61,8 @@ std::vector<SettingValue> SettingsOf(std::int32_t type) {
 void BuildDerivatives(SimModel& model, Frontend& frontend) {
   bench::BuildChain(model, frontend, 0, kTypeDerivative, {}, "u", "y");
   for (int k = 0; k < kBlocks; ++k) {
-    auto block = CreateBlock(kTypeDerivative);
-    const std::string name = "B" + std::to_string(k);
-    block->DefineName(name);
-    block->AddInput(nullptr, frontend, "u", kVariableDouble, 0);
-    block->AddOutput(nullptr, frontend, "y", kVariableDouble);
-    block->SetSettings({kTau});
-    model.AddComponent(std::move(block));
-    ConnLine line;
-    line.outport = "One.y";
-    line.inport = name + ".u";
-    model.AddConnection(line);
+    bench::AddBlock(model, frontend, kTypeDerivative, "B" + std::to_string(k), {{"u", "One.y"}},
+                    "y", {kTau});
   }
 }
 

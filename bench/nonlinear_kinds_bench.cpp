@@ -69,26 +69,16 @@ ChainKind Chain(std::int32_t code) {
 }
 
 void BuildModel(SimModel& model, Frontend& frontend, const ChainKind& kind) {
-  auto sine = CreateBlock(kTypeSine);
-  sine->DefineName("Sine");
-  sine->AddOutput(nullptr, frontend, "y", kVariableDouble);
-  model.AddComponent(std::move(sine));
+  bench::AddBlock(model, frontend, kTypeSine, "Sine", {}, "y");
   std::string previous = "Sine.y";
   for (int k = 0; k < kBlocks; ++k) {
-    auto block = CreateBlock(kind.code);
     const std::string name = "B" + std::to_string(k);
-    block->DefineName(name);
+    std::vector<bench::FedInput> inputs;
     for (std::size_t i = 0; i < kind.inputs.size(); ++i) {
-      const std::string input = "u" + std::to_string(i + 1);
-      block->AddInput(nullptr, frontend, input, kVariableDouble, 0);
-      ConnLine line;
-      line.outport = kind.inputs[i] == kPrevious ? previous : "Sine.y";
-      line.inport = name + "." + input;
-      model.AddConnection(line);
+      inputs.push_back(
+          {"u" + std::to_string(i + 1), kind.inputs[i] == kPrevious ? previous : "Sine.y"});
     }
-    block->AddOutput(nullptr, frontend, "y", kVariableDouble);
-    block->SetSettings(kind.settings);
-    model.AddComponent(std::move(block));
+    bench::AddBlock(model, frontend, kind.code, name, inputs, "y", kind.settings);
     previous = name + ".y";
   }
 }

@@ -27,29 +27,45 @@ inline void CountPerUnitStep(benchmark::State& state, const std::string& counter
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One input of a block added by AddBlock and the output its line comes from ("" for none).
+struct FedInput {
+  std::string name;
+  std::string source;
+};
+
+// Adds the block `name` of kind `code` with `inputs` fed as they say, one output `output` and
+// `settings` (none: the kind's defaults).
+inline TarnComponent& AddBlock(SimModel& model, Frontend& frontend, std::int32_t code,
+                               const std::string& name, const std::vector<FedInput>& inputs,
+                               const std::string& output,
+                               const std::vector<SettingValue>& settings = {}) {
+  auto block = CreateBlock(code);
+  block->DefineName(name);
+  for (const FedInput& input : inputs) {
+    block->AddInput(nullptr, frontend, input.name, kVariableDouble, 0);
+    if (input.source.empty()) continue;
+    ConnLine line;
+    line.outport = input.source;
+    line.inport = name + "." + input.name;
+    model.AddConnection(line);
+  }
+  block->AddOutput(nullptr, frontend, output, kVariableDouble);
+  if (!settings.empty()) block->SetSettings(settings);
+  TarnComponent& added = *block;
+  model.AddComponent(std::move(block));
+  return added;
+}
+
 // A constant 1, "One", then `count` blocks of the kind `code` with `settings` (none: the
 // kind's defaults), each of one input and one output and reading the one before.
 inline void BuildChain(SimModel& model, Frontend& frontend, int count, std::int32_t code,
                        const std::vector<SettingValue>& settings, const char* input,
                        const char* output) {
-  auto source = CreateBlock(kTypeConstant);
-  source->DefineName("One");
-  source->AddOutput(nullptr, frontend, "y", kVariableDouble);
-  source->SetSettings({1.0});
-  model.AddComponent(std::move(source));
+  AddBlock(model, frontend, kTypeConstant, "One", {}, "y", {1.0});
   std::string previous = "One.y";
   for (int k = 0; k < count; ++k) {
-    auto block = CreateBlock(code);
     const std::string name = "B" + std::to_string(k);
-    block->DefineName(name);
-    block->AddInput(nullptr, frontend, input, kVariableDouble, 0);
-    block->AddOutput(nullptr, frontend, output, kVariableDouble);
-    if (!settings.empty()) block->SetSettings(settings);
-    model.AddComponent(std::move(block));
-    ConnLine line;
-    line.outport = previous;
-    line.inport = name + "." + input;
-    model.AddConnection(line);
+    AddBlock(model, frontend, code, name, {{input, previous}}, output, settings);
     previous = name + "." + output;
   }
 }

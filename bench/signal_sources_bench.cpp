@@ -49,14 +49,11 @@ std::vector<SettingValue> SettingsOf(std::int32_t type, int block) {
 void BuildSources(SimModel& model, Frontend& frontend, std::int32_t type,
                   const char* distribution) {
   for (int k = 0; k < kBlocks; ++k) {
-    auto block = CreateBlock(type);
-    block->DefineName("S" + std::to_string(k));
-    block->AddOutput(nullptr, frontend, "y", kVariableDouble);
-    block->SetSettings(type == kTypeRandomNumber
-                           ? std::vector<SettingValue>{std::string(distribution), -1.0, 1.0, 0.0,
-                                                       1.0, static_cast<double>(k)}
-                           : SettingsOf(type, k));
-    model.AddComponent(std::move(block));
+    bench::AddBlock(model, frontend, type, "S" + std::to_string(k), {}, "y",
+                    type == kTypeRandomNumber
+                        ? std::vector<SettingValue>{std::string(distribution), -1.0, 1.0, 0.0, 1.0,
+                                                    static_cast<double>(k)}
+                        : SettingsOf(type, k));
   }
 }
 
