@@ -211,47 +211,81 @@ def _dask_verdict(killed, died):
     return None
 
 
-def _dask_deaths(counts):
-    """(killed, died) of a task's earlier tries, from what they left on the scheduler: how many
-    arrived, began the variant and ended it. A task tried again lost every earlier try to a
-    worker's death: those that began and did not end died running the variant, those that did
-    not begin died waiting. One that ended lost only its result, which Dask, too, computes again
-    without counting it against the task."""
-    arrived, began, ended = counts
-    return began - ended, arrived - began
+# What a sweep keeps on the scheduler, under its own name: for each task, the tries that reached
+# a worker process, as [address, stage] (0 waiting there, 1 running the variant, 2 done); for
+# each worker process, the task whose variant it runs, or None. Both outlive the worker.
+_WAITING, _RUNNING, _DONE = 0, 1, 2
 
 
-def _run_packed_variant(key, packed, params, outputs, killed, died, alone, packed_data=None):
-    """run_variant for a Dask task `key`, from the compressed text, after `killed` and `died`
-    worker deaths of the variant's earlier tasks. Dask tries a task again on its own when its
-    worker dies, so the task itself counts its tries on the scheduler, where they outlive the
-    worker, and fails once the variant's deaths say so. A variant that has killed a worker runs
-    again only `alone`, once the others are done; until then its task gives (killed, died)."""
+def _tries(client, sweep, key):
+    # The scheduler may give lists back as tuples.
+    return [list(entry) for entry in client.get_metadata([sweep, "tries", key], [])]
+
+
+def _dask_deaths(client, sweep, key, last_worker=None):
+    """(killed, died) of a task's earlier tries, from what they left on the scheduler. A task
+    tried again lost every earlier try to a worker's death: one that began and did not end died
+    running the variant; one that waited died with its worker, which counts against the variant
+    only when no variant was running there, for then that one is to blame. A task that Dask gave
+    up on a worker it had not reached, `last_worker`, died queued there. One that ended lost only
+    its result, which Dask, too, computes again without counting it against the task."""
+    tries = _tries(client, sweep, key)
+    if last_worker is not None and all(stage == _DONE for _, stage in tries):
+        tries = [*tries, [last_worker, _WAITING]]
+    running = client.get_metadata([sweep, "running"], {}) if tries else {}
+    killed = sum(stage == _RUNNING for _, stage in tries)
+    died = sum(stage == _WAITING and running.get(address) is None for address, stage in tries)
+    return killed, died
+
+
+def _last_worker(error):
+    """The address of the worker a KilledWorker names, or "" (a worker nobody ran on)."""
+    worker = error.args[1] if len(error.args) > 1 else None
+    address = getattr(worker, "address", worker)
+    return address if isinstance(address, str) else ""
+
+
+def _run_packed_variant(sweep, key, packed, params, outputs, killed, died, alone,
+                        packed_data=None):
+    """run_variant for the Dask task `key` of the sweep named `sweep`, from the compressed text,
+    after `killed` and `died` worker deaths of the variant's earlier tasks. Dask tries a task
+    again on its own when its worker dies, so the task itself notes its tries on the scheduler,
+    where they outlive the worker, and fails once the variant's deaths say so. A variant that has
+    killed a worker runs again only `alone`, once the others are done; until then its task gives
+    (killed, died)."""
     from distributed import get_client, get_worker
 
     with _client_lock:
         client = get_client()
-    arrived, began, ended = counts = client.get_metadata(key, [0, 0, 0])
-    more_killed, more_died = _dask_deaths(counts)
+    more_killed, more_died = _dask_deaths(client, sweep, key)
     killed, died = killed + more_killed, died + more_died
     verdict = _dask_verdict(killed, died)
     if verdict:
         return _failed(None, params, verdict)
     if killed and not alone:
         return killed, died
-    arrived += 1
+    worker = get_worker()
+    here = [worker.address, _RUNNING]
+    tries = [*_tries(client, sweep, key), here]
     if not _process_lock.acquire(blocking=False):
-        # Arrived: should its worker die while it waits, the death is not its own.
-        client.set_metadata(key, [arrived, began, ended])
+        # Should its worker die while it waits, the variant running there is to blame.
+        here[1] = _WAITING
+        client.set_metadata([sweep, "tries", key], tries)
         _process_lock.acquire()
+        here[1] = _RUNNING
     try:
-        client.set_metadata(key, [arrived, began + 1, ended])
-        # The variant's folder goes into the worker's own, which Dask clears when a worker that
-        # died is replaced.
-        data = pickle.loads(zlib.decompress(packed_data)) if packed_data is not None else None
-        record = run_variant(zlib.decompress(packed), params, outputs,
-                             folder=get_worker().local_directory, data=data)
-        client.set_metadata(key, [arrived, began + 1, ended + 1])
+        client.set_metadata([sweep, "tries", key], tries)
+        client.set_metadata([sweep, "running", worker.address], key)
+        try:
+            # The variant's folder goes into the worker's own, which Dask clears when a worker
+            # that died is replaced.
+            data = pickle.loads(zlib.decompress(packed_data)) if packed_data is not None else None
+            record = run_variant(zlib.decompress(packed), params, outputs,
+                                 folder=worker.local_directory, data=data)
+            here[1] = _DONE
+            client.set_metadata([sweep, "tries", key], tries)
+        finally:
+            client.set_metadata([sweep, "running", worker.address], None)
     finally:
         _process_lock.release()
     return record
@@ -278,7 +312,8 @@ def sweep(path, params, *, grid=True, client=None, outputs=("Curves",), workers=
     Without `client`, the runs go to a pool of `workers` processes (by default one per core this
     process may use); a worker that dies fails only its variant. With a dask.distributed Client,
     they go to its cluster, whose workers must be able to import tarn; a variant fails once it has
-    killed two workers, or when the worker it was given died four times before it ran to its end.
+    killed two workers, or when the worker it was given died four times before it ran to its end
+    with no other variant running there to blame.
 
     Bad arguments raise at once: ModelError for a file that cannot be read, ParameterError for a
     name the model does not have, ValueError for an empty sweep, lists of different lengths
@@ -569,8 +604,8 @@ def _dask_records(client, text, variants, outputs, data):
         key = f"{prefix}-{index}-{next(tries)}"
         # The sweep, not Dask, decides when a variant whose workers died has failed: Dask's own
         # retries are for exceptions, which a variant does not raise.
-        future = client.submit(_run_packed_variant, key, packed, params, outputs, killed, died,
-                               alone, packed_data, pure=False, key=key, retries=0)
+        future = client.submit(_run_packed_variant, prefix, key, packed, params, outputs, killed,
+                               died, alone, packed_data, pure=False, key=key, retries=0)
         running[future.key] = (task, future, killed, died, alone)
         completed.add(future)
 
@@ -587,14 +622,12 @@ def _dask_records(client, text, variants, outputs, data):
             submit(task, killed, died, alone)
         return None
 
-    def lost(future, entry, worker_died):
-        """A task whose worker died (`worker_died`, Dask gave it up) or lost its result: counts
-        the deaths and releases it, then as again()."""
+    def lost(future, entry, last_worker=None):
+        """A task whose worker died (Dask gave it up, last run or queued on `last_worker`) or
+        lost its result: counts the deaths and releases it, then as again()."""
         task, _, killed, died, alone = entry
-        more_killed, more_died = _dask_deaths(client.get_metadata(future.key, [0, 0, 0]))
+        more_killed, more_died = _dask_deaths(client, prefix, future.key, last_worker)
         future.release()
-        if worker_died and not (more_killed or more_died):
-            more_died = 1  # it died queued on its worker, before it arrived
         return again(task, killed + more_killed, died + more_died, alone)
 
     try:
@@ -616,12 +649,12 @@ def _dask_records(client, text, variants, outputs, data):
                 else:
                     record["index"] = index
             except _LostResult:
-                record = lost(future, entry, False)
+                record = lost(future, entry)
             except Exception as error:  # noqa: BLE001 - what Dask raises varies
                 if type(error).__name__ != "KilledWorker":
                     record = _failed(index, params, f"{type(error).__name__}: {error}")
                 else:
-                    record = lost(future, entry, True)
+                    record = lost(future, entry, _last_worker(error))
             if record is not None:
                 future.release()
                 submit()
@@ -634,3 +667,6 @@ def _dask_records(client, text, variants, outputs, data):
         # A sweep left early takes its unfinished runs with it.
         if running:
             client.cancel([entry[1] for entry in running.values()])
+        # What the sweep kept on the scheduler goes with it.
+        if client.status == "running":
+            client.set_metadata([prefix], None)
