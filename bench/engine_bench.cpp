@@ -16,10 +16,7 @@
 #include "model/frontend.h"
 #include "model/sim_model.h"
 #include "ratio.h"
-#include "sim/sim_database.h"
-#include "sim/sim_engine.h"
-#include "sim/sim_run.h"
-#include "support/recording_frontend.h"
+#include "rk4_bench.h"
 
 namespace {
 
@@ -54,24 +51,8 @@ void BuildChain(SimModel& model, Frontend& frontend) {
 }
 
 void BM_Engine(benchmark::State& state) {
-  testing::RecordingFrontend frontend;
-  frontend.record_steps = false;
-  SimModel model;
-  SimDatabase database;
-  SimEngine engine(model, database);
-  BuildChain(model, frontend);
-  const SimSettings settings{0, kSteps - 1, 1};
-  for (auto _ : state) {
-    if (RunSimulation(engine, settings, RunContext{frontend, ""}) != RunOutcome::Complete ||
-        engine.steps_done != kSteps) {
-      state.SkipWithError("run failed");
-      break;
-    }
-    benchmark::DoNotOptimize(engine.output_values[0]);
-  }
-  state.counters["ns_per_block_step"] =
-      benchmark::Counter(kBlockSteps * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench::EngineRun(state, SimSettings{0, kSteps - 1, 1}, kSteps, "ns_per_block_step", kBlockSteps,
+                   [](SimModel& model, Frontend& frontend) { BuildChain(model, frontend); });
 }
 BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond);
 

@@ -222,14 +222,14 @@ def _tries(client, sweep, key):
     return [list(entry) for entry in client.get_metadata([sweep, "tries", key], [])]
 
 
-def _dask_deaths(client, sweep, key, last_worker=None):
-    """(killed, died) of a task's earlier tries, from what they left on the scheduler. A task
-    tried again lost every earlier try to a worker's death: one that began and did not end died
-    running the variant; one that waited died with its worker, which counts against the variant
-    only when no variant was running there, for then that one is to blame. A task that Dask gave
-    up on a worker it had not reached, `last_worker`, died queued there. One that ended lost only
-    its result, which Dask, too, computes again without counting it against the task."""
-    tries = _tries(client, sweep, key)
+def _dask_deaths(client, sweep, tries, last_worker=None):
+    """(killed, died) of a task's earlier `tries`, what they left on the scheduler (_tries). A
+    task tried again lost every earlier try to a worker's death: one that began and did not end
+    died running the variant; one that waited died with its worker, which counts against the
+    variant only when no variant was running there, for then that one is to blame. A task that
+    Dask gave up on a worker it had not reached, `last_worker`, died queued there. One that ended
+    lost only its result, which Dask, too, computes again without counting it against the
+    task."""
     if last_worker is not None and all(stage == _DONE for _, stage in tries):
         tries = [*tries, [last_worker, _WAITING]]
     running = client.get_metadata([sweep, "running"], {}) if tries else {}
@@ -257,7 +257,8 @@ def _run_packed_variant(sweep, key, packed, params, outputs, killed, died, alone
 
     with _client_lock:
         client = get_client()
-    more_killed, more_died = _dask_deaths(client, sweep, key)
+    tries = _tries(client, sweep, key)
+    more_killed, more_died = _dask_deaths(client, sweep, tries)
     killed, died = killed + more_killed, died + more_died
     verdict = _dask_verdict(killed, died)
     if verdict:
@@ -266,7 +267,7 @@ def _run_packed_variant(sweep, key, packed, params, outputs, killed, died, alone
         return killed, died
     worker = get_worker()
     here = [worker.address, _RUNNING]
-    tries = [*_tries(client, sweep, key), here]
+    tries.append(here)
     if not _process_lock.acquire(blocking=False):
         # Should its worker die while it waits, the variant running there is to blame.
         here[1] = _WAITING
@@ -626,7 +627,8 @@ def _dask_records(client, text, variants, outputs, data):
         """A task whose worker died (Dask gave it up, last run or queued on `last_worker`) or
         lost its result: counts the deaths and releases it, then as again()."""
         task, _, killed, died, alone = entry
-        more_killed, more_died = _dask_deaths(client, prefix, future.key, last_worker)
+        tries = _tries(client, prefix, future.key)
+        more_killed, more_died = _dask_deaths(client, prefix, tries, last_worker)
         future.release()
         return again(task, killed + more_killed, died + more_died, alone)
 
